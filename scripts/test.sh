@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what the project needs, then builds and runs every test twice: in the normal
+# build and in the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== sanitizer build =="
+bash scripts/build.sh build-asan -DTRELVONA_SANITIZE=ON -DTRELVONA_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+
+echo "== normal build =="
+bash scripts/build.sh build
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
