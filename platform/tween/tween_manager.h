@@ -39,6 +39,22 @@ concept Vector3Like = std::copyable<V> && requires(V v) {
   { v.z } -> std::convertible_to<float>;
 };
 
+// Blends and offsets a value type channel by channel; other members keep the first
+// operand's value.
+template <class T, auto... channel>
+struct Channels {
+  static T Mix(const T& a, const T& b, float t) {
+    T out = a;
+    ((out.*channel = Tween::Mix(a.*channel, b.*channel, t)), ...);
+    return out;
+  }
+  static T Add(const T& a, const T& b) {
+    T out = a;
+    ((out.*channel = a.*channel + b.*channel), ...);
+    return out;
+  }
+};
+
 class TweenManager {
  public:
   TweenManager() = default;
@@ -54,44 +70,18 @@ class TweenManager {
   TweenHandle Color(std::type_identity_t<std::function<C()>> get,
                     std::type_identity_t<std::function<void(C)>> set, C end, float duration,
                     TweenOptions options = {}) {
-    return Blend<C>(std::move(get), std::move(set), end, duration, std::move(options),
-                    [](const C& a, const C& b, float t) {
-                      C out = a;
-                      out.r = Tween::Mix(a.r, b.r, t);
-                      out.g = Tween::Mix(a.g, b.g, t);
-                      out.b = Tween::Mix(a.b, b.b, t);
-                      out.a = Tween::Mix(a.a, b.a, t);
-                      return out;
-                    },
-                    [](const C& a, const C& b) {
-                      C out = a;
-                      out.r = a.r + b.r;
-                      out.g = a.g + b.g;
-                      out.b = a.b + b.b;
-                      out.a = a.a + b.a;
-                      return out;
-                    });
+    using ByChannel = Channels<C, &C::r, &C::g, &C::b, &C::a>;
+    return Blend<C>(std::move(get), std::move(set), end, duration, std::move(options), &ByChannel::Mix,
+                    &ByChannel::Add);
   }
 
   template <Vector3Like V>
   TweenHandle Vector(std::type_identity_t<std::function<V()>> get,
                      std::type_identity_t<std::function<void(V)>> set, V end, float duration,
                      TweenOptions options = {}) {
-    return Blend<V>(std::move(get), std::move(set), end, duration, std::move(options),
-                    [](const V& a, const V& b, float t) {
-                      V out = a;
-                      out.x = Tween::Mix(a.x, b.x, t);
-                      out.y = Tween::Mix(a.y, b.y, t);
-                      out.z = Tween::Mix(a.z, b.z, t);
-                      return out;
-                    },
-                    [](const V& a, const V& b) {
-                      V out = a;
-                      out.x = a.x + b.x;
-                      out.y = a.y + b.y;
-                      out.z = a.z + b.z;
-                      return out;
-                    });
+    using ByChannel = Channels<V, &V::x, &V::y, &V::z>;
+    return Blend<V>(std::move(get), std::move(set), end, duration, std::move(options), &ByChannel::Mix,
+                    &ByChannel::Add);
   }
 
   // Types `text` in from empty over the duration: the setter sees a prefix that grows

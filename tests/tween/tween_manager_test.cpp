@@ -281,7 +281,7 @@ TEST(TweenManager, KillTargetStopsOnlyThatObjectsTweens) {
   m.Float(a1.Get(), a1.Set(), 1, 1, {.target = &widgetA, .onComplete = [&] { ++callbacks; }});
   m.Float(a2.Get(), a2.Set(), 1, 1, {.target = &widgetA});
   m.Float(b.Get(), b.Set(), 1, 1, {.ease = Ease::Linear, .target = &widgetB});
-  m.Float(Value{}.Get(), [](float) {}, 1, 1);  // untargeted
+  m.Float([] { return 0.0f; }, [](float) {}, 1, 1);  // untargeted
   m.Update(0.5f, 0.5f);
   const float a1Then = a1.v;
 
