@@ -1,0 +1,25 @@
+#include "platform/engine/camera.h"
+
+#include "platform/engine/component_registry.h"
+#include "platform/engine/engine.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(Camera);
+
+void Camera::Describe(Fields& f) {
+  f.field("fieldOfView", fieldOfView);
+  f.field("nearClipPlane", nearClipPlane);
+  f.field("farClipPlane", farClipPlane);
+  f.field("depth", depth);
+  f.field("orthographic", orthographic);
+  f.field("orthographicSize", orthographicSize);
+  f.field("backgroundColor", backgroundColor);
+  f.field("targetTexture", targetTexture);
+  f.field("rectX", rectX);
+  f.field("rectY", rectY);
+  f.field("rectW", rectW);
+  f.field("rectH", rectH);
+}
+
+}  // namespace trelvona

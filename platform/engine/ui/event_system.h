@@ -1,0 +1,17 @@
+#pragma once
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+// Which widget has the focus; a selected widget keeps the orbit cameras from taking drags.
+class EventSystem : public Component {
+  TRELVONA_COMPONENT(EventSystem)
+ public:
+  GameObject* currentSelectedGameObject = nullptr;
+  void Describe(Fields& f) override;
+  void SetSelectedGameObject(GameObject* o) { currentSelectedGameObject = o; }
+  void OnDestroy() override;
+  void Awake() override;
+};
+
+}  // namespace trelvona

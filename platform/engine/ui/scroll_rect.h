@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class ScrollRect : public Component {
+  TRELVONA_COMPONENT(ScrollRect)
+ public:
+  GameObject* content = nullptr;
+  bool horizontal = true, vertical = true;
+  Vector2 normalizedPosition{0, 1};
+  void Describe(Fields& f) override;
+};
+
+}  // namespace trelvona
