@@ -1,0 +1,16 @@
+#pragma once
+// Where and as what a client connects.
+#include <cstdint>
+#include <string>
+
+namespace trelvona {
+
+struct AppSettings {
+  std::string host = "127.0.0.1";
+  uint16_t port = 7780;
+  // Clients of different app versions never see each other's rooms.
+  std::string appVersion = "1.0";
+  int sendRate = 10;  // stream ticks per second
+};
+
+}  // namespace trelvona

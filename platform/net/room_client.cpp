@@ -1,0 +1,725 @@
+#include "platform/net/room_client.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/engine/log.h"
+#include "platform/net/client_transport.h"
+#include "platform/net/protocol/protocol.h"
+#include "platform/net/protocol/wire_reader.h"
+#include "platform/net/protocol/wire_writer.h"
+
+namespace trelvona {
+namespace {
+
+double NowSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void WriteOptions(WireWriter& w, const RoomOptions& o) {
+  w.I32(o.maxPlayers).Bool(o.isVisible).Bool(o.isOpen).Props(o.customRoomProperties);
+  w.Strings(o.customRoomPropertiesForLobby).Str(o.password);
+}
+
+NetPlayer ReadPlayer(WireReader& in) {
+  WireReader a = in.Array(4);
+  NetPlayer p;
+  p.actorNumber = a.I32();
+  p.nickName = a.Str(NetLimits::kMaxNick);
+  p.customProperties = a.Props(NetLimits::kMaxProperties);
+  p.isInactive = !a.Bool();
+  return p;
+}
+
+struct ObjectRecord {
+  NetObject object;
+  bool hasRecord = false;
+  uint32_t tick = 0, seq = 0;
+  std::vector<uint8_t> record;
+};
+
+ObjectRecord ReadObject(WireReader& in) {
+  WireReader a = in.Array(11);
+  ObjectRecord r;
+  NetObject& o = r.object;
+  o.viewId = static_cast<int>(a.U32());
+  o.ownerActor = a.I32();
+  o.templateName = a.Str(NetLimits::kMaxTemplateName);
+  WireReader pos = a.Array(3);
+  o.position = {pos.F32(), pos.F32(), pos.F32()};
+  WireReader rot = a.Array(4);
+  o.rotation = {rot.F32(), rot.F32(), rot.F32(), rot.F32()};
+  o.group = static_cast<uint8_t>(a.U32());
+  WireReader data = a.Array(NetLimits::kMaxInstantiateData);
+  while (in.ok() && !data.AtEnd()) o.data.push_back(data.Value());
+  r.hasRecord = a.Bool();
+  r.tick = a.U32();
+  r.seq = a.U32();
+  r.record = a.Bin(NetLimits::kMaxRecordBytes);
+  return r;
+}
+
+const char* OpText(uint32_t op) {
+  switch (static_cast<MsgType>(op)) {
+    case MsgType::SetNick: return "SetNickName";
+    case MsgType::SetRoomProps: return "SetRoomProperties";
+    case MsgType::SetRoomFlags: return "SetRoomFlags";
+    case MsgType::SetPlayerProps: return "SetPlayerProperties";
+    case MsgType::Instantiate: return "Instantiate";
+    case MsgType::Destroy: return "Destroy";
+    case MsgType::Stream: return "Stream";
+    case MsgType::LoadScene: return "LoadLevel";
+    case MsgType::LeaveRoom: return "LeaveRoom";
+    case MsgType::JoinLobby: return "JoinLobby";
+    default: return "request";
+  }
+}
+
+}  // namespace
+
+struct RoomClient::Impl {
+  ClientTransport transport;
+};
+
+RoomClient::RoomClient(RoomCallbacks* callbacks) : impl_(std::make_unique<Impl>()), callbacks_(callbacks) {}
+RoomClient::~RoomClient() = default;
+void RoomClient::SetCallbacks(RoomCallbacks* callbacks) { callbacks_ = callbacks; }
+
+bool RoomClient::Request(bool allowed, const char* what) {
+  if (!allowed) Log::Warning(std::string("room client: ") + what + " is not possible while " + ToText(state_));
+  return allowed;
+}
+
+bool RoomClient::ConnectUsingSettings(const AppSettings& settings) {
+  SetSendRate(settings.sendRate);
+  return ConnectToAddress(settings.host, settings.port, settings.appVersion);
+}
+
+bool RoomClient::ConnectToAddress(const std::string& hostAndPort, const std::string& appVersion) {
+  auto colon = hostAndPort.rfind(':');
+  std::string host = colon == std::string::npos ? "" : hostAndPort.substr(0, colon);
+  std::string port = colon == std::string::npos ? "" : hostAndPort.substr(colon + 1);
+  bool digits = !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+  int number = digits ? std::stoi(port) : 0;
+  if (host.empty() || number < 1 || number > 65535) {
+    Log::Error("room client: server address \"" + hostAndPort + "\" is not HOST:PORT with a port from 1 to 65535");
+    return false;
+  }
+  return ConnectToAddress(host, static_cast<uint16_t>(number), appVersion);
+}
+
+bool RoomClient::ConnectToAddress(const std::string& host, uint16_t port, const std::string& appVersion) {
+  wantRejoin_ = false;
+  return Connect(host, port, appVersion);
+}
+
+bool RoomClient::Connect(const std::string& host, uint16_t port, const std::string& appVersion) {
+  if (!Request(state_ == ClientState::Disconnected, "connecting")) return false;
+  if (appVersion.size() > NetLimits::kMaxAppVersion) {
+    Log::Error("room client: app version longer than " + std::to_string(NetLimits::kMaxAppVersion) + " bytes");
+    return false;
+  }
+  std::string error;
+  if (!impl_->transport.Connect(host, port, &error)) {
+    Log::Error("room client: " + error);
+    return false;
+  }
+  host_ = host;
+  port_ = port;
+  appVersion_ = appVersion;
+  refusedByServer_ = false;
+  state_ = ClientState::Connecting;
+  return true;
+}
+
+bool RoomClient::Reconnect() {
+  if (host_.empty()) return Request(false, "reconnecting without an earlier connection");
+  wantRejoin_ = false;
+  return Connect(host_, port_, appVersion_);
+}
+
+bool RoomClient::ReconnectAndRejoin() {
+  if (!Reconnect()) return false;
+  wantRejoin_ = !lastRoom_.empty() && rejoinToken_.size() == 16;
+  return true;
+}
+
+void RoomClient::Disconnect() {
+  if (state_ == ClientState::Disconnected) return;
+  bool wasInRoom = state_ == ClientState::InRoom;
+  impl_->transport.Close();
+  state_ = ClientState::Disconnected;
+  ResetRoom();
+  roomList_.clear();
+  if (wasInRoom) Fire([](RoomCallbacks& c) { c.OnLeftRoom(); });
+  // Raised on the next Service so the caller's frame, not its button handler, sees it.
+  pendingCause_ = DisconnectCause::ClientLogic;
+}
+
+void RoomClient::ResetRoom() {
+  players_.clear();
+  objects_.clear();
+  views_.clear();
+  room_ = NetRoom{};
+  localActor_ = 0;
+  nextView_ = 1;
+  createdPending_ = false;
+}
+
+void RoomClient::OnTransportDisconnected() {
+  ClientState was = state_;
+  state_ = ClientState::Disconnected;
+  if (was == ClientState::InRoom) Fire([](RoomCallbacks& c) { c.OnLeftRoom(); });
+  ResetRoom();
+  roomList_.clear();
+  DisconnectCause cause = refusedByServer_                   ? DisconnectCause::ServerRefused
+                          : was == ClientState::Connecting ? DisconnectCause::ConnectFailed
+                                                             : DisconnectCause::DisconnectByServer;
+  Log::Warning(std::string("room client: disconnected (") + ToText(cause) + ")");
+  Fire([&](RoomCallbacks& c) { c.OnDisconnected(cause); });
+}
+
+void RoomClient::Service() {
+  if (pendingCause_ != DisconnectCause::None) {
+    DisconnectCause cause = pendingCause_;
+    pendingCause_ = DisconnectCause::None;
+    Fire([&](RoomCallbacks& c) { c.OnDisconnected(cause); });
+  }
+  ClientTransport& t = impl_->transport;
+  ClientTransport::Event ev;
+  while (t.open() && t.Poll(ev)) {
+    switch (ev.kind) {
+      case ClientTransport::EventKind::Connected: {
+        WireWriter w(MsgType::Hello);
+        w.U32(kProtocolVersion).Str(appVersion_).Str(nick_);
+        t.Send(w, true);
+        break;
+      }
+      case ClientTransport::EventKind::Disconnected:
+        t.Close();
+        OnTransportDisconnected();
+        return;
+      case ClientTransport::EventKind::Received: Handle(ev.data); break;
+    }
+    if (state_ == ClientState::Disconnected) return;  // a callback disconnected
+  }
+  double now = NowSeconds();
+  if (IsConnected() && now >= nextPing_) {
+    nextPing_ = now + 1.0;
+    WireWriter w(MsgType::Ping);
+    w.U32(static_cast<uint32_t>(static_cast<uint64_t>(now * 1000) & 0xffffffffu));
+    t.Send(w, true);
+  }
+  if (state_ == ClientState::InRoom) SendStreams(now);
+  t.Flush();
+}
+
+void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
+  WireReader in = WireReader::Parse(bytes.data(), bytes.size(), WireReader::ClientLimits());
+  uint32_t raw = in.U32();
+  if (!in.ok()) {
+    Log::Warning("room client: undecodable packet from the server dropped: " + in.error());
+    return;
+  }
+  auto type = static_cast<MsgType>(raw);
+  ClientTransport& t = impl_->transport;
+  switch (type) {
+    case MsgType::Welcome:
+      in.U32();
+      if (!in.ok()) break;
+      if (wantRejoin_) {
+        wantRejoin_ = false;
+        beforeJoin_ = ClientState::ConnectedToMaster;
+        state_ = ClientState::Joining;
+        WireWriter w(MsgType::RejoinRoom);
+        w.Str(lastRoom_).Bin(rejoinToken_);
+        t.Send(w, true);
+        break;
+      }
+      state_ = ClientState::ConnectedToMaster;
+      Fire([](RoomCallbacks& c) { c.OnConnectedToMaster(); });
+      break;
+    case MsgType::Refused: {
+      int32_t code = in.I32();
+      std::string msg = in.Str(NetLimits::kMaxStringValue);
+      refusedByServer_ = true;
+      Log::Error("room client: the server refused the connection: " + msg + " - " + std::to_string(code));
+      break;
+    }
+    case MsgType::LobbyJoined:
+      state_ = ClientState::InLobby;
+      Fire([](RoomCallbacks& c) { c.OnJoinedLobby(); });
+      break;
+    case MsgType::LobbyLeft:
+      roomList_.clear();
+      if (state_ == ClientState::InLobby) state_ = ClientState::ConnectedToMaster;
+      Fire([](RoomCallbacks& c) { c.OnLeftLobby(); });
+      break;
+    case MsgType::RoomList: {
+      std::vector<RoomInfo> changed;
+      while (in.ok() && !in.AtEnd()) {
+        WireReader e = in.Array(7);
+        RoomInfo r;
+        r.name = e.Str(NetLimits::kMaxRoomName);
+        r.playerCount = e.I32();
+        r.maxPlayers = e.I32();
+        r.isOpen = e.Bool();
+        r.isLocked = e.Bool();
+        r.removedFromList = e.Bool();
+        r.customProperties = e.Props(NetLimits::kMaxProperties);
+        if (in.ok()) changed.push_back(std::move(r));
+      }
+      if (!in.ok()) break;
+      for (const auto& r : changed) {
+        if (r.removedFromList)
+          roomList_.erase(r.name);
+        else
+          roomList_[r.name] = r;
+      }
+      Fire([&](RoomCallbacks& c) { c.OnRoomListUpdate(changed); });
+      break;
+    }
+    case MsgType::RoomJoined: {
+      ResetRoom();
+      createdPending_ = in.Bool();
+      room_.name = in.Str(NetLimits::kMaxRoomName);
+      room_.maxPlayers = in.I32();
+      room_.isVisible = in.Bool();
+      room_.isOpen = in.Bool();
+      room_.isLocked = in.Bool();
+      room_.customProperties = in.Props(NetLimits::kMaxProperties);
+      room_.lobbyKeys = in.Strings(NetLimits::kMaxLobbyKeys, NetLimits::kMaxKey);
+      localActor_ = in.I32();
+      room_.masterActor = in.I32();
+      room_.scene = in.I32();
+      rejoinToken_ = in.Bin(16);
+      WireReader list = in.Array(NetLimits::kMaxRoomPlayers);
+      while (in.ok() && !list.AtEnd()) {
+        NetPlayer p = ReadPlayer(list);
+        players_[p.actorNumber] = std::move(p);
+      }
+      if (!in.ok()) break;
+      lastRoom_ = room_.name;
+      state_ = ClientState::Joining;  // the objects and SnapshotEnd follow
+      break;
+    }
+    case MsgType::SnapshotEnd: {
+      state_ = ClientState::InRoom;
+      for (auto& [actor, p] : players_) {
+        p.isLocal = actor == localActor_;
+        p.isMasterClient = actor == room_.masterActor;
+      }
+      room_.playerCount = static_cast<int>(PlayerList().size());
+      WireWriter done(MsgType::SnapshotDone);
+      t.Send(done, true);
+      if (createdPending_) Fire([](RoomCallbacks& c) { c.OnCreatedRoom(); });
+      createdPending_ = false;
+      Fire([](RoomCallbacks& c) { c.OnJoinedRoom(); });
+      for (const auto& [view, o] : objects_)
+        if (state_ == ClientState::InRoom) Fire([&](RoomCallbacks& c) { c.OnObjectInstantiated(o); });
+      if (syncScene_ && room_.scene >= 0 && state_ == ClientState::InRoom)
+        Fire([&](RoomCallbacks& c) { c.OnLoadScene(room_.scene); });
+      break;
+    }
+    case MsgType::JoinFailed: {
+      uint32_t op = in.U32();
+      int16_t code = static_cast<int16_t>(in.I32());
+      std::string msg = in.Str(NetLimits::kMaxStringValue);
+      if (!in.ok()) break;
+      if (state_ == ClientState::Joining) state_ = beforeJoin_;
+      switch (static_cast<JoinOp>(op)) {
+        case JoinOp::Create: Fire([&](RoomCallbacks& c) { c.OnCreateRoomFailed(code, msg); }); break;
+        case JoinOp::Random: Fire([&](RoomCallbacks& c) { c.OnJoinRandomFailed(code, msg); }); break;
+        default: Fire([&](RoomCallbacks& c) { c.OnJoinRoomFailed(code, msg); }); break;
+      }
+      break;
+    }
+    case MsgType::RoomLeft:
+      ResetRoom();
+      state_ = ClientState::ConnectedToMaster;
+      Fire([](RoomCallbacks& c) { c.OnLeftRoom(); });
+      if (state_ == ClientState::ConnectedToMaster) Fire([](RoomCallbacks& c) { c.OnConnectedToMaster(); });
+      break;
+    case MsgType::PlayerJoined: {
+      NetPlayer p = ReadPlayer(in);
+      if (!in.ok()) break;
+      p.isMasterClient = p.actorNumber == room_.masterActor;
+      NetPlayer& stored = players_[p.actorNumber] = std::move(p);
+      room_.playerCount = static_cast<int>(PlayerList().size());
+      if (InRoom()) Fire([&](RoomCallbacks& c) { c.OnPlayerEnteredRoom(stored); });
+      break;
+    }
+    case MsgType::PlayerLeft: {
+      int actor = in.I32();
+      bool inactive = in.Bool();
+      auto it = players_.find(actor);
+      if (!in.ok() || it == players_.end()) break;
+      NetPlayer copy = it->second;
+      bool wasActive = !copy.isInactive;
+      if (inactive)
+        it->second.isInactive = true;
+      else
+        players_.erase(it);
+      room_.playerCount = static_cast<int>(PlayerList().size());
+      copy.isInactive = true;
+      if (wasActive && InRoom()) Fire([&](RoomCallbacks& c) { c.OnPlayerLeftRoom(copy); });
+      break;
+    }
+    case MsgType::MasterChanged: {
+      int actor = in.I32();
+      if (!in.ok()) break;
+      room_.masterActor = actor;
+      for (auto& [a, p] : players_) p.isMasterClient = a == actor;
+      if (const NetPlayer* p = Player(actor); p && InRoom()) Fire([&](RoomCallbacks& c) { c.OnMasterClientSwitched(*p); });
+      break;
+    }
+    case MsgType::PlayerProps: {
+      int actor = in.I32();
+      PropertyTable changes = in.Props(NetLimits::kMaxProperties);
+      NetPlayer* p = MutablePlayer(actor);
+      if (!in.ok() || !p) break;
+      p->customProperties.Merge(changes);
+      if (InRoom()) Fire([&](RoomCallbacks& c) { c.OnPlayerPropertiesUpdate(*p, changes); });
+      break;
+    }
+    case MsgType::NickChanged: {
+      int actor = in.I32();
+      std::string nick = in.Str(NetLimits::kMaxNick);
+      if (NetPlayer* p = MutablePlayer(actor); in.ok() && p) p->nickName = nick;
+      break;
+    }
+    case MsgType::RoomProps: {
+      PropertyTable changes = in.Props(NetLimits::kMaxProperties);
+      if (!in.ok()) break;
+      room_.customProperties.Merge(changes);
+      if (InRoom()) Fire([&](RoomCallbacks& c) { c.OnRoomPropertiesUpdate(changes); });
+      break;
+    }
+    case MsgType::RoomFlags:
+      room_.isVisible = in.Bool();
+      room_.isOpen = in.Bool();
+      break;
+    case MsgType::ObjectCreated: {
+      ObjectRecord r = ReadObject(in);
+      if (!in.ok()) break;
+      int view = r.object.viewId;
+      r.object.isMine = r.object.ownerActor == localActor_;
+      objects_[view] = r.object;
+      if (r.hasRecord) ApplyRecord(view, r.tick, r.seq, r.record);
+      if (InRoom()) Fire([&](RoomCallbacks& c) { c.OnObjectInstantiated(objects_[view]); });
+      break;
+    }
+    case MsgType::ObjectDestroyed: {
+      int view = static_cast<int>(in.U32());
+      auto it = objects_.find(view);
+      if (!in.ok() || it == objects_.end()) break;
+      NetObject gone = it->second;
+      objects_.erase(it);
+      views_.erase(view);
+      Fire([&](RoomCallbacks& c) { c.OnObjectDestroyed(gone); });
+      break;
+    }
+    case MsgType::StreamBatch:
+      // Records that overtake the snapshot on the unreliable channel are of no use yet.
+      if (!InRoom()) break;
+      while (in.ok() && !in.AtEnd()) {
+        WireReader rec = in.Array(4);
+        int view = static_cast<int>(rec.U32());
+        uint32_t tick = rec.U32();
+        uint32_t seq = rec.U32();
+        std::vector<uint8_t> payload = rec.Bin(NetLimits::kMaxRecordBytes);
+        if (in.ok()) ApplyRecord(view, tick, seq, payload);
+      }
+      break;
+    case MsgType::SceneLoad: {
+      int scene = in.I32();
+      if (!in.ok()) break;
+      room_.scene = scene;
+      if (syncScene_ && InRoom()) Fire([&](RoomCallbacks& c) { c.OnLoadScene(scene); });
+      break;
+    }
+    case MsgType::Pong: {
+      uint32_t sent = in.U32();
+      if (!in.ok()) break;
+      uint32_t nowMs = static_cast<uint32_t>(static_cast<uint64_t>(NowSeconds() * 1000) & 0xffffffffu);
+      pingMs_ = static_cast<int>(nowMs - sent);
+      break;
+    }
+    case MsgType::OpRefused: {
+      uint32_t op = in.U32();
+      int16_t code = static_cast<int16_t>(in.I32());
+      std::string msg = in.Str(NetLimits::kMaxStringValue);
+      if (!in.ok()) break;
+      refusal_ = std::string(OpText(op)) + ": " + msg;
+      Log::Warning("room client: the server refused " + refusal_ + " - " + std::to_string(code));
+      Fire([&](RoomCallbacks& c) { c.OnOperationRefused(OpText(op), code, msg); });
+      break;
+    }
+    default: Log::Warning("room client: unexpected message " + std::to_string(raw) + " ignored"); return;
+  }
+  if (!in.ok()) Log::Warning("room client: malformed message " + std::to_string(raw) + " dropped: " + in.error());
+}
+
+void RoomClient::ApplyRecord(int view, uint32_t tick, uint32_t seq, const std::vector<uint8_t>& payload) {
+  auto obj = objects_.find(view);
+  if (obj == objects_.end() || obj->second.isMine) return;
+  ViewState& v = views_[view];
+  if (seq <= v.seq) {
+    impl_->transport.stats().CountRecordIn(false);
+    return;
+  }
+  WireReader r = WireReader::Parse(payload.data(), payload.size(), WireReader::PayloadLimits());
+  std::vector<NetValue> values;
+  while (r.ok() && !r.AtEnd()) values.push_back(r.Value());
+  if (!r.ok()) {
+    Log::Warning("room client: record of view " + std::to_string(view) + " dropped: " + r.error());
+    return;
+  }
+  v.seq = seq;
+  impl_->transport.stats().CountRecordIn(true);
+  if (!v.handler) {
+    v.hasPending = true;
+    v.pending = std::move(values);
+    v.pendingTick = tick;
+    v.pendingSeq = seq;
+    return;
+  }
+  SerializationStream s = SerializationStream::ForReading(view, std::move(values), tick, seq);
+  StreamHandler handler = v.handler;  // the handler may replace itself
+  handler(s);
+}
+
+void RoomClient::SendStreams(double now) {
+  if (now < nextSend_) return;
+  double interval = 1.0 / std::max(1, sendRate_);
+  nextSend_ = std::max(nextSend_ + interval, now + interval * 0.5);
+  ++tick_;
+  WireWriter w(MsgType::Stream);
+  size_t records = 0;
+  auto flush = [&] {
+    if (records == 0) return;
+    impl_->transport.Send(w, false);
+    impl_->transport.stats().CountRecordsOut(records);
+    w = WireWriter(MsgType::Stream);
+    records = 0;
+  };
+  for (auto& [view, v] : views_) {
+    auto obj = objects_.find(view);
+    if (!v.handler || obj == objects_.end() || !obj->second.isMine) continue;
+    SerializationStream s = SerializationStream::ForWriting(view);
+    v.handler(s);
+    if (s.Count() == 0) continue;
+    WireWriter payload;
+    for (const auto& value : s.values()) payload.Value(value);
+    if (payload.size() > NetLimits::kMaxRecordBytes || s.Count() > NetLimits::kMaxRecordValues) {
+      Log::Error("room client: record of view " + std::to_string(view) + " over its size limit, not sent");
+      continue;
+    }
+    WireWriter rec;
+    rec.Array(4).U32(static_cast<uint32_t>(view)).U32(tick_).U32(++v.seq).Bin({payload.data(), payload.size()});
+    if (records == NetLimits::kMaxRecordsPerPacket || w.size() + rec.size() > NetLimits::kStreamPacketBudget) flush();
+    w.Raw({rec.data(), rec.size()});
+    ++records;
+  }
+  flush();
+}
+
+bool RoomClient::JoinLobby() {
+  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining the lobby")) return false;
+  return impl_->transport.Send(WireWriter(MsgType::JoinLobby), true);
+}
+
+bool RoomClient::LeaveLobby() {
+  if (!Request(state_ == ClientState::InLobby, "leaving the lobby")) return false;
+  return impl_->transport.Send(WireWriter(MsgType::LeaveLobby), true);
+}
+
+std::vector<RoomInfo> RoomClient::RoomList() const {
+  std::vector<RoomInfo> out;
+  for (const auto& [name, r] : roomList_) out.push_back(r);
+  return out;
+}
+
+bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
+  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "creating a room")) return false;
+  WireWriter w(MsgType::CreateRoom);
+  w.Str(name);
+  WriteOptions(w, options);
+  beforeJoin_ = state_;
+  state_ = ClientState::Joining;
+  return impl_->transport.Send(w, true);
+}
+
+bool RoomClient::JoinRoom(const std::string& name, const std::string& password) {
+  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a room")) return false;
+  WireWriter w(MsgType::JoinRoom);
+  w.Str(name).Str(password);
+  beforeJoin_ = state_;
+  state_ = ClientState::Joining;
+  return impl_->transport.Send(w, true);
+}
+
+bool RoomClient::JoinRandomRoom(const PropertyTable& expected) {
+  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a random room")) return false;
+  WireWriter w(MsgType::JoinRandom);
+  w.Props(expected);
+  beforeJoin_ = state_;
+  state_ = ClientState::Joining;
+  return impl_->transport.Send(w, true);
+}
+
+bool RoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
+  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a room")) return false;
+  WireWriter w(MsgType::JoinOrCreate);
+  w.Str(name);
+  WriteOptions(w, options);
+  beforeJoin_ = state_;
+  state_ = ClientState::Joining;
+  return impl_->transport.Send(w, true);
+}
+
+bool RoomClient::RejoinRoom() {
+  if (!Request((state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby) && !lastRoom_.empty() &&
+                   rejoinToken_.size() == 16,
+               "rejoining a room"))
+    return false;
+  WireWriter w(MsgType::RejoinRoom);
+  w.Str(lastRoom_).Bin(rejoinToken_);
+  beforeJoin_ = state_;
+  state_ = ClientState::Joining;
+  return impl_->transport.Send(w, true);
+}
+
+bool RoomClient::LeaveRoom() {
+  if (!Request(state_ == ClientState::InRoom, "leaving a room")) return false;
+  state_ = ClientState::Leaving;
+  return impl_->transport.Send(WireWriter(MsgType::LeaveRoom), true);
+}
+
+bool RoomClient::SetRoomProperties(const PropertyTable& changes) {
+  if (!Request(InRoom(), "setting room properties")) return false;
+  WireWriter w(MsgType::SetRoomProps);
+  w.Props(changes);
+  return impl_->transport.Send(w, true);
+}
+
+bool RoomClient::SetRoomFlags(bool visible, bool open) {
+  if (!Request(InRoom(), "changing the room")) return false;
+  WireWriter w(MsgType::SetRoomFlags);
+  w.Bool(visible).Bool(open);
+  return impl_->transport.Send(w, true);
+}
+
+void RoomClient::SetNickName(const std::string& nick) {
+  nick_ = nick.substr(0, NetLimits::kMaxNick);
+  if (!IsConnected()) return;
+  WireWriter w(MsgType::SetNick);
+  w.I32(0).Str(nick_);
+  impl_->transport.Send(w, true);
+}
+
+const NetPlayer* RoomClient::Player(int actor) const {
+  auto it = players_.find(actor);
+  return it == players_.end() ? nullptr : &it->second;
+}
+
+NetPlayer* RoomClient::MutablePlayer(int actor) {
+  auto it = players_.find(actor);
+  return it == players_.end() ? nullptr : &it->second;
+}
+
+std::vector<NetPlayer> RoomClient::PlayerList() const {
+  std::vector<NetPlayer> out;
+  for (const auto& [actor, p] : players_)
+    if (!p.isInactive) out.push_back(p);
+  return out;
+}
+
+bool RoomClient::SetPlayerProperties(int actor, const PropertyTable& changes) {
+  if (!Request(InRoom(), "setting player properties")) return false;
+  WireWriter w(MsgType::SetPlayerProps);
+  w.I32(actor).Props(changes);
+  return impl_->transport.Send(w, true);
+}
+
+int RoomClient::Instantiate(const std::string& templateName, NetVec3 position, NetQuat rotation, uint8_t group,
+                            std::vector<NetValue> data) {
+  if (!Request(InRoom(), "instantiating")) return 0;
+  int view = 0;
+  for (int tries = 0; tries < static_cast<int>(NetLimits::kViewsPerActor) && view == 0; ++tries) {
+    int candidate = localActor_ * static_cast<int>(NetLimits::kViewsPerActor) + nextView_;
+    nextView_ = nextView_ % (static_cast<int>(NetLimits::kViewsPerActor) - 1) + 1;
+    if (!objects_.count(candidate)) view = candidate;
+  }
+  if (view == 0) return 0;
+  NetObject o{view, localActor_, templateName, position, rotation, group, std::move(data), true};
+  WireWriter w(MsgType::Instantiate);
+  w.U32(static_cast<uint32_t>(view)).Str(templateName);
+  w.Array(3).F32(position.x).F32(position.y).F32(position.z);
+  w.Array(4).F32(rotation.x).F32(rotation.y).F32(rotation.z).F32(rotation.w);
+  w.U32(group).Array(static_cast<uint32_t>(o.data.size()));
+  for (const auto& v : o.data) w.Value(v);
+  if (!impl_->transport.Send(w, true)) return 0;
+  objects_[view] = std::move(o);
+  return view;
+}
+
+bool RoomClient::Destroy(int viewId) {
+  if (!Request(InRoom(), "destroying")) return false;
+  WireWriter w(MsgType::Destroy);
+  w.U32(static_cast<uint32_t>(viewId));
+  if (!impl_->transport.Send(w, true)) return false;
+  // Only our own objects go at once; for others the server answers with a refusal.
+  if (auto it = objects_.find(viewId); it != objects_.end() && it->second.isMine) {
+    objects_.erase(it);
+    views_.erase(viewId);
+  }
+  return true;
+}
+
+const NetObject* RoomClient::Object(int viewId) const {
+  auto it = objects_.find(viewId);
+  return it == objects_.end() ? nullptr : &it->second;
+}
+
+std::vector<NetObject> RoomClient::Objects() const {
+  std::vector<NetObject> out;
+  for (const auto& [view, o] : objects_) out.push_back(o);
+  return out;
+}
+
+void RoomClient::SetStreamHandler(int viewId, StreamHandler handler) {
+  ViewState& v = views_[viewId];
+  v.handler = std::move(handler);
+  if (v.handler && v.hasPending) {
+    v.hasPending = false;
+    SerializationStream s = SerializationStream::ForReading(viewId, std::move(v.pending), v.pendingTick, v.pendingSeq);
+    v.handler(s);
+  }
+}
+
+void RoomClient::SetInterestGroups(const std::vector<uint8_t>& groups) {
+  if (!Request(InRoom(), "setting interest groups")) return;
+  WireWriter w(MsgType::SetInterest);
+  w.Array(static_cast<uint32_t>(groups.size()));
+  for (uint8_t g : groups) w.U32(g);
+  impl_->transport.Send(w, true);
+}
+
+void RoomClient::SetSendRate(int perSecond) { sendRate_ = std::clamp(perSecond, 1, 60); }
+
+bool RoomClient::LoadLevel(int sceneIndex) {
+  if (!Request(InRoom(), "loading a scene for the room")) return false;
+  WireWriter w(MsgType::LoadScene);
+  w.I32(sceneIndex);
+  if (!impl_->transport.Send(w, true)) return false;
+  if (IsMasterClient()) room_.scene = sceneIndex;
+  return true;
+}
+
+int RoomClient::GetPing() const { return pingMs_ >= 0 ? pingMs_ : impl_->transport.RoundTripMs(); }
+void RoomClient::SetTrafficStatsEnabled(bool on) { impl_->transport.stats().SetEnabled(on); }
+void RoomClient::ResetTrafficStats() { impl_->transport.stats().Reset(); }
+std::string RoomClient::TrafficStatsToText() const { return impl_->transport.stats().ToText(GetPing()); }
+
+}  // namespace trelvona

@@ -1,0 +1,52 @@
+#include "server/embedded_server.h"
+
+#include <time.h>
+
+#include "server/server_host.h"
+
+namespace trelvona {
+namespace {
+double ThreadCpuNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+}  // namespace
+
+EmbeddedServer::EmbeddedServer(ServerConfig config) : config_(std::move(config)) {}
+EmbeddedServer::~EmbeddedServer() { Stop(); }
+
+ServerConfig EmbeddedServer::LoopbackConfig() {
+  ServerConfig c;
+  c.host = "127.0.0.1";
+  c.port = 0;
+  return c;
+}
+
+bool EmbeddedServer::Start(std::string* error) {
+  if (running()) return true;
+  host_ = std::make_unique<ServerHost>(config_);
+  if (!host_->Open(error)) {
+    host_.reset();
+    return false;
+  }
+  port_ = host_->port();
+  stop_ = false;
+  thread_ = std::thread([this] {
+    double start = ThreadCpuNow();
+    host_->Run(stop_);
+    cpuSeconds_ = ThreadCpuNow() - start;
+  });
+  return true;
+}
+
+void EmbeddedServer::Stop() {
+  if (!thread_.joinable()) return;
+  stop_ = true;
+  thread_.join();
+  relayed_ = host_->core().rooms().stats().recordsRelayed;
+  violations_ = host_->core().violations();
+  host_.reset();
+}
+
+}  // namespace trelvona

@@ -1,0 +1,43 @@
+#pragma once
+// The room and chat service on its own thread, for a game that hosts on loopback so
+// two processes on one machine can meet without a separate server.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "server/server_config.h"
+
+namespace trelvona {
+
+class ServerHost;
+
+class EmbeddedServer {
+ public:
+  // The default config listens on 127.0.0.1 on a free port.
+  explicit EmbeddedServer(ServerConfig config = LoopbackConfig());
+  ~EmbeddedServer();
+  EmbeddedServer(const EmbeddedServer&) = delete;
+  EmbeddedServer& operator=(const EmbeddedServer&) = delete;
+
+  static ServerConfig LoopbackConfig();
+  bool Start(std::string* error = nullptr);
+  void Stop();
+  bool running() const { return thread_.joinable(); }
+  uint16_t port() const { return port_; }
+  // Figures of the last run, read after Stop.
+  double ThreadCpuSeconds() const { return cpuSeconds_; }
+  uint64_t RecordsRelayed() const { return relayed_; }
+  uint64_t Violations() const { return violations_; }
+
+ private:
+  ServerConfig config_;
+  std::unique_ptr<ServerHost> host_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  uint16_t port_ = 0;
+  double cpuSeconds_ = 0;
+  uint64_t relayed_ = 0, violations_ = 0;
+};
+
+}  // namespace trelvona

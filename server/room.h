@@ -1,0 +1,75 @@
+#pragma once
+// One room as the service holds it: the players (active and recently left), the
+// networked objects with the latest record of each view, and the records waiting for
+// the next relay tick.
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/net/protocol/net_value.h"
+#include "platform/net/protocol/property_table.h"
+#include "server/outbox.h"
+
+namespace trelvona {
+
+struct RoomPlayer {
+  int actor = 0;
+  ClientId client = 0;  // 0 while inactive
+  std::string nick;
+  PropertyTable props;
+  double inactiveUntil = 0;
+  std::array<uint8_t, 16> rejoinToken{};
+  std::bitset<256> groups;  // interest groups besides 0, which everyone receives
+  bool ready = false;       // applied the snapshot, so the stream may follow
+  bool active() const { return client != 0; }
+};
+
+struct RoomObject {
+  uint32_t view = 0;
+  int owner = 0;
+  std::string templateName;
+  std::array<float, 3> position{};
+  std::array<float, 4> rotation{0, 0, 0, 1};
+  uint8_t group = 0;
+  std::vector<NetValue> data;
+  bool hasRecord = false;
+  uint32_t tick = 0, seq = 0;
+  std::vector<uint8_t> record;
+};
+
+class Room {
+ public:
+  std::string name;
+  std::string appVersion;
+  PropertyTable props;
+  std::vector<std::string> lobbyKeys;
+  int maxPlayers = 12;
+  bool visible = true;
+  bool open = true;
+  std::string passwordHash;  // empty: not locked
+  int nextActor = 1;
+  int master = 0;
+  int scene = -1;
+  std::map<int, RoomPlayer> players;  // by actor number, so iteration is lowest first
+  std::map<uint32_t, RoomObject> objects;
+  // Encoded [view, tick, seq, payload] records from owners since the last relay tick.
+  struct Pending {
+    int from;
+    uint8_t group;
+    std::vector<uint8_t> encoded;
+  };
+  std::vector<Pending> pending;
+  bool listDirty = true;  // the lobby has not seen the latest count, flags or properties
+  bool listed = false;    // the lobby was last told this room exists
+
+  bool locked() const { return !passwordHash.empty(); }
+  int LowestActive() const;
+  int ActiveCount() const;
+  RoomPlayer* Player(int actor);
+  size_t ObjectsOwnedBy(int actor) const;
+};
+
+}  // namespace trelvona

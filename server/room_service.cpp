@@ -1,0 +1,640 @@
+#include "server/room_service.h"
+
+#include <algorithm>
+
+#include "platform/engine/log.h"
+#include "server/password_hash.h"
+
+namespace trelvona {
+namespace {
+
+bool ValidName(const std::string& name, size_t maxBytes) {
+  if (name.empty() || name.size() > maxBytes) return false;
+  // Control characters would break list lines and log lines on every client.
+  return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+const char* OpName(MsgType t) {
+  switch (t) {
+    case MsgType::SetNick: return "SetNick";
+    case MsgType::JoinLobby: return "JoinLobby";
+    case MsgType::LeaveLobby: return "LeaveLobby";
+    case MsgType::CreateRoom: return "CreateRoom";
+    case MsgType::JoinRoom: return "JoinRoom";
+    case MsgType::JoinRandom: return "JoinRandom";
+    case MsgType::JoinOrCreate: return "JoinOrCreate";
+    case MsgType::RejoinRoom: return "RejoinRoom";
+    case MsgType::LeaveRoom: return "LeaveRoom";
+    case MsgType::SetRoomProps: return "SetRoomProps";
+    case MsgType::SetRoomFlags: return "SetRoomFlags";
+    case MsgType::SetPlayerProps: return "SetPlayerProps";
+    case MsgType::Instantiate: return "Instantiate";
+    case MsgType::Destroy: return "Destroy";
+    case MsgType::Stream: return "Stream";
+    case MsgType::LoadScene: return "LoadScene";
+    case MsgType::SetInterest: return "SetInterest";
+    default: return "message";
+  }
+}
+
+}  // namespace
+
+RoomService::RoomService(const ServerConfig& config, Outbox& out, ViolationSink onViolation)
+    : config_(config), out_(out), onViolation_(std::move(onViolation)) {}
+
+const Room* RoomService::FindRoom(const std::string& name) const {
+  auto it = rooms_.find(name);
+  return it == rooms_.end() ? nullptr : it->second.get();
+}
+
+void RoomService::Send(ClientId to, const WireWriter& w, bool reliable) {
+  out_.Send(to, {w.data(), w.size()}, reliable);
+}
+
+void RoomService::SendRoom(Room& room, const WireWriter& w, int exceptActor) {
+  for (auto& [actor, p] : room.players)
+    if (p.active() && actor != exceptActor) Send(p.client, w);
+}
+
+void RoomService::Refuse(Session& s, MsgType op, NetError code, const std::string& why) {
+  std::string where = s.room ? " (actor " + std::to_string(s.actor) + " in room \"" + s.room->name + "\")" : "";
+  onViolation_(s.id, std::string("refused ") + OpName(op) + where + ": " + why);
+  WireWriter w(MsgType::OpRefused);
+  w.U32(static_cast<uint8_t>(op)).I32(static_cast<int16_t>(code)).Str(why);
+  Send(s.id, w);
+}
+
+void RoomService::JoinFailed(Session& s, JoinOp op, NetError code) {
+  WireWriter w(MsgType::JoinFailed);
+  w.U32(static_cast<uint8_t>(op)).I32(static_cast<int16_t>(code)).Str(NetErrorText(code));
+  Send(s.id, w);
+}
+
+void RoomService::OnHello(ClientId client, std::string appVersion, std::string nick) {
+  Session& s = sessions_[client];
+  s.id = client;
+  s.appVersion = std::move(appVersion);
+  s.nick = std::move(nick);
+  WireWriter w(MsgType::Welcome);
+  w.U32(client);
+  Send(client, w);
+}
+
+void RoomService::OnMessage(ClientId client, MsgType type, WireReader& in, double now) {
+  auto it = sessions_.find(client);
+  if (it == sessions_.end()) return;
+  Session& s = it->second;
+  switch (type) {
+    case MsgType::SetNick: HandleSetNick(s, in); break;
+    case MsgType::JoinLobby: HandleLobby(s, true); break;
+    case MsgType::LeaveLobby: HandleLobby(s, false); break;
+    case MsgType::CreateRoom: HandleCreate(s, in, false, now); break;
+    case MsgType::JoinOrCreate: HandleCreate(s, in, true, now); break;
+    case MsgType::JoinRoom: HandleJoin(s, in, now); break;
+    case MsgType::JoinRandom: HandleJoinRandom(s, in); break;
+    case MsgType::RejoinRoom: HandleRejoin(s, in); break;
+    case MsgType::LeaveRoom:
+      if (!s.room) return Refuse(s, type, NetError::InvalidOperation, "not in a room");
+      Leave(s, now, true);
+      break;
+    case MsgType::SetRoomProps: HandleSetRoomProps(s, in); break;
+    case MsgType::SetRoomFlags: HandleSetRoomFlags(s, in); break;
+    case MsgType::SetPlayerProps: HandleSetPlayerProps(s, in); break;
+    case MsgType::Instantiate: HandleInstantiate(s, in); break;
+    case MsgType::Destroy: HandleDestroy(s, in); break;
+    case MsgType::Stream: HandleStream(s, in); break;
+    case MsgType::LoadScene: HandleLoadScene(s, in); break;
+    case MsgType::SetInterest: HandleInterest(s, in); break;
+    case MsgType::Ping: {
+      uint32_t t = in.U32();
+      if (!in.ok()) return;
+      WireWriter w(MsgType::Pong);
+      w.U32(t);
+      Send(s.id, w);
+      break;
+    }
+    case MsgType::SnapshotDone:
+      if (s.room)
+        if (RoomPlayer* p = s.room->Player(s.actor)) p->ready = true;
+      break;
+    default: onViolation_(s.id, "unknown room message " + std::to_string(static_cast<int>(type))); break;
+  }
+}
+
+void RoomService::HandleSetNick(Session& s, WireReader& in) {
+  int32_t actor = in.I32();
+  std::string nick = in.Str(NetLimits::kMaxNick);
+  if (!in.ok()) return;
+  if (actor != 0 && actor != s.actor)
+    return Refuse(s, MsgType::SetNick, NetError::NotAllowed, "actor " + std::to_string(actor) + " is not the sender's player");
+  s.nick = nick;
+  if (!s.room) return;
+  if (RoomPlayer* p = s.room->Player(s.actor)) p->nick = nick;
+  WireWriter w(MsgType::NickChanged);
+  w.I32(s.actor).Str(nick);
+  SendRoom(*s.room, w);
+}
+
+void RoomService::HandleLobby(Session& s, bool join) {
+  if (join) {
+    if (s.room) return Refuse(s, MsgType::JoinLobby, NetError::InvalidOperation, "in a room");
+    s.inLobby = true;
+    Send(s.id, WireWriter(MsgType::LobbyJoined));
+    SendFullList(s);
+  } else {
+    s.inLobby = false;
+    Send(s.id, WireWriter(MsgType::LobbyLeft));
+  }
+}
+
+RoomService::Options RoomService::ReadOptions(WireReader& in) {
+  Options o;
+  o.maxPlayers = in.I32();
+  o.visible = in.Bool();
+  o.open = in.Bool();
+  o.props = in.Props(NetLimits::kMaxProperties);
+  o.lobbyKeys = in.Strings(NetLimits::kMaxLobbyKeys, NetLimits::kMaxKey);
+  o.password = in.Str(NetLimits::kMaxPassword);
+  return o;
+}
+
+size_t RoomService::EncodedSize(const PropertyTable& t) {
+  WireWriter w;
+  w.Props(t);
+  return w.size();
+}
+
+void RoomService::HandleCreate(Session& s, WireReader& in, bool orJoin, double now) {
+  std::string name = in.Str(NetLimits::kMaxRoomName);
+  Options opt = ReadOptions(in);
+  if (!in.ok()) return JoinFailed(s, orJoin ? JoinOp::Join : JoinOp::Create, NetError::InvalidArgument);
+  if (orJoin) {
+    auto it = rooms_.find(name);
+    if (it != rooms_.end() && it->second->appVersion == s.appVersion) {
+      Room& room = *it->second;
+      NetError e = CheckJoin(s, room, opt.password, now);
+      if (e != NetError::Ok) return JoinFailed(s, JoinOp::Join, e);
+      return Seat(s, room, nullptr, false);
+    }
+  }
+  CreateRoom(s, std::move(name), std::move(opt), orJoin ? JoinOp::Join : JoinOp::Create);
+}
+
+bool RoomService::CreateRoom(Session& s, std::string name, Options opt, JoinOp op) {
+  auto fail = [&](NetError e) {
+    JoinFailed(s, op, e);
+    return false;
+  };
+  if (s.room) return fail(NetError::InvalidOperation);
+  if (name.empty()) {
+    do name = "Room " + std::to_string(std::uniform_int_distribution<int>(100, 89999)(rng_));
+    while (rooms_.count(name));
+  }
+  if (!ValidName(name, NetLimits::kMaxRoomName)) return fail(NetError::InvalidArgument);
+  if (opt.maxPlayers == 0) opt.maxPlayers = NetLimits::kDefaultRoomPlayers;
+  if (opt.maxPlayers < 1 || opt.maxPlayers > NetLimits::kMaxRoomPlayers) return fail(NetError::InvalidArgument);
+  if (EncodedSize(opt.props) > NetLimits::kMaxTableBytes) return fail(NetError::InvalidArgument);
+  if (rooms_.count(name)) return fail(NetError::RoomNameTaken);
+  if (rooms_.size() >= config_.maxRooms) return fail(NetError::ServerFull);
+  auto room = std::make_unique<Room>();
+  room->name = name;
+  room->appVersion = s.appVersion;
+  room->maxPlayers = opt.maxPlayers;
+  room->visible = opt.visible;
+  room->open = opt.open;
+  room->props.Merge(opt.props);  // nil values in a new table mean nothing
+  room->lobbyKeys = std::move(opt.lobbyKeys);
+  if (!opt.password.empty()) {
+    room->passwordHash = PasswordHash::Hash(opt.password);
+    // Never open a room that was meant to be locked.
+    if (room->passwordHash.empty()) return fail(NetError::InvalidOperation);
+  }
+  Room& r = *room;
+  rooms_[name] = std::move(room);
+  Seat(s, r, nullptr, true);
+  return true;
+}
+
+NetError RoomService::CheckJoin(Session& s, Room& room, const std::string& password, double now) {
+  if (s.room) return NetError::InvalidOperation;
+  if (room.appVersion != s.appVersion) return NetError::RoomNotFound;
+  if (!room.open) return NetError::RoomClosed;
+  if (static_cast<int>(room.players.size()) >= room.maxPlayers) return NetError::RoomFull;
+  if (room.locked()) {
+    while (!s.wrongPasswords.empty() && s.wrongPasswords.front() < now - config_.wrongPasswordWindowSeconds)
+      s.wrongPasswords.pop_front();
+    if (static_cast<int>(s.wrongPasswords.size()) >= config_.wrongPasswordsPerWindow) return NetError::TooManyAttempts;
+    if (!PasswordHash::Verify(room.passwordHash, password)) {
+      s.wrongPasswords.push_back(now);
+      Log::Warning("room service: client " + std::to_string(s.id) + " gave a wrong password for room \"" + room.name + "\"");
+      return NetError::WrongPassword;
+    }
+  }
+  return NetError::Ok;
+}
+
+void RoomService::HandleJoin(Session& s, WireReader& in, double now) {
+  std::string name = in.Str(NetLimits::kMaxRoomName);
+  std::string password = in.Str(NetLimits::kMaxPassword);
+  if (!in.ok()) return JoinFailed(s, JoinOp::Join, NetError::InvalidArgument);
+  auto it = rooms_.find(name);
+  if (it == rooms_.end()) return JoinFailed(s, JoinOp::Join, NetError::RoomNotFound);
+  NetError e = CheckJoin(s, *it->second, password, now);
+  if (e != NetError::Ok) return JoinFailed(s, JoinOp::Join, e);
+  Seat(s, *it->second, nullptr, false);
+}
+
+void RoomService::HandleJoinRandom(Session& s, WireReader& in) {
+  PropertyTable expected = in.Props(NetLimits::kMaxProperties);
+  if (!in.ok()) return JoinFailed(s, JoinOp::Random, NetError::InvalidArgument);
+  if (s.room) return JoinFailed(s, JoinOp::Random, NetError::InvalidOperation);
+  std::vector<Room*> candidates;
+  for (auto& [name, room] : rooms_) {
+    Room& r = *room;
+    if (r.appVersion != s.appVersion || !r.visible || !r.open || r.locked()) continue;
+    if (static_cast<int>(r.players.size()) >= r.maxPlayers) continue;
+    bool match = std::all_of(expected.begin(), expected.end(), [&](const auto& e) {
+      const NetValue* v = r.props.Find(e.first);
+      return v && *v == e.second;
+    });
+    if (match) candidates.push_back(&r);
+  }
+  if (candidates.empty()) return JoinFailed(s, JoinOp::Random, NetError::NoMatchFound);
+  Room* pick = candidates[std::uniform_int_distribution<size_t>(0, candidates.size() - 1)(rng_)];
+  Seat(s, *pick, nullptr, false);
+}
+
+void RoomService::HandleRejoin(Session& s, WireReader& in) {
+  std::string name = in.Str(NetLimits::kMaxRoomName);
+  std::vector<uint8_t> token = in.Bin(16);
+  if (!in.ok() || token.size() != 16) return JoinFailed(s, JoinOp::Join, NetError::InvalidArgument);
+  if (s.room) return JoinFailed(s, JoinOp::Join, NetError::InvalidOperation);
+  auto it = rooms_.find(name);
+  if (it == rooms_.end() || it->second->appVersion != s.appVersion) return JoinFailed(s, JoinOp::Join, NetError::RoomNotFound);
+  for (auto& [actor, p] : it->second->players) {
+    if (!p.active() && std::equal(token.begin(), token.end(), p.rejoinToken.begin())) return Seat(s, *it->second, &p, false);
+  }
+  JoinFailed(s, JoinOp::Join, NetError::NotAllowed);
+}
+
+void RoomService::Seat(Session& s, Room& room, RoomPlayer* rejoined, bool created) {
+  if (s.inLobby) s.inLobby = false;
+  RoomPlayer* p = rejoined;
+  if (!p) {
+    int actor = room.nextActor++;
+    p = &room.players[actor];
+    p->actor = actor;
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (auto& b : p->rejoinToken) b = static_cast<uint8_t>(byte(rng_));
+  }
+  p->client = s.id;
+  p->nick = s.nick;
+  p->ready = false;
+  p->inactiveUntil = 0;
+  s.room = &room;
+  s.actor = p->actor;
+  if (room.master == 0) room.master = p->actor;
+  room.listDirty = true;
+  WireWriter joined(MsgType::PlayerJoined);
+  WritePlayer(joined, *p);
+  SendRoom(room, joined, p->actor);
+  SendSnapshot(s, room, created);
+}
+
+void RoomService::WritePlayer(WireWriter& w, const RoomPlayer& p) {
+  w.Array(4).I32(p.actor).Str(p.nick).Props(p.props).Bool(p.active());
+}
+
+void RoomService::WriteObject(WireWriter& w, const RoomObject& o) {
+  w.Array(11).U32(o.view).I32(o.owner).Str(o.templateName);
+  w.Array(3);
+  for (float f : o.position) w.F32(f);
+  w.Array(4);
+  for (float f : o.rotation) w.F32(f);
+  w.U32(o.group);
+  w.Array(static_cast<uint32_t>(o.data.size()));
+  for (const auto& v : o.data) w.Value(v);
+  w.Bool(o.hasRecord).U32(o.tick).U32(o.seq).Bin(o.record);
+}
+
+void RoomService::SendSnapshot(Session& s, Room& room, bool created) {
+  RoomPlayer& me = room.players[s.actor];
+  WireWriter w(MsgType::RoomJoined);
+  w.Bool(created).Str(room.name).I32(room.maxPlayers).Bool(room.visible).Bool(room.open).Bool(room.locked());
+  w.Props(room.props).Strings(room.lobbyKeys).I32(s.actor).I32(room.master).I32(room.scene).Bin(me.rejoinToken);
+  w.Array(static_cast<uint32_t>(room.players.size()));
+  for (const auto& [actor, p] : room.players) WritePlayer(w, p);
+  Send(s.id, w);
+  // Objects go one per message so a full room never needs one oversized packet.
+  for (const auto& [view, o] : room.objects) {
+    WireWriter ow(MsgType::ObjectCreated);
+    WriteObject(ow, o);
+    Send(s.id, ow);
+  }
+  Send(s.id, WireWriter(MsgType::SnapshotEnd));
+}
+
+void RoomService::OnDisconnect(ClientId client, double now) {
+  auto it = sessions_.find(client);
+  if (it == sessions_.end()) return;
+  if (it->second.room) Leave(it->second, now, false);
+  sessions_.erase(it);
+}
+
+void RoomService::Leave(Session& s, double now, bool notify) {
+  Room& room = *s.room;
+  int actor = s.actor;
+  s.room = nullptr;
+  s.actor = 0;
+  if (notify) Send(s.id, WireWriter(MsgType::RoomLeft));
+  // Objects of a player who left are gone for everyone; a rejoin instantiates anew.
+  std::vector<uint32_t> owned;
+  for (const auto& [view, o] : room.objects)
+    if (o.owner == actor) owned.push_back(view);
+  for (uint32_t v : owned) DestroyObject(room, v);
+  RoomPlayer* p = room.Player(actor);
+  p->client = 0;
+  p->ready = false;
+  p->inactiveUntil = now + config_.inactiveSeconds;
+  WireWriter left(MsgType::PlayerLeft);
+  left.I32(actor).Bool(config_.inactiveSeconds > 0);
+  SendRoom(room, left);
+  if (config_.inactiveSeconds <= 0) RemovePlayer(room, actor);
+  if (room.master == actor) {
+    room.master = room.LowestActive();
+    if (room.master != 0) {
+      WireWriter m(MsgType::MasterChanged);
+      m.I32(room.master);
+      SendRoom(room, m);
+    }
+  }
+  room.listDirty = true;
+  if (room.players.empty()) DeleteRoom(room.name);
+}
+
+void RoomService::RemovePlayer(Room& room, int actor) {
+  room.players.erase(actor);
+  room.listDirty = true;
+}
+
+void RoomService::DestroyObject(Room& room, uint32_t view) {
+  room.objects.erase(view);
+  WireWriter w(MsgType::ObjectDestroyed);
+  w.U32(view);
+  SendRoom(room, w);
+}
+
+void RoomService::DeleteRoom(const std::string& name) {
+  auto it = rooms_.find(name);
+  if (it == rooms_.end()) return;
+  if (it->second->listed) removals_.push_back({name, it->second->appVersion});
+  rooms_.erase(it);
+}
+
+void RoomService::HandleSetRoomProps(Session& s, WireReader& in) {
+  PropertyTable changes = in.Props(NetLimits::kMaxProperties);
+  if (!in.ok()) return;
+  if (!s.room) return Refuse(s, MsgType::SetRoomProps, NetError::InvalidOperation, "not in a room");
+  if (s.room->master != s.actor) return Refuse(s, MsgType::SetRoomProps, NetError::NotAllowed, "only the master client changes room properties");
+  PropertyTable merged = s.room->props;
+  merged.Merge(changes);
+  if (merged.size() > NetLimits::kMaxProperties || EncodedSize(merged) > NetLimits::kMaxTableBytes)
+    return Refuse(s, MsgType::SetRoomProps, NetError::InvalidArgument, "room properties over their size limit");
+  s.room->props = std::move(merged);
+  s.room->listDirty = true;
+  WireWriter w(MsgType::RoomProps);
+  w.Props(changes);
+  SendRoom(*s.room, w);
+}
+
+void RoomService::HandleSetRoomFlags(Session& s, WireReader& in) {
+  bool visible = in.Bool();
+  bool open = in.Bool();
+  if (!in.ok()) return;
+  if (!s.room) return Refuse(s, MsgType::SetRoomFlags, NetError::InvalidOperation, "not in a room");
+  if (s.room->master != s.actor) return Refuse(s, MsgType::SetRoomFlags, NetError::NotAllowed, "only the master client changes the room");
+  s.room->visible = visible;
+  s.room->open = open;
+  s.room->listDirty = true;
+  WireWriter w(MsgType::RoomFlags);
+  w.Bool(visible).Bool(open);
+  SendRoom(*s.room, w);
+}
+
+void RoomService::HandleSetPlayerProps(Session& s, WireReader& in) {
+  int32_t actor = in.I32();
+  PropertyTable changes = in.Props(NetLimits::kMaxProperties);
+  if (!in.ok()) return;
+  if (!s.room) return Refuse(s, MsgType::SetPlayerProps, NetError::InvalidOperation, "not in a room");
+  if (actor != s.actor)
+    return Refuse(s, MsgType::SetPlayerProps, NetError::NotAllowed, "actor " + std::to_string(actor) + " is not the sender's player");
+  RoomPlayer* p = s.room->Player(s.actor);
+  PropertyTable merged = p->props;
+  merged.Merge(changes);
+  if (merged.size() > NetLimits::kMaxProperties || EncodedSize(merged) > NetLimits::kMaxTableBytes)
+    return Refuse(s, MsgType::SetPlayerProps, NetError::InvalidArgument, "player properties over their size limit");
+  p->props = std::move(merged);
+  WireWriter w(MsgType::PlayerProps);
+  w.I32(actor).Props(changes);
+  SendRoom(*s.room, w);
+}
+
+void RoomService::HandleInstantiate(Session& s, WireReader& in) {
+  RoomObject o;
+  o.view = in.U32();
+  o.templateName = in.Str(NetLimits::kMaxTemplateName);
+  WireReader pos = in.Array(3);
+  for (float& f : o.position) f = pos.F32();
+  WireReader rot = in.Array(4);
+  for (float& f : o.rotation) f = rot.F32();
+  uint32_t group = in.U32();
+  WireReader data = in.Array(NetLimits::kMaxInstantiateData);
+  while (in.ok() && !data.AtEnd()) o.data.push_back(data.Value());
+  if (!in.ok()) return;
+  if (!s.room) return Refuse(s, MsgType::Instantiate, NetError::InvalidOperation, "not in a room");
+  auto refuse = [&](NetError e, const std::string& why) { Refuse(s, MsgType::Instantiate, e, why); };
+  if (group > 255) return refuse(NetError::InvalidArgument, "interest group over 255");
+  if (o.view / NetLimits::kViewsPerActor != static_cast<uint32_t>(s.actor) || o.view % NetLimits::kViewsPerActor == 0)
+    return refuse(NetError::NotAllowed, "view " + std::to_string(o.view) + " is outside the sender's id range");
+  if (s.room->objects.count(o.view)) return refuse(NetError::InvalidArgument, "view " + std::to_string(o.view) + " exists");
+  if (o.templateName.empty()) return refuse(NetError::InvalidArgument, "empty template name");
+  if (s.room->ObjectsOwnedBy(s.actor) >= NetLimits::kMaxObjectsPerPlayer) return refuse(NetError::InvalidArgument, "too many objects");
+  WireWriter sizeCheck;
+  for (const auto& v : o.data) sizeCheck.Value(v);
+  if (sizeCheck.size() > NetLimits::kMaxDataBytes) return refuse(NetError::InvalidArgument, "instantiate data over its size limit");
+  o.owner = s.actor;
+  o.group = static_cast<uint8_t>(group);
+  WireWriter w(MsgType::ObjectCreated);
+  WriteObject(w, o);
+  s.room->objects[o.view] = std::move(o);
+  SendRoom(*s.room, w, s.actor);
+}
+
+void RoomService::HandleDestroy(Session& s, WireReader& in) {
+  uint32_t view = in.U32();
+  if (!in.ok()) return;
+  if (!s.room) return Refuse(s, MsgType::Destroy, NetError::InvalidOperation, "not in a room");
+  auto it = s.room->objects.find(view);
+  if (it == s.room->objects.end()) return Refuse(s, MsgType::Destroy, NetError::InvalidArgument, "no view " + std::to_string(view));
+  if (it->second.owner != s.actor)
+    return Refuse(s, MsgType::Destroy, NetError::NotAllowed,
+                  "view " + std::to_string(view) + " is owned by actor " + std::to_string(it->second.owner));
+  DestroyObject(*s.room, view);
+}
+
+void RoomService::HandleStream(Session& s, WireReader& in) {
+  if (!s.room) return;  // records still in flight after a leave are normal
+  Room& room = *s.room;
+  size_t n = 0;
+  while (in.ok() && !in.AtEnd()) {
+    if (++n > NetLimits::kMaxRecordsPerPacket) return in.Fail("too many records in one packet");
+    WireReader rec = in.Array(4);
+    uint32_t view = rec.U32();
+    uint32_t tick = rec.U32();
+    uint32_t seq = rec.U32();
+    std::vector<uint8_t> payload = rec.Bin(NetLimits::kMaxRecordBytes);
+    if (!in.ok()) return;
+    WireReader values = WireReader::Parse(payload.data(), payload.size(), WireReader::PayloadLimits());
+    while (values.ok() && !values.AtEnd()) values.Value();
+    if (!values.ok()) return in.Fail("stream payload of view " + std::to_string(view) + ": " + values.error());
+    auto it = room.objects.find(view);
+    if (it == room.objects.end()) continue;  // destroyed while the record travelled
+    RoomObject& o = it->second;
+    if (o.owner != s.actor) {
+      Refuse(s, MsgType::Stream, NetError::NotAllowed, "view " + std::to_string(view) + " is owned by actor " + std::to_string(o.owner));
+      continue;
+    }
+    ++stats_.recordsIn;
+    if (o.hasRecord && seq <= o.seq) {
+      ++stats_.staleDropped;
+      continue;
+    }
+    o.hasRecord = true;
+    o.tick = tick;
+    o.seq = seq;
+    WireWriter enc;
+    enc.Array(4).U32(view).U32(tick).U32(seq).Bin(payload);
+    o.record = std::move(payload);
+    room.pending.push_back({s.actor, o.group, enc.Bytes()});
+  }
+}
+
+void RoomService::HandleLoadScene(Session& s, WireReader& in) {
+  int32_t scene = in.I32();
+  if (!in.ok()) return;
+  if (!s.room) return Refuse(s, MsgType::LoadScene, NetError::InvalidOperation, "not in a room");
+  if (s.room->master != s.actor) return Refuse(s, MsgType::LoadScene, NetError::NotAllowed, "only the master client loads a scene");
+  if (scene < 0 || scene > NetLimits::kMaxSceneIndex) return Refuse(s, MsgType::LoadScene, NetError::InvalidArgument, "scene index out of range");
+  s.room->scene = scene;
+  WireWriter w(MsgType::SceneLoad);
+  w.I32(scene);
+  SendRoom(*s.room, w, s.actor);
+}
+
+void RoomService::HandleInterest(Session& s, WireReader& in) {
+  WireReader groups = in.Array(256);
+  std::bitset<256> set;
+  while (in.ok() && !groups.AtEnd()) {
+    uint32_t g = groups.U32();
+    if (g > 255) return in.Fail("interest group over 255");
+    set.set(g);
+  }
+  if (!in.ok() || !s.room) return;
+  s.room->players[s.actor].groups = set;
+}
+
+void RoomService::WriteListEntry(WireWriter& w, const Room& room, bool removed) const {
+  w.Array(7).Str(room.name).I32(static_cast<int32_t>(room.players.size())).I32(room.maxPlayers);
+  w.Bool(room.open).Bool(room.locked()).Bool(removed).Props(room.props.Only(room.lobbyKeys));
+}
+
+void RoomService::SendFullList(Session& s) {
+  WireWriter w(MsgType::RoomList);
+  for (auto& [name, room] : rooms_) {
+    if (!room->visible || room->appVersion != s.appVersion) continue;
+    WriteListEntry(w, *room, false);
+    if (w.size() > 16 * 1024) {
+      Send(s.id, w);
+      w = WireWriter(MsgType::RoomList);
+    }
+  }
+  Send(s.id, w);  // an empty list still tells the lobby it has everything
+}
+
+void RoomService::FlushLobby() {
+  // Changes per app version, written once and sent to every lobby member of that version.
+  std::map<std::string, WireWriter> updates;
+  auto writer = [&](const std::string& version) -> WireWriter& {
+    auto it = updates.find(version);
+    if (it == updates.end()) it = updates.emplace(version, WireWriter(MsgType::RoomList)).first;
+    return it->second;
+  };
+  for (const auto& r : removals_) {
+    Room gone;
+    gone.name = r.name;
+    WriteListEntry(writer(r.appVersion), gone, true);
+  }
+  removals_.clear();
+  for (auto& [name, room] : rooms_) {
+    if (!room->listDirty) continue;
+    room->listDirty = false;
+    if (room->visible) {
+      WriteListEntry(writer(room->appVersion), *room, false);
+      room->listed = true;
+    } else if (room->listed) {
+      WriteListEntry(writer(room->appVersion), *room, true);
+      room->listed = false;
+    }
+  }
+  if (updates.empty()) return;
+  for (auto& [id, s] : sessions_)
+    if (s.inLobby)
+      if (auto it = updates.find(s.appVersion); it != updates.end()) Send(id, it->second);
+}
+
+void RoomService::Relay(Room& room) {
+  if (room.pending.empty()) return;
+  for (auto& [actor, p] : room.players) {
+    if (!p.active() || !p.ready) continue;
+    WireWriter w(MsgType::StreamBatch);
+    size_t records = 0;
+    for (const auto& rec : room.pending) {
+      if (rec.from == actor || (rec.group != 0 && !p.groups[rec.group])) continue;
+      if (records > 0 && w.size() + rec.encoded.size() > NetLimits::kStreamPacketBudget) {
+        Send(p.client, w, false);
+        ++stats_.streamPackets;
+        w = WireWriter(MsgType::StreamBatch);
+        records = 0;
+      }
+      w.Raw(rec.encoded);
+      ++records;
+      ++stats_.recordsRelayed;
+    }
+    if (records > 0) {
+      Send(p.client, w, false);
+      ++stats_.streamPackets;
+    }
+  }
+  room.pending.clear();
+}
+
+void RoomService::Tick(double now) {
+  std::vector<std::string> empty;
+  for (auto& [name, room] : rooms_) {
+    Relay(*room);
+    std::vector<int> expired;
+    for (const auto& [actor, p] : room->players)
+      if (!p.active() && p.inactiveUntil <= now) expired.push_back(actor);
+    for (int actor : expired) {
+      RemovePlayer(*room, actor);
+      WireWriter w(MsgType::PlayerLeft);
+      w.I32(actor).Bool(false);
+      SendRoom(*room, w);
+    }
+    if (room->players.empty()) empty.push_back(name);
+  }
+  for (const auto& name : empty) DeleteRoom(name);
+  FlushLobby();
+}
+
+}  // namespace trelvona

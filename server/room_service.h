@@ -1,0 +1,111 @@
+#pragma once
+// Lobby, rooms and the per-tick relay of the room connection. Every right is checked
+// here: ownership of objects and streams, own player only, master-only scene loads and
+// room changes, room size, passwords.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+
+#include "platform/net/protocol/protocol.h"
+#include "platform/net/protocol/wire_reader.h"
+#include "platform/net/protocol/wire_writer.h"
+#include "server/outbox.h"
+#include "server/room.h"
+#include "server/server_config.h"
+
+namespace trelvona {
+
+class RoomService {
+ public:
+  // Called for every refused or malformed request, so the caller can log and count it.
+  using ViolationSink = std::function<void(ClientId, const std::string&)>;
+
+  RoomService(const ServerConfig& config, Outbox& out, ViolationSink onViolation);
+
+  void OnHello(ClientId client, std::string appVersion, std::string nick);
+  void OnMessage(ClientId client, MsgType type, WireReader& in, double now);
+  void OnDisconnect(ClientId client, double now);
+  void Tick(double now);
+
+  struct Stats {
+    uint64_t recordsIn = 0, recordsRelayed = 0, staleDropped = 0, streamPackets = 0;
+  };
+  const Stats& stats() const { return stats_; }
+  size_t RoomCount() const { return rooms_.size(); }
+  const Room* FindRoom(const std::string& name) const;
+
+ private:
+  struct Session {
+    ClientId id = 0;
+    std::string appVersion;
+    std::string nick;
+    bool inLobby = false;
+    Room* room = nullptr;
+    int actor = 0;
+    std::deque<double> wrongPasswords;
+  };
+  struct Options {
+    int maxPlayers = 0;
+    bool visible = true, open = true;
+    PropertyTable props;
+    std::vector<std::string> lobbyKeys;
+    std::string password;
+  };
+
+  void Send(ClientId to, const WireWriter& w, bool reliable = true);
+  void SendRoom(Room& room, const WireWriter& w, int exceptActor = 0);
+  void Refuse(Session& s, MsgType op, NetError code, const std::string& why);
+  void JoinFailed(Session& s, JoinOp op, NetError code);
+
+  void HandleSetNick(Session& s, WireReader& in);
+  void HandleLobby(Session& s, bool join);
+  void HandleCreate(Session& s, WireReader& in, bool orJoin, double now);
+  void HandleJoin(Session& s, WireReader& in, double now);
+  void HandleJoinRandom(Session& s, WireReader& in);
+  void HandleRejoin(Session& s, WireReader& in);
+  void HandleSetRoomProps(Session& s, WireReader& in);
+  void HandleSetRoomFlags(Session& s, WireReader& in);
+  void HandleSetPlayerProps(Session& s, WireReader& in);
+  void HandleInstantiate(Session& s, WireReader& in);
+  void HandleDestroy(Session& s, WireReader& in);
+  void HandleStream(Session& s, WireReader& in);
+  void HandleLoadScene(Session& s, WireReader& in);
+  void HandleInterest(Session& s, WireReader& in);
+
+  static Options ReadOptions(WireReader& in);
+  bool CreateRoom(Session& s, std::string name, Options opt, JoinOp op);
+  // Seats the session in the room (new actor or the rejoined one) and sends the snapshot.
+  void Seat(Session& s, Room& room, RoomPlayer* rejoined, bool created);
+  void SendSnapshot(Session& s, Room& room, bool created);
+  NetError CheckJoin(Session& s, Room& room, const std::string& password, double now);
+  void Leave(Session& s, double now, bool notify);
+  void RemovePlayer(Room& room, int actor);
+  void DestroyObject(Room& room, uint32_t view);
+  void DeleteRoom(const std::string& name);
+
+  void WriteListEntry(WireWriter& w, const Room& room, bool removed) const;
+  void SendFullList(Session& s);
+  void FlushLobby();
+  void Relay(Room& room);
+  static void WriteObject(WireWriter& w, const RoomObject& o);
+  static void WritePlayer(WireWriter& w, const RoomPlayer& p);
+  static size_t EncodedSize(const PropertyTable& t);
+
+  const ServerConfig& config_;
+  Outbox& out_;
+  ViolationSink onViolation_;
+  std::unordered_map<ClientId, Session> sessions_;
+  std::map<std::string, std::unique_ptr<Room>> rooms_;
+  struct Removal {
+    std::string name, appVersion;
+  };
+  std::vector<Removal> removals_;  // rooms the lobby must drop at the next tick
+  std::mt19937 rng_{std::random_device{}()};
+  Stats stats_;
+};
+
+}  // namespace trelvona

@@ -1,0 +1,30 @@
+#pragma once
+// Tuning of the room and chat service. Defaults fit the game: rooms of 12 cars that
+// stream lights and horn at 10 ticks per second.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace trelvona {
+
+struct ServerConfig {
+  std::string host = "127.0.0.1";
+  uint16_t port = 7780;  // 0 picks a free port
+  size_t maxPeers = 1024;         // ENet allows at most 4095 per host
+  size_t peersPerAddress = 32;    // players behind one address (a household, a test)
+  int connectsPerSecondPerAddress = 20;
+  int tickRate = 10;              // stream relays per second
+  double inactiveSeconds = 10;    // a player who left keeps the seat this long
+  double helloTimeoutSeconds = 5; // a connection that never says hello is dropped
+  size_t maxPacketSize = 64 * 1024;    // reliable snapshots and room lists fit
+  size_t maxWaitingData = 256 * 1024;  // per peer, before ENet drops the connection
+  double messagesPerSecond = 60;       // per connection, besides the stream
+  double messageBurst = 120;
+  int wrongPasswordsPerWindow = 5;
+  double wrongPasswordWindowSeconds = 30;
+  int violationsBeforeDisconnect = 200;
+  size_t maxRooms = 4096;
+  size_t maxChannels = 8192;
+};
+
+}  // namespace trelvona

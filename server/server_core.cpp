@@ -1,0 +1,122 @@
+#include "server/server_core.h"
+
+#include "platform/engine/log.h"
+
+namespace trelvona {
+
+ServerCore::ServerCore(const ServerConfig& config, Outbox& out)
+    : config_(config),
+      out_(out),
+      rooms_(config, out, [this](ClientId c, const std::string& w) { Violation(c, w); }),
+      chat_(config, out, [this](ClientId c, const std::string& w) { Violation(c, w); }) {}
+
+void ServerCore::OnConnect(ClientId client, double now) {
+  Peer& p = peers_[client];
+  p.connectedAt = now;
+  p.messages = TokenBucket(config_.messagesPerSecond, config_.messageBurst);
+  // Owners send one stream packet per tick; leave room for jitter bunching them up.
+  p.stream = TokenBucket(config_.tickRate * 3.0, config_.tickRate * 6.0);
+}
+
+void ServerCore::Violation(ClientId client, const std::string& what) {
+  ++violations_;
+  auto it = peers_.find(client);
+  if (it == peers_.end()) return;
+  Peer& p = it->second;
+  ++p.violations;
+  // Log the first ones in full, then sparsely, so a flood cannot flood the log too.
+  if (p.violations <= 20 || p.violations % 100 == 0)
+    Log::Warning("server: client " + std::to_string(client) + ": " + what + " (violation " + std::to_string(p.violations) + ")");
+  if (p.violations >= config_.violationsBeforeDisconnect && !p.kicked) {
+    p.kicked = true;
+    Log::Warning("server: client " + std::to_string(client) + " disconnected after " + std::to_string(p.violations) + " violations");
+    out_.Kick(client);
+  }
+}
+
+void ServerCore::OnReceive(ClientId client, const uint8_t* data, size_t size, uint8_t channel, double now) {
+  auto it = peers_.find(client);
+  if (it == peers_.end() || it->second.kicked) return;
+  Peer& peer = it->second;
+  if (size > NetLimits::kMaxIncomingPacket) {
+    ++dropped_;
+    return Violation(client, "packet of " + std::to_string(size) + " bytes over the " +
+                                 std::to_string(NetLimits::kMaxIncomingPacket) + "-byte limit dropped");
+  }
+  WireReader in = WireReader::Parse(data, size, WireReader::ServerLimits());
+  uint32_t raw = in.U32();
+  if (!in.ok() || raw > 255) {
+    ++dropped_;
+    return Violation(client, "undecodable packet of " + std::to_string(size) + " bytes dropped: " +
+                                 (in.ok() ? std::string("unknown message kind") : in.error()));
+  }
+  auto type = static_cast<MsgType>(raw);
+  bool isStream = type == MsgType::Stream && channel == kStreamChannel;
+  if (!(isStream ? peer.stream : peer.messages).Take(now)) {
+    ++dropped_;
+    return Violation(client, "message rate over the limit, message " + std::to_string(raw) + " dropped");
+  }
+  switch (peer.kind) {
+    case Kind::Unknown: Hello(client, peer, type, in); break;
+    case Kind::Room:
+      if (raw >= 64) return Violation(client, "message " + std::to_string(raw) + " is not a room request");
+      rooms_.OnMessage(client, type, in, now);
+      break;
+    case Kind::Chat:
+      if (raw < 128 || raw >= 160) return Violation(client, "message " + std::to_string(raw) + " is not a chat request");
+      chat_.OnMessage(client, type, in);
+      break;
+  }
+  if (!in.ok()) {
+    ++dropped_;
+    Violation(client, "malformed message " + std::to_string(raw) + " dropped: " + in.error());
+  }
+}
+
+void ServerCore::Hello(ClientId client, Peer& peer, MsgType type, WireReader& in) {
+  if (type != MsgType::Hello && type != MsgType::ChatHello) return Violation(client, "first message must be a hello");
+  uint32_t version = in.U32();
+  std::string appVersion = in.Str(NetLimits::kMaxAppVersion);
+  std::string name = in.Str(type == MsgType::Hello ? NetLimits::kMaxNick : NetLimits::kMaxUserId);
+  if (!in.ok()) return;
+  auto refuse = [&](NetError code, const std::string& why) {
+    Log::Warning("server: client " + std::to_string(client) + " refused: " + why);
+    WireWriter w(MsgType::Refused);
+    w.I32(static_cast<int16_t>(code)).Str(why);
+    out_.Send(client, {w.data(), w.size()}, true);
+    peer.kicked = true;
+    out_.Kick(client);
+  };
+  if (version != kProtocolVersion)
+    return refuse(NetError::ProtocolMismatch, "protocol version " + std::to_string(version) + ", the server speaks " +
+                                                  std::to_string(kProtocolVersion));
+  if (type == MsgType::Hello) {
+    peer.kind = Kind::Room;
+    rooms_.OnHello(client, std::move(appVersion), std::move(name));
+  } else {
+    if (name.empty()) return refuse(NetError::InvalidArgument, "empty chat user id");
+    peer.kind = Kind::Chat;
+    chat_.OnHello(client, std::move(name));
+  }
+}
+
+void ServerCore::OnDisconnect(ClientId client, double now) {
+  auto it = peers_.find(client);
+  if (it == peers_.end()) return;
+  if (it->second.kind == Kind::Room) rooms_.OnDisconnect(client, now);
+  if (it->second.kind == Kind::Chat) chat_.OnDisconnect(client);
+  peers_.erase(it);
+}
+
+void ServerCore::Tick(double now) {
+  for (auto& [id, p] : peers_) {
+    if (p.kind == Kind::Unknown && !p.kicked && now - p.connectedAt > config_.helloTimeoutSeconds) {
+      p.kicked = true;
+      Log::Warning("server: client " + std::to_string(id) + " sent no hello in time, disconnected");
+      out_.Kick(id);
+    }
+  }
+  rooms_.Tick(now);
+}
+
+}  // namespace trelvona

@@ -1,0 +1,53 @@
+#pragma once
+// The service without its transport: connections say hello (room or chat), every
+// packet is size-checked, decoded with bounds and rate-limited before a service sees
+// it, and repeated misbehaviour ends the connection. The ENet host and the fuzzer both
+// drive this class.
+#include <string>
+#include <unordered_map>
+
+#include "server/chat_service.h"
+#include "server/outbox.h"
+#include "server/room_service.h"
+#include "server/server_config.h"
+#include "server/token_bucket.h"
+
+namespace trelvona {
+
+class ServerCore {
+ public:
+  ServerCore(const ServerConfig& config, Outbox& out);
+
+  void OnConnect(ClientId client, double now);
+  void OnReceive(ClientId client, const uint8_t* data, size_t size, uint8_t channel, double now);
+  void OnDisconnect(ClientId client, double now);
+  void Tick(double now);
+
+  RoomService& rooms() { return rooms_; }
+  ChatService& chat() { return chat_; }
+  uint64_t violations() const { return violations_; }
+  uint64_t dropped() const { return dropped_; }
+
+ private:
+  enum class Kind { Unknown, Room, Chat };
+  struct Peer {
+    Kind kind = Kind::Unknown;
+    double connectedAt = 0;
+    TokenBucket messages;
+    TokenBucket stream;
+    int violations = 0;
+    bool kicked = false;
+  };
+  void Violation(ClientId client, const std::string& what);
+  void Hello(ClientId client, Peer& peer, MsgType type, WireReader& in);
+
+  const ServerConfig& config_;
+  Outbox& out_;
+  RoomService rooms_;
+  ChatService chat_;
+  std::unordered_map<ClientId, Peer> peers_;
+  uint64_t violations_ = 0;
+  uint64_t dropped_ = 0;
+};
+
+}  // namespace trelvona
