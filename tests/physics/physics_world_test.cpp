@@ -81,6 +81,20 @@ TEST(PhysicsWorldRaycast, DistanceToBoxFacesAndLimits) {
   EXPECT_EQ(past->body, box);
 }
 
+// Car wheels are short rays onto large slabs, where Bullet's default convex ray test is
+// tens of centimetres off.
+TEST(PhysicsWorldRaycast, ShortRaysOntoALargeSlabAreExact) {
+  PhysicsWorld w;
+  BodyId ground = w.AddBody(Box({0, -1, 0}, {4000, 2, 4000}));
+  for (float x : {0.f, 0.8f, 13.f, -700.f}) {
+    auto hit = w.Raycast({x, 0.6f, 1.3f}, {0, -1, 0}, 0.7f);
+    ASSERT_TRUE(hit.has_value()) << x;
+    EXPECT_EQ(hit->body, ground);
+    EXPECT_NEAR(hit->distance, 0.6f, 1e-3f) << x;
+    EXPECT_FALSE(w.Raycast({x, 0.6f, 1.3f}, {0, -1, 0}, 0.55f).has_value()) << x;
+  }
+}
+
 TEST(PhysicsWorldContacts, FallingSphereHitsGroundOnceAndRests) {
   PhysicsWorld w;
   BodyId ground = w.AddBody(Box({0, -0.5f, 0}, {50, 1, 50}));

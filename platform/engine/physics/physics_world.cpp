@@ -5,6 +5,8 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/physics/bullet_world.h"
+#include "platform/engine/physics/ray_query.h"
+
 
 namespace trelvona {
 
@@ -428,23 +430,6 @@ void PhysicsWorld::GatherTouches() {
   previousPairs_ = std::move(now);
 }
 
-namespace {
-
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-  RayCallback(const btVector3& from, const btVector3& to, bool triggers, BodyId skip)
-      : ClosestRayResultCallback(from, to), hitTriggers(triggers), ignore(skip) {}
-  bool hitTriggers;
-  BodyId ignore;
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (ignore != kNoBody && IdOf(o) == ignore) return false;
-    if (!hitTriggers && !o->hasContactResponse()) return false;
-    return true;
-  }
-};
-
-}  // namespace
-
 std::optional<PhysicsWorld::RayHit> PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction,
                                                           float maxDistance, bool hitTriggers,
                                                           BodyId ignore) const {
@@ -453,14 +438,17 @@ std::optional<PhysicsWorld::RayHit> PhysicsWorld::Raycast(const Vector3& origin,
   float length = std::isfinite(maxDistance) ? maxDistance : kLongestRay;
   btVector3 from = BulletWorld::ToBt(origin);
   btVector3 to = BulletWorld::ToBt(origin + dir * length);
-  RayCallback cb(from, to, hitTriggers, ignore);
-  bullet_->dynamics().rayTest(from, to, cb);
-  if (!cb.hasHit()) return std::nullopt;
+  RayQuery::Hit h;
+  auto filter = [&](const btCollisionObject* o) {
+    if (ignore != kNoBody && IdOf(o) == ignore) return false;
+    return hitTriggers || o->hasContactResponse();
+  };
+  if (!RayQuery::Cast(bullet_->dynamics(), from, to, filter, h)) return std::nullopt;
   RayHit hit;
-  hit.body = IdOf(cb.m_collisionObject);
-  hit.distance = static_cast<float>(cb.m_closestHitFraction) * length;
-  hit.point = BulletWorld::FromBt(cb.m_hitPointWorld);
-  hit.normal = BulletWorld::FromBt(cb.m_hitNormalWorld.normalized());
+  hit.body = IdOf(h.object);
+  hit.distance = static_cast<float>(h.fraction) * length;
+  hit.point = BulletWorld::FromBt(h.point);
+  hit.normal = BulletWorld::FromBt(h.normal);
   return hit;
 }
 
