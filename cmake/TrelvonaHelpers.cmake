@@ -35,3 +35,28 @@ function(trelvona_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# Libraries whose .cpp files register component types with static registrars must be
+# linked whole, or the linker drops the registrations nobody references by name.
+function(trelvona_component_library target)
+  set_property(GLOBAL APPEND PROPERTY TRELVONA_COMPONENT_LIBS ${target})
+endfunction()
+
+# Links every component library known so far (and the packages' own) into `target`, whole.
+function(trelvona_link_components target)
+  get_property(libs GLOBAL PROPERTY TRELVONA_COMPONENT_LIBS)
+  foreach(extra trelvona_physics trelvona_vehicle trelvona_tween_bridge trelvona_traffic)
+    if(TARGET ${extra})
+      list(APPEND libs ${extra})
+    endif()
+  endforeach()
+  list(APPEND libs trelvona_engine)
+  list(REMOVE_DUPLICATES libs)
+  set(whole "")
+  foreach(lib ${libs})
+    list(APPEND whole "$<TARGET_FILE:${lib}>")
+  endforeach()
+  # The archives once whole for their registrations, then as usual for their own
+  # dependencies and include folders.
+  target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${whole} -Wl,--no-whole-archive ${libs})
+endfunction()

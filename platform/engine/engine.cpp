@@ -60,6 +60,7 @@ void Engine::Tick(float realDelta) {
   time_.realtimeSinceStartup += realDelta;
   time_.unscaledTime += realDelta;
   time_.time += time_.deltaTime;
+  clock_.Advance(realDelta);
 
   RunHooks(FramePhase::BeginFrame);
   ProcessLoad();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/engine/collision.h"
+#include "platform/engine/device_clock.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/physics_backend.h"
@@ -165,6 +166,7 @@ class Engine {
 
   // ---- everything else --------------------------------------------------------
   Input& input() { return input_; }
+  DeviceClock& clock() { return clock_; }
   QualitySettings& quality() { return quality_; }
   ApplicationState& application() { return app_; }
   float listenerVolume = 1;
@@ -237,6 +239,7 @@ class Engine {
 
   Time time_;
   Input input_;
+  DeviceClock clock_;
   QualitySettings quality_;
   ApplicationState app_;
   double fixedAccumulator_ = 0;

@@ -39,6 +39,8 @@ class FieldAccess {
   virtual std::unique_ptr<FieldAccess> Element(size_t) { return nullptr; }
   // Records: plain structs with their own Describe.
   virtual bool IsRecord() const { return false; }
+  // Computed values are not part of scene data.
+  virtual bool IsProperty() const { return false; }
   virtual void DescribeRecord(Fields&) {}
 };
 
@@ -196,6 +198,11 @@ class Fields {
     entries_.push_back({name, MakeAccess(ref)});
   }
 
+  // A computed value: read through `get`, written through `set` (none: read-only). Not
+  // loaded from scene data; scripts and the console read and set it like a field.
+  void property(const char* name, std::function<Value()> get,
+                std::function<std::string(const Value&)> set = nullptr);
+
   // Bound operations: public member functions taking values the scene data can express.
   template <class C, class... A>
   void op(const char* name, void (C::*fn)(A...));
@@ -211,6 +218,25 @@ class Fields {
   std::vector<FieldEntry> entries_;
   std::vector<OperationEntry> ops_;
 };
+
+class PropertyAccess : public FieldAccess {
+ public:
+  PropertyAccess(std::function<Value()> get, std::function<std::string(const Value&)> set)
+      : get_(std::move(get)), set_(std::move(set)) {}
+  std::string TypeName() const override { return "property"; }
+  Value Get() const override { return get_(); }
+  std::string Set(const Value& v, Resolver*) override { return set_ ? set_(v) : "is read-only"; }
+  bool IsProperty() const override { return true; }
+
+ private:
+  std::function<Value()> get_;
+  std::function<std::string(const Value&)> set_;
+};
+
+inline void Fields::property(const char* name, std::function<Value()> get,
+                             std::function<std::string(const Value&)> set) {
+  entries_.push_back({name, std::make_unique<PropertyAccess>(std::move(get), std::move(set))});
+}
 
 template <class T>
 class RecordAccess : public FieldAccess {

@@ -1,6 +1,8 @@
 #include "platform/engine/game_object.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
@@ -8,10 +10,36 @@
 
 namespace trelvona {
 
-GameObject::GameObject(Engine* engine, std::string name)
-    : engine_(engine), name_(std::move(name)), transform_(this) {}
+namespace {
+std::mutex& ExistingMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_set<const GameObject*>& Existing() {
+  static std::unordered_set<const GameObject*> set;
+  return set;
+}
+}  // namespace
 
-GameObject::~GameObject() = default;
+GameObject::GameObject(Engine* engine, std::string name)
+    : engine_(engine), name_(std::move(name)), transform_(this) {
+  std::lock_guard lock(ExistingMutex());
+  Existing().insert(this);
+}
+
+GameObject::~GameObject() {
+  // Children and components go first, while this object still counts as existing.
+  components_.clear();
+  children_.clear();
+  std::lock_guard lock(ExistingMutex());
+  Existing().erase(this);
+}
+
+bool GameObject::Exists(const GameObject* o) {
+  if (!o) return false;
+  std::lock_guard lock(ExistingMutex());
+  return Existing().count(o) > 0;
+}
 
 Scene* GameObject::scene() const {
   const GameObject* o = this;

@@ -96,6 +96,9 @@ class GameObject {
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   bool dontDestroyOnLoad() const { return keepAcrossLoads_; }
+  // Whether a pointer still names a live object of any engine. References held in
+  // fields outlive what they point at; callers that keep them check here first.
+  static bool Exists(const GameObject* o);
   bool destroying() const { return destroying_; }
 
  private:

@@ -41,22 +41,27 @@ Value ToValue(const json& j) {
 class TreeResolver : public Resolver {
  public:
   TreeResolver(Engine& e, const std::vector<GameObject*>& roots) : engine_(e), roots_(roots) {}
+  // Objects kept across loads come first: a scene's own copy of a surviving singleton
+  // removes itself on arrival, so references must reach the survivor. Then the trees
+  // being loaded, then the rest of what is live.
   GameObject* FindObject(const std::string& path) override {
     std::string p = path;
     if (!p.empty() && p[0] == '/') p = p.substr(1);
     size_t slash = p.find('/');
     std::string root = p.substr(0, slash);
-    for (auto* r : roots_) {
-      if (r->name() != root) continue;
-      GameObject* o = slash == std::string::npos ? r : r->FindPath(p.substr(slash + 1));
-      if (o) return o;
-    }
-    for (auto* r : engine_.Roots()) {
-      if (r->name() != root) continue;
-      GameObject* o = slash == std::string::npos ? r : r->FindPath(p.substr(slash + 1));
-      if (o) return o;
-    }
-    return nullptr;
+    std::string rest = slash == std::string::npos ? "" : p.substr(slash + 1);
+    auto search = [&](const std::vector<GameObject*>& roots, bool keptOnly) -> GameObject* {
+      for (auto* r : roots) {
+        if (r->name() != root || r->destroying() || (keptOnly && !r->dontDestroyOnLoad())) continue;
+        GameObject* o = rest.empty() ? r : r->FindPath(rest);
+        if (o) return o;
+      }
+      return nullptr;
+    };
+    auto live = engine_.Roots();
+    if (auto* o = search(live, true)) return o;
+    if (auto* o = search(roots_, false)) return o;
+    return search(live, false);
   }
   Material* FindMaterial(const std::string& name) override { return engine_.FindMaterial(name); }
 

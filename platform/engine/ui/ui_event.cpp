@@ -8,7 +8,7 @@ namespace trelvona {
 
 namespace {
 Component* FindTarget(const PersistentCall& call) {
-  if (!call.target) return nullptr;
+  if (!GameObject::Exists(call.target) || call.target->destroying()) return nullptr;
   const ComponentType* type = ComponentRegistry::Get().Find(call.component);
   if (!type) return nullptr;
   for (auto& c : call.target->components())

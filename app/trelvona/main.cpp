@@ -1,0 +1,107 @@
+// trelvona: plays the game in a window, or headless through an automation script.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/runtime/game_runtime.h"
+#include "app/runtime/script_runner.h"
+#include "platform/engine/log.h"
+
+using namespace trelvona;
+
+namespace {
+
+void Usage(FILE* to) {
+  std::fprintf(to,
+               "usage: trelvona [--headless] [--script FILE] [--data-dir DIR] [--seed N] [--verbose]\n"
+               "                [--server HOST:PORT] [--dev]\n"
+               "  --headless        run without a window\n"
+               "  --script FILE     run an automation script and exit with its status\n"
+               "  --data-dir DIR    keep the profile and everything the game writes in DIR\n"
+               "  --seed N          fix every random draw of the game\n"
+               "  --verbose         echo each script line and the debug log\n"
+               "  --server H:P      use the room service at H:P instead of an in-process one\n"
+               "  --dev             development build: the loading screen skips its minimum time\n");
+}
+
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RuntimeOptions options;
+  std::string script;
+  bool verbose = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "trelvona: %s needs a value\n", name);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--headless") options.headless = true;
+    else if (a == "--script") script = value("--script");
+    else if (a == "--data-dir") options.dataDir = value("--data-dir");
+    else if (a == "--server") options.server = value("--server");
+    else if (a == "--verbose") verbose = true;
+    else if (a == "--dev") options.developmentBuild = true;
+    else if (a == "--seed") {
+      const char* v = value("--seed");
+      char* end = nullptr;
+      unsigned long n = std::strtoul(v, &end, 10);
+      if (!end || *end || !*v) {
+        std::fprintf(stderr, "trelvona: --seed takes a whole number, got \"%s\"\n", v);
+        return 2;
+      }
+      options.seed = static_cast<unsigned>(n);
+      options.seeded = true;
+    } else if (a == "--help" || a == "-h") {
+      Usage(stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "trelvona: unknown option \"%s\"\n", a.c_str());
+      Usage(stderr);
+      return 2;
+    }
+  }
+  Log::SetEcho(verbose);
+
+  if (script.empty()) {
+    // The window build is not part of this program yet; without a script the game
+    // plays its demo tour headless so a person still sees it run.
+    if (!HasDisplay()) std::printf("trelvona: no display found; playing the headless demo tour instead\n");
+    else std::printf("trelvona: the window build is not available in this build; playing the headless demo tour\n");
+    std::string content = GameRuntime::FindContentDir();
+    if (content.empty()) {
+      std::fprintf(stderr, "trelvona: cannot find the game content folder (set TRELVONA_CONTENT)\n");
+      return 2;
+    }
+    script = (std::filesystem::path(content) / "demo.txt").string();
+    verbose = true;
+    if (options.dataDir.empty()) {
+      // The demo plays a fresh install each time and leaves the player's profile alone.
+      options.dataDir = (std::filesystem::temp_directory_path() / ("trelvona-demo-" + std::to_string(::getpid()))).string();
+    }
+  }
+
+  GameRuntime runtime(options);
+  std::string error;
+  if (!runtime.Open(error)) {
+    std::fprintf(stderr, "trelvona: %s\n", error.c_str());
+    return 2;
+  }
+  ScriptRunner runner(runtime);
+  runner.verbose = verbose;
+  int status = runner.RunFile(script);
+  if (status == 0) std::printf("script passed: %s\n", script.c_str());
+  return status;
+}

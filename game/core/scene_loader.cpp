@@ -1,0 +1,76 @@
+#include "game/core/scene_loader.h"
+
+#include <algorithm>
+
+#include "platform/engine/component_registry.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/math.h"
+#include "platform/engine/ui/text.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(SceneLoader);
+
+void SceneLoader::Describe(Fields& f) {
+  f.field("loadingText", loadingText);
+  f.field("loadingCanvas", loadingCanvas);
+  f.op("ChangeScene", &SceneLoader::ChangeScene);
+}
+
+void SceneLoader::Awake() {
+  auto& instance = engine().Instance<SceneLoader>();
+  if (!instance) {
+    instance = this;
+    engine().DontDestroyOnLoad(gameObject());
+  } else if (instance != this) {
+    engine().Destroy(gameObject());
+  }
+}
+
+void SceneLoader::OnDestroy() {
+  auto& instance = engine().Instance<SceneLoader>();
+  if (instance == this) instance = nullptr;
+}
+
+std::string SceneLoader::ProgressLabel(float progress) {
+  float fraction = std::clamp(progress / 0.9f, 0.f, 1.f);
+  return "LOADING (%" + std::to_string(mathf::RoundToInt(fraction * 100.f)) + ")";
+}
+
+void SceneLoader::ChangeScene(int sceneIndex) {
+  if (loadingCanvas) loadingCanvas->SetActive(true);
+  StartCoroutine(LoadRoutine(sceneIndex));
+}
+
+Routine SceneLoader::LoadRoutine(int sceneIndex) {
+  co_await NextFrame{};
+  co_await NextFrame{};
+  float minimumWaitTime = kMinimumWaitTime;
+  auto load = engine().LoadSceneAsync(sceneIndex);
+  if (!load) {
+    // Nothing will arrive: leave the player where they are rather than behind the screen.
+    if (loadingCanvas) loadingCanvas->SetActive(false);
+    co_return;
+  }
+  while (!load->isDone) {
+    if (loadingText) loadingText->text = ProgressLabel(load->progress);
+    co_await NextFrame{};
+    minimumWaitTime -= engine().time().unscaledDeltaTime;
+  }
+  if (loadingText) loadingText->text = "%100";
+  if (!engine().application().developmentBuild) {
+    while (minimumWaitTime > 0) {
+      co_await NextFrame{};
+      minimumWaitTime -= engine().time().unscaledDeltaTime;
+    }
+  }
+  if (load->isDone) {
+    co_await NextFrame{};
+    co_await NextFrame{};
+    if (loadingCanvas) loadingCanvas->SetActive(false);
+  }
+}
+
+}  // namespace trelvona

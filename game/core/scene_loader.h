@@ -1,0 +1,34 @@
+#pragma once
+// Moves between scenes behind a loading screen that shows the progress and stays up for
+// a minimum time. One loader lives for the whole game; later copies remove themselves.
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+
+namespace trelvona {
+
+class Text;
+class GameObject;
+
+class SceneLoader : public Component {
+  TRELVONA_COMPONENT(SceneLoader)
+ public:
+  static SceneLoader* Instance(Engine& engine) { return engine.Instance<SceneLoader>(); }
+
+  Text* loadingText = nullptr;
+  GameObject* loadingCanvas = nullptr;
+  // Real seconds the loading screen stays up at least, counted from the start of the load.
+  static constexpr float kMinimumWaitTime = 5.2f;
+
+  void Describe(Fields& f) override;
+  void Awake() override;
+  void OnDestroy() override;
+
+  void ChangeScene(int sceneIndex);
+  // "LOADING (%N)" for a load progress (0.9 means loaded, waiting to activate).
+  static std::string ProgressLabel(float progress);
+
+ private:
+  Routine LoadRoutine(int sceneIndex);
+};
+
+}  // namespace trelvona
