@@ -26,6 +26,9 @@ class Statement {
   bool ok_ = false;
 };
 
+constexpr double kRequestTimeoutSeconds = 10.0;
+constexpr int kBatchSize = 100;
+
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -46,10 +49,10 @@ std::string_view Analytics::StatusText(ProgressionStatus status) {
   return "start";
 }
 
-Analytics::Analytics(const std::string& dataDirectory, AnalyticsOptions options)
+Analytics::Analytics(const std::string& dataDirectory, AnalyticsSettings settings)
     : path_((std::filesystem::path(dataDirectory) / "analytics.db").string()),
-      options_(std::move(options)),
-      web_(options_.requestTimeoutSeconds) {
+      settings_(std::move(settings)),
+      web_(kRequestTimeoutSeconds) {
   std::error_code ec;
   std::filesystem::create_directories(dataDirectory, ec);
   if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -146,7 +149,7 @@ int Analytics::UnsentCount() const {
 
 void Analytics::Pump() {
   web_.Pump();
-  if (options_.collectorUrl.empty() || posting_ || Clock::now() < nextAttempt_) return;
+  if (settings_.collectorUrl.empty() || posting_ || Clock::now() < nextAttempt_) return;
   PostBatch();
 }
 
@@ -154,7 +157,7 @@ void Analytics::PostBatch() {
   Statement s(db_,
               "SELECT id, kind, status, text, value, time_ms FROM events WHERE sent = 0 ORDER BY id LIMIT ?");
   if (!s.ok()) return;
-  sqlite3_bind_int(s.get(), 1, std::max(1, options_.batchSize));
+  sqlite3_bind_int(s.get(), 1, kBatchSize);
   nlohmann::json list = nlohmann::json::array();
   std::vector<std::int64_t> ids;
   while (sqlite3_step(s.get()) == SQLITE_ROW) {
@@ -170,7 +173,7 @@ void Analytics::PostBatch() {
   posting_ = true;
   // Invalid UTF-8 in a text is replaced rather than failing the whole batch forever.
   std::string body = nlohmann::json{{"events", list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  web_.Post(options_.collectorUrl, std::move(body), "application/json",
+  web_.Post(settings_.collectorUrl, std::move(body), "application/json",
             [this, ids](const WebResponse& response) { OnAnswer(ids, response); });
 }
 
@@ -179,7 +182,7 @@ void Analytics::OnAnswer(const std::vector<std::int64_t>& ids, const WebResponse
   if (!response.Succeeded()) {
     // The address is not logged: collector addresses may carry an access token.
     if (backoff_ == 0) Log::Warning("analytics: collector did not accept events, will retry");
-    backoff_ = backoff_ == 0 ? options_.retryInitialSeconds : std::min(backoff_ * 2, options_.retryMaxSeconds);
+    backoff_ = backoff_ == 0 ? settings_.retryInitialSeconds : std::min(backoff_ * 2, settings_.retryMaxSeconds);
     nextAttempt_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(backoff_));
     return;
   }

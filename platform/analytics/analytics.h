@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/config/config.h"
 #include "platform/web/web_client.h"
 
 struct sqlite3;
@@ -36,14 +37,6 @@ struct AnalyticsEvent {
   bool sent = false;                                    // acknowledged by the collector
 };
 
-struct AnalyticsOptions {
-  std::string collectorUrl;  // empty: kept locally only
-  double retryInitialSeconds = 1.0;
-  double retryMaxSeconds = 60.0;
-  double requestTimeoutSeconds = 10.0;
-  int batchSize = 100;
-};
-
 // The event database cannot be opened or written; the message names the file.
 class AnalyticsError : public std::runtime_error {
  public:
@@ -52,7 +45,8 @@ class AnalyticsError : public std::runtime_error {
 
 class Analytics {
  public:
-  Analytics(const std::string& dataDirectory, AnalyticsOptions options = {});
+  // `settings.collectorUrl` empty keeps events locally only.
+  Analytics(const std::string& dataDirectory, AnalyticsSettings settings = {});
   ~Analytics();
   Analytics(const Analytics&) = delete;
   Analytics& operator=(const Analytics&) = delete;
@@ -79,7 +73,7 @@ class Analytics {
   [[noreturn]] void Fail(const std::string& what) const;
 
   std::string path_;
-  AnalyticsOptions options_;
+  AnalyticsSettings settings_;
   sqlite3* db_ = nullptr;
   WebClient web_;
   bool posting_ = false;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/log.h"
 #include "tests/services/loopback_http_server.h"
 #include "tests/services/temp_dir.h"
 
@@ -19,13 +20,12 @@ using testing::HttpRequest;
 using testing::LoopbackHttpServer;
 using testing::TempDir;
 
-AnalyticsOptions Collector(const std::string& url) {
-  AnalyticsOptions o;
-  o.collectorUrl = url;
-  o.retryInitialSeconds = 0.02;
-  o.retryMaxSeconds = 0.05;
-  o.requestTimeoutSeconds = 2;
-  return o;
+AnalyticsSettings Collector(const std::string& url) {
+  AnalyticsSettings s;
+  s.collectorUrl = url;
+  s.retryInitialSeconds = 0.02;
+  s.retryMaxSeconds = 0.05;
+  return s;
 }
 
 // Frames until `done` holds, at most ~10 s.
@@ -117,7 +117,21 @@ TEST(AnalyticsTest, LocalCollectorReceivesEventsAsJsonAndEachOnlyOnce) {
   for (const auto& e : a.EventsSince(0)) EXPECT_TRUE(e.sent);
 }
 
+TEST(AnalyticsTest, LongBacklogIsPostedInSeveralBatches) {
+  LoopbackHttpServer server([](const HttpRequest&) { return HttpAnswer{200, ""}; });
+  TempDir dir;
+  Analytics a(dir.path(), Collector(server.Url("/collect")));
+  for (int i = 0; i < 250; ++i) a.AddDesignEvent("e" + std::to_string(i), i);
+  ASSERT_TRUE(PumpUntil(a, [&] { return a.UnsentCount() == 0; }));
+  auto texts = PostedTexts(server);
+  ASSERT_EQ(texts.size(), 250u);
+  EXPECT_EQ(texts.front(), "e0");
+  EXPECT_EQ(texts.back(), "e249");
+  EXPECT_GT(server.Requests().size(), 1u);
+}
+
 TEST(AnalyticsTest, EventsWaitWhileCollectorIsDownAndArriveWhenItIsBack) {
+  LogCapture log;
   std::atomic<bool> up{false};
   LoopbackHttpServer server([&](const HttpRequest&) { return up ? HttpAnswer{200, ""} : HttpAnswer{503, ""}; });
   TempDir dir;
@@ -126,12 +140,14 @@ TEST(AnalyticsTest, EventsWaitWhileCollectorIsDownAndArriveWhenItIsBack) {
   // Several refused attempts: the event is retried, never dropped.
   ASSERT_TRUE(PumpUntil(a, [&] { return server.Requests().size() >= 3; }));
   EXPECT_EQ(a.UnsentCount(), 1);
+  EXPECT_EQ(log.CountContaining("collector did not accept events"), 1);  // once per outage, not per try
   up = true;
   ASSERT_TRUE(PumpUntil(a, [&] { return a.UnsentCount() == 0; }));
   EXPECT_EQ(PostedTexts(server).back(), "Checkpoint Level Failed:4");
 }
 
 TEST(AnalyticsTest, EventsUnsentAtQuitArePostedAfterTheNextStart) {
+  LogCapture log;
   TempDir dir;
   {
     // Nothing listens on this port.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/engine/log.h"
 #include "platform/web/url_opener.h"
 #include "platform/web/web_client.h"
 #include "tests/services/loopback_http_server.h"
@@ -183,12 +184,14 @@ TEST(WebClientTest, ScriptedRequestMadeInsideACallbackCompletesOnTheFollowingPum
 }
 
 TEST(UrlOpenerTest, RefusesAnythingButWebAddresses) {
+  LogCapture log;
   UrlOpener opener(/*launch=*/false);
   for (const char* url : {"ftp://host/file", "file:///etc/passwd", "javascript:alert(1)", "http://", "https:///x",
                           "", " http://host/", "-http://host/", "mailto:a@b.c"}) {
     EXPECT_FALSE(opener.Open(url)) << url;
   }
   EXPECT_TRUE(opener.Opened().empty());
+  EXPECT_EQ(log.CountContaining("refusing to open a non-web address"), 9);
   EXPECT_TRUE(opener.Open("HTTPS://host/store/apps/details?id=com.pelmora.trelvona"));
   EXPECT_TRUE(opener.Open("http://host/"));
   EXPECT_EQ(opener.Opened().size(), 2u);
@@ -213,8 +216,10 @@ TEST(UrlOpenerTest, PassesTheAddressAsOneArgumentWithoutAShell) {
 }
 
 TEST(UrlOpenerTest, MissingOpenerProgramIsReportedNotFatal) {
+  LogCapture log;
   UrlOpener opener(/*launch=*/true, "/nonexistent/opener");
   EXPECT_FALSE(opener.Open("https://host/"));
+  EXPECT_TRUE(log.Contains("cannot start /nonexistent/opener"));
 }
 
 }  // namespace
