@@ -1,5 +1,6 @@
 #include "platform/net/protocol/wire_writer.h"
 
+#include <cstring>
 #include <msgpack.hpp>
 
 namespace trelvona {
@@ -24,7 +25,13 @@ WireWriter& WireWriter::I32(int32_t v) {
   return *this;
 }
 WireWriter& WireWriter::F32(float v) {
-  impl_->packer.pack_float(v);
+  // Always a float32 on the wire: msgpack's packer turns whole-number floats into
+  // integers, which would change a property's type between owner and copies.
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  char buf[5] = {static_cast<char>(0xca), static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
+                 static_cast<char>(bits >> 8), static_cast<char>(bits)};
+  impl_->buffer.write(buf, sizeof buf);
   return *this;
 }
 WireWriter& WireWriter::Bool(bool v) {

@@ -1,0 +1,316 @@
+// Real server on loopback, several real clients in one process.
+#include <atomic>
+
+#include "platform/engine/log.h"
+#include "platform/net/protocol/protocol.h"
+#include "tests/net/loopback_fixture.h"
+
+namespace trelvona {
+namespace {
+
+RoomOptions NightRoom(const std::string& password) {
+  RoomOptions o;
+  o.maxPlayers = 12;
+  o.customRoomProperties.Set("map", true);
+  o.customRoomPropertiesForLobby = {"map"};
+  o.password = password;
+  return o;
+}
+
+const RoomInfo* Listed(const RoomClient& c, const std::string& name) {
+  static thread_local std::vector<RoomInfo> list;
+  list = c.RoomList();
+  for (const auto& r : list)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
+using RoomClientTest = LoopbackFixture;
+
+TEST_F(RoomClientTest, LockedRoomIsListedWithItsLockAndJoinsOnlyWithTheRightPassword) {
+  TestPlayer& host = LobbyPlayer("Host1");
+  TestPlayer& guest = LobbyPlayer("Guest");
+  ASSERT_TRUE(host.client.CreateRoom("Night Drive", NightRoom("s3cret")));
+  ASSERT_TRUE(PumpUntil([&] { return host.client.InRoom(); }));
+  EXPECT_TRUE(host.cb.Saw("created"));
+  EXPECT_TRUE(host.client.IsMasterClient());
+
+  ASSERT_TRUE(PumpUntil([&] { return Listed(guest.client, "Night Drive") != nullptr; }));
+  const RoomInfo* info = Listed(guest.client, "Night Drive");
+  EXPECT_TRUE(info->isLocked);
+  EXPECT_EQ(info->playerCount, 1);
+  EXPECT_EQ(info->maxPlayers, 12);
+  EXPECT_EQ(info->customProperties.Get("map"), NetValue(true));
+  // Nothing in the listing may carry the password itself.
+  EXPECT_FALSE(info->customProperties.Has("password"));
+  EXPECT_EQ(info->customProperties.size(), 1u);
+
+  ASSERT_TRUE(guest.client.JoinRoom("Night Drive", "wrong"));
+  ASSERT_TRUE(PumpUntil([&] { return guest.cb.Saw("join-failed"); }));
+  EXPECT_EQ(guest.cb.lastCode, static_cast<int16_t>(NetError::WrongPassword));
+  EXPECT_EQ(guest.cb.lastMessage, "wrong password");
+  EXPECT_FALSE(guest.client.InRoom());
+  EXPECT_EQ(guest.client.State(), ClientState::InLobby);
+  PumpFor(0.1);
+  EXPECT_EQ(host.client.PlayerList().size(), 1u) << "the wrong password seated nobody";
+
+  ASSERT_TRUE(guest.client.JoinRoom("Night Drive", "s3cret"));
+  ASSERT_TRUE(PumpUntil([&] { return guest.client.InRoom() && host.client.PlayerList().size() == 2; }));
+  EXPECT_EQ(guest.client.CurrentRoom()->customProperties.Get("map"), NetValue(true));
+  EXPECT_TRUE(host.cb.Saw("enter:2"));
+}
+
+TEST_F(RoomClientTest, WrongPasswordsAreRateLimitedPerConnection) {
+  TestPlayer& host = LobbyPlayer("Host1");
+  TestPlayer& guest = LobbyPlayer("Guest");
+  host.client.CreateRoom("Locked", NightRoom("right"));
+  ASSERT_TRUE(PumpUntil([&] { return host.client.InRoom(); }));
+  std::vector<int16_t> codes;
+  for (int i = 0; i < 7; ++i) {
+    guest.cb.events.clear();
+    guest.client.JoinRoom("Locked", i < 6 ? "nope" : "right");
+    ASSERT_TRUE(PumpUntil([&] { return guest.cb.Saw("join-failed") || guest.client.InRoom(); }));
+    codes.push_back(guest.client.InRoom() ? 0 : guest.cb.lastCode);
+  }
+  auto wrong = static_cast<int16_t>(NetError::WrongPassword);
+  auto many = static_cast<int16_t>(NetError::TooManyAttempts);
+  EXPECT_EQ(codes, (std::vector<int16_t>{wrong, wrong, wrong, wrong, wrong, many, many}));
+  // Another connection is not held back by the first one's guesses.
+  TestPlayer& other = LobbyPlayer("Other");
+  other.client.JoinRoom("Locked", "right");
+  EXPECT_TRUE(PumpUntil([&] { return other.client.InRoom(); }));
+}
+
+TEST_F(RoomClientTest, PlayerPropertiesAndNickNamesReachTheOtherPlayer) {
+  TestPlayer& a = LobbyPlayer("Alpha");
+  TestPlayer& b = LobbyPlayer("Bravo");
+  a.client.CreateRoom("Props", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return a.client.InRoom(); }));
+  b.client.JoinRoom("Props");
+  ASSERT_TRUE(PumpUntil([&] { return b.client.InRoom(); }));
+  PropertyTable look{{"Spoiler", int32_t{3}}, {"isSpoiler", int32_t{1}}, {"R", 0.25f}, {"Tint", NetColour{1, 0.5f, 0, 1}},
+                     {"Name", "Passat"}};
+  ASSERT_TRUE(a.client.SetLocalPlayerProperties(look));
+  ASSERT_TRUE(PumpUntil([&] { return b.cb.Saw("props:1"); }));
+  const NetPlayer* seen = b.client.Player(1);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->customProperties, look) << "values, types and key order survive the trip";
+  EXPECT_EQ(seen->nickName, "Alpha");
+  // A nil value removes the key for everyone.
+  a.client.SetLocalPlayerProperties({{"R", NetValue{}}});
+  ASSERT_TRUE(PumpUntil([&] { return !b.client.Player(1)->customProperties.Has("R"); }));
+  a.client.SetNickName("Alpha2");
+  EXPECT_TRUE(PumpUntil([&] { return b.client.Player(1)->nickName == "Alpha2"; }));
+}
+
+TEST_F(RoomClientTest, InstantiatedObjectAppearsOnTheOtherClientAndItsStreamArrivesInOrder) {
+  TestPlayer& owner = LobbyPlayer("Owner");
+  TestPlayer& copy = LobbyPlayer("Copy1");
+  owner.client.CreateRoom("Cars", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return owner.client.InRoom(); }));
+  copy.client.JoinRoom("Cars");
+  ASSERT_TRUE(PumpUntil([&] { return copy.client.InRoom(); }));
+
+  int view = owner.client.Instantiate("Passat", {1, 2, 3}, {0, 0, 0, 1}, 0, {NetValue("red"), NetValue(int32_t{7})});
+  ASSERT_GT(view, 0);
+  ASSERT_TRUE(PumpUntil([&] { return copy.client.Object(view) != nullptr; }));
+  const NetObject* o = copy.client.Object(view);
+  EXPECT_EQ(o->ownerActor, 1);
+  EXPECT_EQ(o->templateName, "Passat");
+  EXPECT_FLOAT_EQ(o->position.z, 3);
+  EXPECT_EQ(o->data, (std::vector<NetValue>{NetValue("red"), NetValue(int32_t{7})}));
+  EXPECT_FALSE(o->isMine);
+
+  // The lights record: nine flags and the brake value.
+  int written = 0;
+  owner.client.SetStreamHandler(view, [&](SerializationStream& s) {
+    ++written;
+    for (int i = 0; i < 9; ++i) s.SendNext(NetValue(i % 2 == 0));
+    s.SendNext(NetValue(static_cast<float>(written)));
+  });
+  std::vector<uint32_t> seqs;
+  std::vector<float> brakes;
+  copy.client.SetStreamHandler(view, [&](SerializationStream& s) {
+    ASSERT_TRUE(s.IsReading());
+    ASSERT_EQ(s.Count(), 10u);
+    EXPECT_TRUE(s.ReceiveNext().AsBool());
+    seqs.push_back(s.seq());
+    for (int i = 1; i < 9; ++i) s.ReceiveNext();
+    brakes.push_back(s.ReceiveNext().AsFloat());
+  });
+  ASSERT_TRUE(PumpUntil([&] { return seqs.size() >= 5; }));
+  EXPECT_TRUE(std::is_sorted(seqs.begin(), seqs.end()));
+  EXPECT_EQ(std::adjacent_find(seqs.begin(), seqs.end()), seqs.end()) << "no record applied twice";
+  EXPECT_FLOAT_EQ(brakes.back(), static_cast<float>(seqs.back())) << "the record is the owner's latest write";
+
+  owner.client.Destroy(view);
+  ASSERT_TRUE(PumpUntil([&] { return copy.client.Object(view) == nullptr; }));
+  EXPECT_EQ(copy.cb.destroyed, std::vector<int>{view});
+}
+
+TEST_F(RoomClientTest, ThirteenthJoinIsRefusedAlsoWhenManyArriveAtOnce) {
+  TestPlayer& host = LobbyPlayer("Host1");
+  host.client.CreateRoom("Full", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return host.client.InRoom(); }));
+  std::vector<TestPlayer*> crowd;
+  for (int i = 0; i < 14; ++i) {
+    TestPlayer& p = NewPlayer("P" + std::to_string(i));
+    p.client.ConnectToAddress("127.0.0.1", port(), "test");
+    crowd.push_back(&p);
+  }
+  ASSERT_TRUE(PumpUntil([&] {
+    return std::all_of(crowd.begin(), crowd.end(), [](TestPlayer* p) { return p->client.State() == ClientState::ConnectedToMaster; });
+  }));
+  for (TestPlayer* p : crowd) p->client.JoinRoom("Full");  // all requests in the same moment
+  auto settled = [&] {
+    return std::all_of(crowd.begin(), crowd.end(), [](TestPlayer* p) { return p->client.InRoom() || p->cb.Saw("join-failed"); });
+  };
+  ASSERT_TRUE(PumpUntil(settled));
+  int in = 0, full = 0;
+  for (TestPlayer* p : crowd) {
+    if (p->client.InRoom()) ++in;
+    else if (p->cb.lastCode == static_cast<int16_t>(NetError::RoomFull)) ++full;
+  }
+  EXPECT_EQ(in, 11);
+  EXPECT_EQ(full, 3);
+  ASSERT_TRUE(PumpUntil([&] { return host.client.PlayerList().size() == 12; }));
+  PumpFor(0.1);
+  EXPECT_EQ(host.client.CurrentRoom()->playerCount, 12);
+}
+
+TEST_F(RoomClientTest, MasterPassesToTheLowestActorNumberAndTheRoomListFollows) {
+  TestPlayer& a = LobbyPlayer("Actor1");
+  a.client.CreateRoom("Hand", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return a.client.InRoom(); }));
+  std::vector<TestPlayer*> others;
+  for (int i = 2; i <= 4; ++i) {
+    TestPlayer& p = LobbyPlayer("Actor" + std::to_string(i));
+    p.client.JoinRoom("Hand");
+    ASSERT_TRUE(PumpUntil([&] { return p.client.InRoom(); }));
+    others.push_back(&p);
+  }
+  // Actor 2 leaves first, then the master (1): 3 is the lowest one left.
+  others[0]->client.LeaveRoom();
+  ASSERT_TRUE(PumpUntil([&] { return others[0]->cb.Saw("left") && others[0]->client.State() == ClientState::ConnectedToMaster; }));
+  a.client.Disconnect();
+  ASSERT_TRUE(PumpUntil([&] { return others[1]->client.IsMasterClient(); }));
+  EXPECT_TRUE(others[2]->cb.Saw("master:3"));
+  EXPECT_EQ(others[2]->client.CurrentRoom()->masterActor, 3);
+  EXPECT_TRUE(a.cb.Saw("disconnected:ClientLogic"));
+
+  // The one who left went back to the master server and can list rooms again.
+  others[0]->client.JoinLobby();
+  ASSERT_TRUE(PumpUntil([&] { return Listed(others[0]->client, "Hand") != nullptr; }));
+}
+
+TEST_F(RoomClientTest, LateJoinerGetsTheSnapshotFirstAndIsBroughtToTheMastersScene) {
+  TestPlayer& master = LobbyPlayer("Master");
+  master.client.CreateRoom("Late", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return master.client.InRoom(); }));
+  master.client.SetRoomProperties({{"map", true}});
+  master.client.SetLocalPlayerProperties({{"R", 0.5f}});
+  ASSERT_TRUE(master.client.LoadLevel(2));
+  int view = master.client.Instantiate("Car", {}, {});
+  int ticks = 0;
+  master.client.SetStreamHandler(view, [&](SerializationStream& s) { s.SendNext(NetValue(int32_t{++ticks})); });
+  ASSERT_TRUE(PumpUntil([&] { return ticks >= 3; }));
+  PumpFor(0.15);  // let the server hold a latest record
+
+  TestPlayer& late = LobbyPlayer("Late1");
+  std::vector<std::string> orderSeen;
+  int firstValue = -1;
+  late.client.JoinRoom("Late");
+  ASSERT_TRUE(PumpUntil([&] { return late.client.InRoom(); }));
+  // By the time the room is joined, everything from before is already there.
+  EXPECT_EQ(late.client.CurrentRoom()->customProperties.Get("map"), NetValue(true));
+  ASSERT_NE(late.client.Player(1), nullptr);
+  EXPECT_EQ(late.client.Player(1)->customProperties.Get("R"), NetValue(0.5f));
+  ASSERT_NE(late.client.Object(view), nullptr);
+  auto joined = std::find(late.cb.events.begin(), late.cb.events.end(), "joined");
+  auto object = std::find(late.cb.events.begin(), late.cb.events.end(), "object:" + std::to_string(view));
+  auto scene = std::find(late.cb.events.begin(), late.cb.events.end(), "scene:2");
+  ASSERT_NE(joined, late.cb.events.end());
+  ASSERT_NE(object, late.cb.events.end());
+  ASSERT_NE(scene, late.cb.events.end());
+  EXPECT_LT(joined, object);
+  EXPECT_LT(object, scene);
+  // The snapshot's latest record is handed over as soon as a handler is set.
+  late.client.SetStreamHandler(view, [&](SerializationStream& s) {
+    if (firstValue < 0) firstValue = s.ReceiveNext().AsInt();
+  });
+  EXPECT_GT(firstValue, 0);
+  EXPECT_EQ(late.cb.scenes, std::vector<int>{2});
+}
+
+TEST_F(RoomClientTest, JoinRandomPicksAnOpenUnlockedRoomAndFailsWithNoMatch) {
+  TestPlayer& a = LobbyPlayer("Alpha");
+  TestPlayer& b = LobbyPlayer("Bravo");
+  b.client.JoinRandomRoom();
+  ASSERT_TRUE(PumpUntil([&] { return b.cb.Saw("random-failed"); }));
+  EXPECT_EQ(b.cb.lastCode, static_cast<int16_t>(NetError::NoMatchFound));
+  a.client.CreateRoom("Locked", NightRoom("pw"));
+  ASSERT_TRUE(PumpUntil([&] { return a.client.InRoom(); }));
+  b.cb.events.clear();
+  b.client.JoinRandomRoom();
+  ASSERT_TRUE(PumpUntil([&] { return b.cb.Saw("random-failed"); })) << "a locked room is never picked at random";
+  TestPlayer& c = LobbyPlayer("Charl");
+  c.client.CreateRoom("", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return c.client.InRoom(); }));
+  EXPECT_EQ(c.client.CurrentRoom()->name.rfind("Room ", 0), 0u) << "an empty name gets a generated one";
+  b.client.JoinRandomRoom();
+  ASSERT_TRUE(PumpUntil([&] { return b.client.InRoom(); }));
+  EXPECT_EQ(b.client.CurrentRoom()->name, c.client.CurrentRoom()->name);
+}
+
+TEST_F(RoomClientTest, LeftPlayerStaysInactiveBrieflyAndCanRejoinItsSeat) {
+  TestPlayer& a = LobbyPlayer("Alpha");
+  TestPlayer& b = LobbyPlayer("Bravo");
+  a.client.CreateRoom("Seat", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return a.client.InRoom(); }));
+  b.client.JoinRoom("Seat");
+  ASSERT_TRUE(PumpUntil([&] { return b.client.InRoom(); }));
+  b.client.Disconnect();
+  ASSERT_TRUE(PumpUntil([&] { return a.cb.Saw("leave:2"); }));
+  EXPECT_TRUE(a.client.Player(2)->isInactive);
+  ASSERT_TRUE(b.client.ReconnectAndRejoin());
+  ASSERT_TRUE(PumpUntil([&] { return b.client.InRoom(); }));
+  EXPECT_EQ(b.client.LocalActor(), 2) << "the same seat, not a new actor";
+  EXPECT_EQ(a.client.PlayerList().size(), 2u);
+  // After the grace time a departed player is gone for good.
+  b.client.LeaveRoom();
+  ASSERT_TRUE(PumpUntil([&] { return a.client.Player(2) == nullptr; }, 3.0));
+}
+
+TEST_F(RoomClientTest, StatisticsPingAndBadAddresses) {
+  TestPlayer& a = LobbyPlayer("Alpha");
+  EXPECT_EQ(a.client.TrafficStatsToText(), "traffic statistics are off");
+  a.client.SetTrafficStatsEnabled(true);
+  a.client.CreateRoom("Stats", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return a.client.InRoom(); }));
+  PumpFor(1.2);
+  EXPECT_GE(a.client.GetPing(), 0);
+  std::string text = a.client.TrafficStatsToText();
+  EXPECT_NE(text.find("reliable"), std::string::npos) << text;
+  a.client.ResetTrafficStats();
+  EXPECT_NE(a.client.TrafficStatsToText().find("out: 0 reliable"), std::string::npos);
+
+  LogCapture capture;
+  RoomClient c;
+  for (const char* bad : {"localhost", "host:", ":7780", "host:99999", "host:12ab"})
+    EXPECT_FALSE(c.ConnectToAddress(std::string(bad), "test")) << bad;
+  EXPECT_EQ(capture.CountContaining("is not HOST:PORT"), 5);
+  EXPECT_EQ(c.State(), ClientState::Disconnected);
+}
+
+TEST_F(RoomClientTest, UnreachableServerEndsInConnectFailed) {
+  // A port nothing listens on: stop a server and reuse its port.
+  uint16_t dead = port();
+  server_->Stop();
+  TestPlayer& p = NewPlayer("Lonely");
+  ASSERT_TRUE(p.client.ConnectToAddress("127.0.0.1", dead, "test"));
+  EXPECT_TRUE(PumpUntil([&] { return p.cb.Saw("disconnected:ConnectFailed"); }, 12.0));
+  EXPECT_EQ(p.client.State(), ClientState::Disconnected);
+}
+
+}  // namespace
+}  // namespace trelvona
