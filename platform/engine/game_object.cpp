@@ -151,6 +151,16 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   if (!wasActive && nowActive) engine_->Awaken(this);
 }
 
+GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
+  GameObject* raw = child.get();
+  child->parent_ = this;
+  child->scene_ = nullptr;
+  children_.push_back(std::move(child));
+  if (scene()) engine_->Track(raw);
+  if (raw->activeInHierarchy()) engine_->Awaken(raw);
+  return raw;
+}
+
 std::string GameObject::Path() const {
   std::string p;
   for (const GameObject* o = this; o; o = o->parent_) p = "/" + o->name_ + p;

@@ -48,6 +48,8 @@ class GameObject {
   // Moves this object under `newParent` (nullptr: a root of its scene). The world pose is
   // kept when worldPositionStays, otherwise the local values are kept.
   void SetParent(GameObject* newParent, bool worldPositionStays = true);
+  // Puts a tree built in code under this object; it comes to life if this object is live.
+  GameObject* AddChild(std::unique_ptr<GameObject> child);
   std::string Path() const;  // "/Root/Child"
   bool IsChildOf(const GameObject* ancestor) const;
 
