@@ -36,6 +36,28 @@ bool LocalAdProvider::Chance(double rate) {
   return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < rate;
 }
 
+template <typename Outcome>
+Outcome LocalAdProvider::NextOutcome(std::deque<Outcome>& script, bool filled) {
+  if (!initialized_) return Outcome::NoFill;
+  if (scripted_) {
+    if (script.empty()) return Outcome::NoFill;
+    Outcome next = script.front();
+    script.pop_front();
+    return next;
+  }
+  if (!filled) return Outcome::NoFill;
+  return Chance(settings_.failureRate) ? Outcome::Fail : Outcome::Fill;
+}
+
+template <typename Outcome>
+bool LocalAdProvider::TakeNoFill(std::deque<Outcome>& script) {
+  if (!scripted_ || !initialized_ || IsShowing() || script.empty() || script.front() != Outcome::NoFill) {
+    return false;
+  }
+  script.pop_front();
+  return true;
+}
+
 void LocalAdProvider::Init(const std::string& appKey, const std::vector<std::string>& adUnits) {
   appKey_ = appKey;
   adUnits_ = adUnits;
@@ -73,29 +95,13 @@ void LocalAdProvider::LoadInterstitial() {
 }
 
 bool LocalAdProvider::IsInterstitialReady() {
-  if (!initialized_ || IsShowing()) return false;
-  if (!scripted_) return interstitialLoaded_;
-  if (interstitialScript_.empty()) return false;
-  if (interstitialScript_.front() == InterstitialOutcome::NoFill) {
-    interstitialScript_.pop_front();
-    return false;
-  }
-  return true;
+  if (TakeNoFill(interstitialScript_) || !initialized_ || IsShowing()) return false;
+  return scripted_ ? !interstitialScript_.empty() : interstitialLoaded_;
 }
 
 void LocalAdProvider::ShowInterstitial() {
   if (IsShowing()) return;
-  InterstitialOutcome outcome = InterstitialOutcome::NoFill;
-  if (!initialized_) {
-    outcome = InterstitialOutcome::NoFill;
-  } else if (scripted_) {
-    if (!interstitialScript_.empty()) {
-      outcome = interstitialScript_.front();
-      interstitialScript_.pop_front();
-    }
-  } else if (interstitialLoaded_) {
-    outcome = Chance(settings_.failureRate) ? InterstitialOutcome::Fail : InterstitialOutcome::Fill;
-  }
+  InterstitialOutcome outcome = NextOutcome(interstitialScript_, interstitialLoaded_);
   interstitialLoaded_ = false;
   switch (outcome) {
     case InterstitialOutcome::Fill:
@@ -121,27 +127,12 @@ bool LocalAdProvider::PeekRewardedAvailable() const {
 }
 
 bool LocalAdProvider::IsRewardedVideoAvailable() {
-  if (scripted_ && initialized_ && !IsShowing() && !rewardedScript_.empty() &&
-      rewardedScript_.front() == RewardedOutcome::NoFill) {
-    rewardedScript_.pop_front();
-    return false;
-  }
-  return PeekRewardedAvailable();
+  return !TakeNoFill(rewardedScript_) && PeekRewardedAvailable();
 }
 
 void LocalAdProvider::ShowRewardedVideo() {
   if (IsShowing()) return;
-  RewardedOutcome outcome = RewardedOutcome::NoFill;
-  if (!initialized_) {
-    outcome = RewardedOutcome::NoFill;
-  } else if (scripted_) {
-    if (!rewardedScript_.empty()) {
-      outcome = rewardedScript_.front();
-      rewardedScript_.pop_front();
-    }
-  } else if (rewardedFilled_) {
-    outcome = Chance(settings_.failureRate) ? RewardedOutcome::Fail : RewardedOutcome::Fill;
-  }
+  RewardedOutcome outcome = NextOutcome(rewardedScript_, rewardedFilled_);
   switch (outcome) {
     case RewardedOutcome::Fill:
     case RewardedOutcome::Skip:

@@ -61,6 +61,12 @@ class LocalAdProvider : public AdMediation {
 
  private:
   bool Chance(double rate);
+  // The outcome of the next show: from the script, or from the configured rates.
+  template <typename Outcome>
+  Outcome NextOutcome(std::deque<Outcome>& script, bool filled);
+  // Uses up a scripted `nofill` at the front; true when there was one.
+  template <typename Outcome>
+  bool TakeNoFill(std::deque<Outcome>& script);
   bool PeekRewardedAvailable() const;
   void Later(std::function<void()> step) { pending_.push_back(std::move(step)); }
   void Begin(AdKind kind, double seconds, bool skip);
