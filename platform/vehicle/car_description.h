@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "platform/engine/fields.h"
 #include "platform/engine/math.h"
 
 namespace trelvona {
@@ -44,6 +45,8 @@ struct CarDescription {
 
   bool useNitrous = false;
   float nitrousStrength = 1;  // extra drive force at full boost, as a share of the engine's
+
+  void Describe(Fields& f);
 };
 
 }  // namespace trelvona
