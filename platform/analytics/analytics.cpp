@@ -40,6 +40,11 @@ std::string_view KindText(AnalyticsEventKind kind) {
 
 }  // namespace
 
+struct Analytics::Connection {
+  sqlite3* handle = nullptr;
+  ~Connection() { sqlite3_close(handle); }
+};
+
 std::string_view Analytics::StatusText(ProgressionStatus status) {
   switch (status) {
     case ProgressionStatus::Start: return "start";
@@ -52,16 +57,17 @@ std::string_view Analytics::StatusText(ProgressionStatus status) {
 Analytics::Analytics(const std::string& dataDirectory, AnalyticsSettings settings)
     : path_((std::filesystem::path(dataDirectory) / "analytics.db").string()),
       settings_(std::move(settings)),
+      db_(std::make_unique<Connection>()),
       web_(kRequestTimeoutSeconds) {
   std::error_code ec;
   std::filesystem::create_directories(dataDirectory, ec);
-  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &db_->handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    std::string reason = db_->handle ? sqlite3_errmsg(db_->handle) : "out of memory";
+    sqlite3_close(db_->handle);
+    db_->handle = nullptr;
     throw AnalyticsError(path_ + ": cannot open: " + reason);
   }
-  sqlite3_busy_timeout(db_, 2000);
+  sqlite3_busy_timeout(db_->handle, 2000);
   Exec("PRAGMA journal_mode=WAL");
   Exec("CREATE TABLE IF NOT EXISTS events ("
        "id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, status TEXT NOT NULL, "
@@ -69,19 +75,19 @@ Analytics::Analytics(const std::string& dataDirectory, AnalyticsSettings setting
        "sent INTEGER NOT NULL DEFAULT 0)");
 }
 
-Analytics::~Analytics() { sqlite3_close(db_); }
+Analytics::~Analytics() = default;
 
 void Analytics::Fail(const std::string& what) const {
-  throw AnalyticsError(path_ + ": " + what + ": " + sqlite3_errmsg(db_));
+  throw AnalyticsError(path_ + ": " + what + ": " + sqlite3_errmsg(db_->handle));
 }
 
 void Analytics::Exec(const char* sql) {
   char* error = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+  if (sqlite3_exec(db_->handle, sql, nullptr, nullptr, &error) != SQLITE_OK) {
     std::string reason = error ? error : "unknown error";
     sqlite3_free(error);
-    sqlite3_close(db_);
-    db_ = nullptr;
+    sqlite3_close(db_->handle);
+    db_->handle = nullptr;
     throw AnalyticsError(path_ + ": " + reason);
   }
 }
@@ -96,7 +102,7 @@ void Analytics::AddDesignEvent(std::string_view name, double value) {
 
 void Analytics::Insert(AnalyticsEventKind kind, ProgressionStatus status, std::string_view text,
                        double value) {
-  Statement s(db_, "INSERT INTO events (kind, status, text, value, time_ms) VALUES (?, ?, ?, ?, ?)");
+  Statement s(db_->handle, "INSERT INTO events (kind, status, text, value, time_ms) VALUES (?, ?, ?, ?, ?)");
   bool ok = s.ok();
   if (ok) {
     std::string_view kindText = KindText(kind);
@@ -109,11 +115,11 @@ void Analytics::Insert(AnalyticsEventKind kind, ProgressionStatus status, std::s
     ok = sqlite3_step(s.get()) == SQLITE_DONE;
   }
   // The game treats analytics as fire-and-forget, so a write failure is reported, not thrown.
-  if (!ok) Log::Error(path_ + ": analytics event not stored: " + sqlite3_errmsg(db_));
+  if (!ok) Log::Error(path_ + ": analytics event not stored: " + sqlite3_errmsg(db_->handle));
 }
 
 std::vector<AnalyticsEvent> Analytics::EventsSince(std::int64_t afterId) const {
-  Statement s(db_, "SELECT id, kind, status, text, value, time_ms, sent FROM events WHERE id > ? ORDER BY id");
+  Statement s(db_->handle, "SELECT id, kind, status, text, value, time_ms, sent FROM events WHERE id > ? ORDER BY id");
   if (!s.ok()) Fail("cannot read events");
   sqlite3_bind_int64(s.get(), 1, afterId);
   std::vector<AnalyticsEvent> events;
@@ -136,13 +142,13 @@ std::vector<AnalyticsEvent> Analytics::EventsSince(std::int64_t afterId) const {
 }
 
 std::int64_t Analytics::LastEventId() const {
-  Statement s(db_, "SELECT COALESCE(MAX(id), 0) FROM events");
+  Statement s(db_->handle, "SELECT COALESCE(MAX(id), 0) FROM events");
   if (!s.ok() || sqlite3_step(s.get()) != SQLITE_ROW) Fail("cannot read events");
   return sqlite3_column_int64(s.get(), 0);
 }
 
 int Analytics::UnsentCount() const {
-  Statement s(db_, "SELECT COUNT(*) FROM events WHERE sent = 0");
+  Statement s(db_->handle, "SELECT COUNT(*) FROM events WHERE sent = 0");
   if (!s.ok() || sqlite3_step(s.get()) != SQLITE_ROW) Fail("cannot read events");
   return sqlite3_column_int(s.get(), 0);
 }
@@ -154,7 +160,7 @@ void Analytics::Pump() {
 }
 
 void Analytics::PostBatch() {
-  Statement s(db_,
+  Statement s(db_->handle,
               "SELECT id, kind, status, text, value, time_ms FROM events WHERE sent = 0 ORDER BY id LIMIT ?");
   if (!s.ok()) return;
   sqlite3_bind_int(s.get(), 1, kBatchSize);
@@ -190,10 +196,10 @@ void Analytics::OnAnswer(const std::vector<std::int64_t>& ids, const WebResponse
   nextAttempt_ = {};
   // One transaction, so a batch is marked as a whole; if marking fails the batch is simply
   // posted again later.
-  sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_exec(db_->handle, "BEGIN", nullptr, nullptr, nullptr);
   bool ok = true;
   {
-    Statement s(db_, "UPDATE events SET sent = 1 WHERE id = ?");
+    Statement s(db_->handle, "UPDATE events SET sent = 1 WHERE id = ?");
     ok = s.ok();
     for (std::int64_t id : ids) {
       if (!ok) break;
@@ -202,9 +208,9 @@ void Analytics::OnAnswer(const std::vector<std::int64_t>& ids, const WebResponse
       sqlite3_reset(s.get());
     }
   }
-  if (!ok || sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Log::Error(path_ + ": cannot mark analytics events sent: " + sqlite3_errmsg(db_));
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!ok || sqlite3_exec(db_->handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Log::Error(path_ + ": cannot mark analytics events sent: " + sqlite3_errmsg(db_->handle));
+    sqlite3_exec(db_->handle, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 }
 

@@ -10,6 +10,7 @@
 // "text":"...","value":0,"time":MILLISECONDS}, ...]}. Ids are stable, so a collector can
 // drop the repeats that follow a lost acknowledgement.
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -19,8 +20,6 @@
 
 #include "platform/config/config.h"
 #include "platform/web/web_client.h"
-
-struct sqlite3;
 
 namespace trelvona {
 
@@ -74,7 +73,8 @@ class Analytics {
 
   std::string path_;
   AnalyticsSettings settings_;
-  sqlite3* db_ = nullptr;
+  struct Connection;  // the open database
+  std::unique_ptr<Connection> db_;
   WebClient web_;
   bool posting_ = false;
   double backoff_ = 0;  // seconds; 0 while the collector answers
