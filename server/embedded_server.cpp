@@ -34,7 +34,11 @@ bool EmbeddedServer::Start(std::string* error) {
   stop_ = false;
   thread_ = std::thread([this] {
     double start = ThreadCpuNow();
-    host_->Run(stop_);
+    while (!stop_.load(std::memory_order_relaxed)) {
+      host_->Poll(5);
+      liveCpu_.store(ThreadCpuNow() - start, std::memory_order_relaxed);
+      liveRelayed_.store(host_->core().rooms().stats().recordsRelayed, std::memory_order_relaxed);
+    }
     cpuSeconds_ = ThreadCpuNow() - start;
   });
   return true;

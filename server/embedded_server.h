@@ -25,6 +25,9 @@ class EmbeddedServer {
   void Stop();
   bool running() const { return thread_.joinable(); }
   uint16_t port() const { return port_; }
+  // Live figures for load measurements, updated by the server thread as it runs.
+  double CpuSecondsSoFar() const { return liveCpu_.load(std::memory_order_relaxed); }
+  uint64_t RecordsRelayedSoFar() const { return liveRelayed_.load(std::memory_order_relaxed); }
   // Figures of the last run, read after Stop.
   double ThreadCpuSeconds() const { return cpuSeconds_; }
   uint64_t RecordsRelayed() const { return relayed_; }
@@ -38,6 +41,8 @@ class EmbeddedServer {
   uint16_t port_ = 0;
   double cpuSeconds_ = 0;
   uint64_t relayed_ = 0, violations_ = 0;
+  std::atomic<double> liveCpu_{0};
+  std::atomic<uint64_t> liveRelayed_{0};
 };
 
 }  // namespace trelvona

@@ -13,7 +13,10 @@ struct ServerConfig {
   size_t maxPeers = 1024;         // ENet allows at most 4095 per host
   size_t peersPerAddress = 32;    // players behind one address (a household, a test)
   int connectsPerSecondPerAddress = 20;
-  int tickRate = 10;              // stream relays per second
+  // Relay ticks per second. Owners write at the room's 10 per second; relaying three
+  // times as often keeps the wait for the next relay under 34 ms while each client still
+  // gets at most one stream packet per relay tick.
+  int tickRate = 30;
   double inactiveSeconds = 10;    // a player who left keeps the seat this long
   double helloTimeoutSeconds = 5; // a connection that never says hello is dropped
   size_t maxPacketSize = 64 * 1024;    // reliable snapshots and room lists fit

@@ -11,6 +11,7 @@ struct AppSettings {
   // Clients of different app versions never see each other's rooms.
   std::string appVersion = "1.0";
   int sendRate = 10;  // stream ticks per second
+  double connectTimeoutSeconds = 5.0;
 };
 
 }  // namespace trelvona

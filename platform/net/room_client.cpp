@@ -92,6 +92,7 @@ bool RoomClient::Request(bool allowed, const char* what) {
 
 bool RoomClient::ConnectUsingSettings(const AppSettings& settings) {
   SetSendRate(settings.sendRate);
+  SetConnectTimeout(settings.connectTimeoutSeconds);
   return ConnectToAddress(settings.host, settings.port, settings.appVersion);
 }
 
@@ -129,6 +130,7 @@ bool RoomClient::Connect(const std::string& host, uint16_t port, const std::stri
   appVersion_ = appVersion;
   refusedByServer_ = false;
   state_ = ClientState::Connecting;
+  connectDeadline_ = NowSeconds() + connectTimeout_;
   return true;
 }
 
@@ -204,6 +206,12 @@ void RoomClient::Service() {
     if (state_ == ClientState::Disconnected) return;  // a callback disconnected
   }
   double now = NowSeconds();
+  // ENet alone would keep trying an unreachable server for about fifteen seconds.
+  if (state_ == ClientState::Connecting && now >= connectDeadline_) {
+    t.Close();
+    OnTransportDisconnected();
+    return;
+  }
   if (IsConnected() && now >= nextPing_) {
     nextPing_ = now + 1.0;
     WireWriter w(MsgType::Ping);

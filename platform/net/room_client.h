@@ -88,6 +88,8 @@ class RoomClient {
   void SetStreamHandler(int viewId, StreamHandler handler);
   void SetInterestGroups(const std::vector<uint8_t>& groups);
   void SetSendRate(int perSecond);
+  // How long a connect may take before it ends in ConnectFailed.
+  void SetConnectTimeout(double seconds) { connectTimeout_ = seconds; }
 
   // Scenes: when sync is on, OnLoadScene fires for the master's loads and on joining a
   // room whose master already loaded one.
@@ -149,6 +151,7 @@ class RoomClient {
   uint32_t tick_ = 0;
   double nextSend_ = 0, nextPing_ = 0;
   int pingMs_ = -1;
+  double connectTimeout_ = 5.0, connectDeadline_ = 0;
 };
 
 }  // namespace trelvona

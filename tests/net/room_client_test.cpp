@@ -307,8 +307,9 @@ TEST_F(RoomClientTest, UnreachableServerEndsInConnectFailed) {
   uint16_t dead = port();
   server_->Stop();
   TestPlayer& p = NewPlayer("Lonely");
+  p.client.SetConnectTimeout(1.0);
   ASSERT_TRUE(p.client.ConnectToAddress("127.0.0.1", dead, "test"));
-  EXPECT_TRUE(PumpUntil([&] { return p.cb.Saw("disconnected:ConnectFailed"); }, 12.0));
+  EXPECT_TRUE(PumpUntil([&] { return p.cb.Saw("disconnected:ConnectFailed"); }, 5.0));
   EXPECT_EQ(p.client.State(), ClientState::Disconnected);
 }
 

@@ -1,0 +1,328 @@
+// Load generator on loopback: rooms of 12 clients streaming 10-value records at 10
+// ticks per second through the room service, then the same packets through a bare
+// ENet echo server. Prints players served per server core, the relay delay's 99th
+// percentile, and the relay rate beside the echo rate. Stops by itself.
+//
+//   trelvona_net_load [--rooms N] [--seconds S]
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <time.h>
+#include <vector>
+
+#include "platform/engine/log.h"
+#include "platform/net/protocol/enet_runtime.h"
+#include "platform/net/protocol/wire_reader.h"
+#include "platform/net/protocol/wire_writer.h"
+#include "server/embedded_server.h"
+
+namespace {
+using namespace trelvona;
+using Clock = std::chrono::steady_clock;
+constexpr int kRoomSize = 12;
+constexpr int kTickRate = 10;
+
+int64_t NowUs() { return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count(); }
+
+double ThreadCpuNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// One simulated player: a peer of one of the generator's hosts.
+struct Player {
+  ENetPeer* peer = nullptr;
+  int room = 0;
+  int actor = 0;
+  uint32_t view = 0;
+  uint32_t seq = 0;
+  bool streaming = false;
+  int64_t nextSend = 0;
+  std::array<int64_t, 64> sentAt{};  // by seq % 64
+};
+
+// Every player of a room lives in the same worker, so delays are measured without locks.
+struct Worker {
+  ENetHost* host = nullptr;
+  std::vector<Player> players;
+  std::vector<std::array<int, kRoomSize + 1>> actorToPlayer;  // per local room
+  std::vector<int64_t> delaysUs;
+  uint64_t received = 0;
+  bool measuring = false;
+};
+
+std::vector<uint8_t> RecordPayload(uint32_t seq) {
+  WireWriter p;
+  for (int i = 0; i < 9; ++i) p.Bool(((seq >> (i % 4)) & 1) != 0);
+  p.F32(static_cast<float>(seq % 100) / 100.0f);
+  return p.Bytes();
+}
+
+void SendRecord(Player& pl) {
+  auto payload = RecordPayload(++pl.seq);
+  WireWriter w(MsgType::Stream);
+  w.Array(4).U32(pl.view).U32(pl.seq).U32(pl.seq).Bin(payload);
+  pl.sentAt[pl.seq % 64] = NowUs();
+  ENetPacket* p = enet_packet_create(w.data(), w.size(), 0);
+  if (enet_peer_send(pl.peer, kStreamChannel, p) != 0) enet_packet_destroy(p);
+}
+
+void SendReliable(ENetPeer* peer, const WireWriter& w) {
+  ENetPacket* p = enet_packet_create(w.data(), w.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (enet_peer_send(peer, kReliableChannel, p) != 0) enet_packet_destroy(p);
+}
+
+void HandleRelay(Worker& wk, Player& pl, int localRoom, const uint8_t* data, size_t size) {
+  WireReader in = WireReader::Parse(data, size, WireReader::ClientLimits());
+  auto type = static_cast<MsgType>(in.U32());
+  if (type == MsgType::Welcome) {
+    WireWriter w(MsgType::JoinOrCreate);
+    w.Str("load-" + std::to_string(pl.room)).I32(kRoomSize).Bool(true).Bool(true).Props({}).Strings({}).Str("");
+    SendReliable(pl.peer, w);
+  } else if (type == MsgType::RoomJoined) {
+    in.Bool();
+    in.Str(64);
+    in.I32();
+    in.Bool();
+    in.Bool();
+    in.Bool();
+    in.Props();
+    in.Strings(8, 32);
+    pl.actor = in.I32();
+    if (pl.actor >= 1 && pl.actor <= kRoomSize) wk.actorToPlayer[localRoom][pl.actor] = static_cast<int>(&pl - wk.players.data());
+  } else if (type == MsgType::SnapshotEnd) {
+    SendReliable(pl.peer, WireWriter(MsgType::SnapshotDone));
+    pl.view = static_cast<uint32_t>(pl.actor) * NetLimits::kViewsPerActor + 1;
+    WireWriter make(MsgType::Instantiate);
+    make.U32(pl.view).Str("Car").Array(3).F32(0).F32(0).F32(0).Array(4).F32(0).F32(0).F32(0).F32(1).U32(0).Array(0);
+    SendReliable(pl.peer, make);
+    pl.streaming = true;
+  } else if (type == MsgType::StreamBatch) {
+    int64_t now = NowUs();
+    while (in.ok() && !in.AtEnd()) {
+      WireReader rec = in.Array(4);
+      uint32_t view = rec.U32();
+      rec.U32();
+      uint32_t seq = rec.U32();
+      rec.Bin(1024);
+      int actor = static_cast<int>(view / NetLimits::kViewsPerActor);
+      if (!in.ok() || actor < 1 || actor > kRoomSize) break;
+      int from = wk.actorToPlayer[localRoom][actor];
+      if (from < 0) continue;
+      ++wk.received;
+      if (wk.measuring) wk.delaysUs.push_back(now - wk.players[from].sentAt[seq % 64]);
+    }
+  }
+}
+
+void HandleEcho(Worker& wk, Player& pl, const uint8_t* data, size_t size) {
+  WireReader in = WireReader::Parse(data, size, WireReader::ClientLimits());
+  if (static_cast<MsgType>(in.U32()) != MsgType::Stream) return;
+  WireReader rec = in.Array(4);
+  rec.U32();
+  rec.U32();
+  uint32_t seq = rec.U32();
+  if (!in.ok()) return;
+  ++wk.received;
+  if (wk.measuring) wk.delaysUs.push_back(NowUs() - pl.sentAt[seq % 64]);
+}
+
+// Connects every player of the worker to the port and drives them until `stop`.
+void RunWorker(Worker& wk, uint16_t port, bool echo, const std::atomic<bool>& stop, const std::atomic<bool>& measure) {
+  ENetAddress a{};
+  enet_address_set_host_ip(&a, "127.0.0.1");
+  a.port = port;
+  for (auto& r : wk.actorToPlayer) r.fill(-1);
+  for (size_t i = 0; i < wk.players.size(); ++i) {
+    wk.players[i].peer = enet_host_connect(wk.host, &a, kChannelCount, 0);
+    wk.players[i].peer->data = reinterpret_cast<void*>(i);
+    wk.players[i].nextSend = NowUs() + static_cast<int64_t>(i % 100) * 1000;  // spread the ticks
+  }
+  ENetEvent ev;
+  const int64_t interval = 1000000 / kTickRate;
+  while (!stop.load(std::memory_order_relaxed)) {
+    wk.measuring = measure.load(std::memory_order_relaxed);
+    if (enet_host_service(wk.host, &ev, 1) > 0) {
+      do {
+        auto idx = reinterpret_cast<size_t>(ev.peer->data);
+        Player& pl = wk.players[idx];
+        if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+          if (echo) {
+            pl.streaming = true;
+            pl.view = 1001;
+          } else {
+            WireWriter hello(MsgType::Hello);
+            hello.U32(kProtocolVersion).Str("load").Str("p" + std::to_string(idx));
+            SendReliable(pl.peer, hello);
+          }
+        } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+          if (echo)
+            HandleEcho(wk, pl, ev.packet->data, ev.packet->dataLength);
+          else
+            HandleRelay(wk, pl, pl.room / 1 - wk.players.front().room, ev.packet->data, ev.packet->dataLength);
+          enet_packet_destroy(ev.packet);
+        }
+      } while (enet_host_check_events(wk.host, &ev) > 0);
+    }
+    int64_t now = NowUs();
+    for (auto& pl : wk.players) {
+      if (!pl.streaming || now < pl.nextSend) continue;
+      pl.nextSend += interval;
+      if (pl.nextSend < now) pl.nextSend = now + interval;
+      SendRecord(pl);
+    }
+    enet_host_flush(wk.host);
+  }
+  for (auto& pl : wk.players) enet_peer_disconnect_now(pl.peer, 0);
+  enet_host_flush(wk.host);
+}
+
+// A bare ENet server that sends every packet straight back to its sender.
+struct EchoServer {
+  ENetHost* host = nullptr;
+  std::atomic<double> cpu{0};
+  std::atomic<uint64_t> echoed{0};
+  void Run(const std::atomic<bool>& stop) {
+    double start = ThreadCpuNow();
+    ENetEvent ev;
+    uint64_t n = 0;
+    while (!stop.load(std::memory_order_relaxed)) {
+      if (enet_host_service(host, &ev, 5) > 0) {
+        do {
+          if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+            if (enet_peer_send(ev.peer, ev.channelID, ev.packet) != 0) enet_packet_destroy(ev.packet);
+            ++n;
+          }
+        } while (enet_host_check_events(host, &ev) > 0);
+      }
+      enet_host_flush(host);
+      cpu.store(ThreadCpuNow() - start, std::memory_order_relaxed);
+      echoed.store(n, std::memory_order_relaxed);
+    }
+  }
+};
+
+struct PhaseResult {
+  double cpuSeconds = 0, seconds = 0;
+  uint64_t delivered = 0, serverCount = 0;
+  double p50Ms = 0, p99Ms = 0;
+};
+
+template <typename Sample>
+PhaseResult RunPhase(uint16_t port, bool echo, int rooms, int workers, double warmup, double measureSeconds, Sample sample) {
+  std::vector<Worker> wks(static_cast<size_t>(workers));
+  int perWorker = (rooms + workers - 1) / workers;
+  for (int w = 0; w < workers; ++w) {
+    int first = w * perWorker, last = std::min(rooms, first + perWorker);
+    if (first >= last) continue;
+    wks[static_cast<size_t>(w)].actorToPlayer.resize(static_cast<size_t>(last - first));
+    for (int r = first; r < last; ++r)
+      for (int i = 0; i < kRoomSize; ++i) wks[static_cast<size_t>(w)].players.push_back(Player{nullptr, r});
+    wks[static_cast<size_t>(w)].host = enet_host_create(nullptr, wks[static_cast<size_t>(w)].players.size(), kChannelCount, 0, 0);
+  }
+  std::atomic<bool> stop{false}, measure{false};
+  std::vector<std::thread> threads;
+  for (auto& wk : wks)
+    if (wk.host) threads.emplace_back([&, p = &wk] { RunWorker(*p, port, echo, stop, measure); });
+  std::this_thread::sleep_for(std::chrono::duration<double>(warmup));
+  auto [cpu0, count0] = sample();
+  auto t0 = Clock::now();
+  measure = true;
+  std::this_thread::sleep_for(std::chrono::duration<double>(measureSeconds));
+  measure = false;
+  auto [cpu1, count1] = sample();
+  PhaseResult r;
+  r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  stop = true;
+  for (auto& t : threads) t.join();
+  std::vector<int64_t> all;
+  for (auto& wk : wks) {
+    all.insert(all.end(), wk.delaysUs.begin(), wk.delaysUs.end());
+    if (wk.host) enet_host_destroy(wk.host);
+  }
+  r.cpuSeconds = cpu1 - cpu0;
+  r.serverCount = count1 - count0;
+  r.delivered = all.size();
+  if (!all.empty()) {
+    std::sort(all.begin(), all.end());
+    r.p50Ms = static_cast<double>(all[all.size() / 2]) / 1000.0;
+    r.p99Ms = static_cast<double>(all[all.size() * 99 / 100]) / 1000.0;
+  }
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rooms = 100;
+  double seconds = 6;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--rooms")) rooms = std::clamp(std::atoi(argv[i + 1]), 1, 340);
+    if (!std::strcmp(argv[i], "--seconds")) seconds = std::clamp(std::atof(argv[i + 1]), 1.0, 30.0);
+  }
+  Log::SetEcho(false, false);
+  EnetRuntime::Ensure();
+  const int players = rooms * kRoomSize;
+  const int workers = std::clamp(rooms / 25, 1, 6);
+  std::printf("load: %d rooms x %d players = %d clients, %d ticks/s, 10-value records, %d generator threads\n", rooms, kRoomSize,
+              players, kTickRate, workers);
+
+  ServerConfig config = EmbeddedServer::LoopbackConfig();
+  // ENet walks every peer slot on each service call, so the host gets only what it needs.
+  config.maxPeers = static_cast<size_t>(players) + 64;
+  config.peersPerAddress = 4095;
+  config.connectsPerSecondPerAddress = 100000;
+  EmbeddedServer server(config);
+  std::string error;
+  if (!server.Start(&error)) {
+    std::fprintf(stderr, "load: %s\n", error.c_str());
+    return 1;
+  }
+  PhaseResult relay = RunPhase(server.port(), false, rooms, workers, 3.0, seconds, [&] {
+    return std::pair{server.CpuSecondsSoFar(), server.RecordsRelayedSoFar()};
+  });
+  server.Stop();
+
+  ENetAddress a{};
+  enet_address_set_host_ip(&a, "127.0.0.1");
+  a.port = 0;
+  EchoServer echo;
+  echo.host = enet_host_create(&a, static_cast<size_t>(players) + 64, kChannelCount, 0, 0);
+  echo.host->duplicatePeers = 4095;
+  ENetAddress bound{};
+  enet_socket_get_address(echo.host->socket, &bound);
+  std::atomic<bool> stopEcho{false};
+  std::thread echoThread([&] { echo.Run(stopEcho); });
+  PhaseResult bare = RunPhase(bound.port, true, rooms, workers, 2.0, seconds / 2, [&] {
+    return std::pair{echo.cpu.load(), echo.echoed.load()};
+  });
+  stopEcho = true;
+  echoThread.join();
+  enet_host_destroy(echo.host);
+
+  double expected = static_cast<double>(players) * kTickRate * (kRoomSize - 1) * relay.seconds;
+  double relayCpuShare = relay.cpuSeconds / relay.seconds;
+  double relayRate = static_cast<double>(relay.serverCount) / relay.seconds;
+  double echoRate = static_cast<double>(bare.serverCount) / bare.seconds;
+  double relayPerCpu = relay.cpuSeconds > 0 ? static_cast<double>(relay.serverCount) / relay.cpuSeconds : 0;
+  double echoPerCpu = bare.cpuSeconds > 0 ? static_cast<double>(bare.serverCount) / bare.cpuSeconds : 0;
+  std::printf("relay: %.0f records/s relayed (%.1f%% of the %d x 11 x %d/s due), server thread busy %.1f%% of one core\n", relayRate,
+              100.0 * static_cast<double>(relay.delivered) / std::max(1.0, expected), players, kTickRate, 100.0 * relayCpuShare);
+  std::printf("relay delay: p50 %.2f ms, p99 %.2f ms (goal: p99 under 50 ms)\n", relay.p50Ms, relay.p99Ms);
+  std::printf("players served per server core: %.0f (goal 10000; %s)\n", relayCpuShare > 0 ? players / relayCpuShare : 0.0,
+              relay.p99Ms < 50 ? "p99 within 50 ms" : "p99 OVER 50 ms, figure not valid");
+  std::printf("bare ENet echo of the same packets: %.0f packets/s, p99 round trip %.2f ms, echo thread busy %.1f%%\n", echoRate,
+              bare.p99Ms, 100.0 * bare.cpuSeconds / bare.seconds);
+  std::printf("ratio per server CPU second: relay %.0f records / echo %.0f packets = %.2f\n", relayPerCpu, echoPerCpu,
+              echoPerCpu > 0 ? relayPerCpu / echoPerCpu : 0.0);
+  return 0;
+}

@@ -1,0 +1,75 @@
+// libFuzzer target: feeds arbitrary packets from several connections into the service,
+// with a room, players and an object already in place so deep handlers are reached.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/engine/log.h"
+#include "platform/net/protocol/wire_writer.h"
+#include "server/server_core.h"
+
+namespace {
+using namespace trelvona;
+
+class NullOutbox : public Outbox {
+ public:
+  void Send(ClientId, std::span<const uint8_t> bytes, bool) override { sent += bytes.size(); }
+  void Kick(ClientId) override {}
+  size_t sent = 0;
+};
+
+void Feed(ServerCore& core, ClientId c, const WireWriter& w, double now) {
+  core.OnReceive(c, w.data(), w.size(), kReliableChannel, now);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool quiet = [] {
+    Log::SetEcho(false, false);
+    return true;
+  }();
+  (void)quiet;
+  ServerConfig config;
+  config.violationsBeforeDisconnect = 1 << 30;
+  config.messagesPerSecond = 1e9;
+  config.messageBurst = 1e9;
+  NullOutbox out;
+  ServerCore core(config, out);
+  double now = 1;
+  for (ClientId c = 1; c <= 3; ++c) core.OnConnect(c, now);
+  WireWriter hello(MsgType::Hello);
+  hello.U32(kProtocolVersion).Str("fuzz").Str("a");
+  Feed(core, 1, hello, now);
+  Feed(core, 2, hello, now);
+  WireWriter chat(MsgType::ChatHello);
+  chat.U32(kProtocolVersion).Str("fuzz").Str("u");
+  Feed(core, 3, chat, now);
+  WireWriter create(MsgType::CreateRoom);
+  create.Str("R").I32(12).Bool(true).Bool(true).Props({{"map", true}}).Strings({"map"}).Str("");
+  Feed(core, 1, create, now);
+  WireWriter make(MsgType::Instantiate);
+  make.U32(1001).Str("Car").Array(3).F32(0).F32(0).F32(0).Array(4).F32(0).F32(0).F32(0).F32(1).U32(0).Array(0);
+  Feed(core, 1, make, now);
+  WireWriter join(MsgType::JoinRoom);
+  join.Str("R").Str("");
+  Feed(core, 2, join, now);
+  Feed(core, 2, WireWriter(MsgType::SnapshotDone), now);
+
+  // Input: [sender byte][length byte][packet]... ; the sender's low bits pick the
+  // connection and its channel, its top bit runs a tick first.
+  size_t i = 0;
+  while (i + 2 <= size) {
+    uint8_t who = data[i];
+    size_t len = data[i + 1];
+    i += 2;
+    if (len > size - i) len = size - i;
+    ClientId c = 1 + (who & 3) % 4;  // 4 is a connection that never said hello
+    if (c == 4) core.OnConnect(4, now);
+    if (who & 0x80) core.Tick(now += 0.05);
+    core.OnReceive(c, data + i, len, (who & 4) ? kStreamChannel : kReliableChannel, now);
+    i += len;
+  }
+  core.Tick(now + 0.05);
+  for (ClientId c = 1; c <= 4; ++c) core.OnDisconnect(c, now + 1);
+  core.Tick(now + 100);
+  return 0;
+}
