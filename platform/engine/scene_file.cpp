@@ -1,6 +1,8 @@
 #include "platform/engine/scene_file.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -173,17 +175,39 @@ class SceneDataBuilder {
     std::vector<const json*> out;
     for (auto& e : list) {
       if (e.is_object() && e.contains("include")) {
-        auto file = baseDir_ / e["include"].get<std::string>();
-        auto& doc = Include(file);
-        if (doc.contains("materials")) Materials(doc["materials"]);
-        if (doc.contains("objects"))
-          for (auto* x : Expand(doc["objects"], where)) out.push_back(x);
+        for (auto& file : IncludeFiles(e["include"].get<std::string>())) {
+          auto& doc = Include(file);
+          if (doc.contains("materials")) Materials(doc["materials"]);
+          if (doc.contains("templates")) TemplatesOf(doc["templates"]);
+          if (doc.contains("objects"))
+            for (auto* x : Expand(doc["objects"], where)) out.push_back(x);
+        }
       } else {
         out.push_back(&e);
       }
     }
     return out;
   }
+
+  // "dir/*.json" names every such file of the folder, in name order, so each part of the
+  // game can add its own file to a scene without touching the others'.
+  std::vector<std::filesystem::path> IncludeFiles(const std::string& pattern) {
+    auto full = baseDir_ / pattern;
+    std::string name = full.filename().string();
+    if (name.size() < 2 || name[0] != '*') return {full};
+    std::string suffix = name.substr(1);
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (auto& entry : std::filesystem::directory_iterator(full.parent_path(), ec)) {
+      std::string n = entry.path().filename().string();
+      if (entry.is_regular_file() && n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  std::function<void(const json&)> TemplatesOf = [](const json&) {};
 
   const json& Include(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -283,6 +307,7 @@ SceneFileResult LoadSceneTextIn(Engine& engine, const std::string& text, const s
     return result;
   }
   SceneDataBuilder b(engine, label, baseDir);
+  b.TemplatesOf = [&](const json& list) { RegisterTemplates(engine, list, label, baseDir, b); };
   try {
     if (!doc.is_object()) b.Fail("", "a scene file must be a JSON object");
     for (auto& [k, v] : doc.items())
