@@ -462,6 +462,11 @@ Vector3 VehicleModel::Position() const {
 }
 Quaternion VehicleModel::Rotation() const { return impl_->world.Rotation(impl_->body); }
 Vector3 VehicleModel::Velocity() const { return impl_->world.LinearVelocity(impl_->body); }
+Vector3 VehicleModel::AngularVelocity() const { return impl_->world.AngularVelocity(impl_->body); }
+void VehicleModel::SetVelocity(const Vector3& linear, const Vector3& angular) {
+  impl_->Wake();
+  impl_->world.SetVelocity(impl_->body, linear, angular);
+}
 void VehicleModel::Place(const Vector3& position, const Quaternion& rotation) { impl_->Place(position, rotation); }
 void VehicleModel::Stop() { impl_->StopNow(); }
 

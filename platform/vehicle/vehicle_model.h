@@ -79,6 +79,8 @@ class VehicleModel {
   Vector3 Position() const;
   Quaternion Rotation() const;
   Vector3 Velocity() const;
+  Vector3 AngularVelocity() const;
+  void SetVelocity(const Vector3& linear, const Vector3& angular);
   // Moves the car and stops it (teleport, reset, script `place`).
   void Place(const Vector3& position, const Quaternion& rotation);
   void Stop();
