@@ -1,0 +1,11 @@
+# Copies the content folder, regenerates into the copy and fails if anything changed.
+file(REMOVE_RECURSE ${WORK})
+file(COPY ${SOURCE}/ DESTINATION ${WORK})
+execute_process(COMMAND ${TOOL} generate --content ${WORK} RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "trelvona-content generate failed (${rc})")
+endif()
+execute_process(COMMAND diff -r ${SOURCE} ${WORK} RESULT_VARIABLE differ OUTPUT_VARIABLE out)
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "the checked-in content is not what the generators make; run trelvona-content generate:\n${out}")
+endif()
