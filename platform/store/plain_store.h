@@ -1,0 +1,33 @@
+#pragma once
+// The plain preferences store: device options and a few UI flags, kept readable so
+// tools and scripts can look at and change them.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/store/stored_type.h"
+
+namespace trelvona {
+
+class StoreDatabase;
+
+class PlainStore {
+ public:
+  explicit PlainStore(StoreDatabase& database);
+  PlainStore(const PlainStore&) = delete;
+  PlainStore& operator=(const PlainStore&) = delete;
+
+  // A missing key, or one holding the other type, reads as the default.
+  int GetInt(std::string_view key, int defaultValue = 0);
+  void SetInt(std::string_view key, int value);
+  std::string GetString(std::string_view key, std::string_view defaultValue = "");
+  void SetString(std::string_view key, std::string_view value);
+  bool HasKey(std::string_view key);
+  void DeleteKey(std::string_view key);
+  std::optional<StoredType> TypeOf(std::string_view key);
+
+ private:
+  StoreDatabase& database_;
+};
+
+}  // namespace trelvona

@@ -1,0 +1,112 @@
+#include "platform/store/secure_store.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/log.h"
+#include "platform/store/device_key.h"
+#include "platform/store/store_database.h"
+
+namespace trelvona {
+namespace {
+
+// The type travels in the associated data too, so changing the type column of a row is
+// caught like changing its value.
+std::string AssociatedData(std::string_view key, StoredType type) {
+  std::string data(1, static_cast<char>('0' + static_cast<int>(type)));
+  data += key;
+  return data;
+}
+
+std::string EncodeInt(int value) {
+  auto bits = static_cast<std::uint32_t>(value);
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<char>((bits >> (8 * i)) & 0xff);
+  return out;
+}
+
+int DecodeInt(std::string_view bytes) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[static_cast<size_t>(i)])) << (8 * i);
+  return static_cast<int>(bits);
+}
+
+}  // namespace
+
+SecureStore::SecureStore(StoreDatabase& database, const DeviceKey& deviceKey)
+    : database_(database), deviceKey_(deviceKey) {}
+
+std::optional<std::string> SecureStore::OpenValue(std::string_view key, StoredType wanted) {
+  std::optional<StoredRow> row = database_.Read(StoreTable::Secure, key);
+  if (!row) return std::nullopt;
+  std::optional<std::string> plaintext;
+  if (!row->valueIsInteger) plaintext = deviceKey_.Open(row->bytes, AssociatedData(key, row->type));
+  if (plaintext && row->type == StoredType::Int && plaintext->size() != 4) plaintext.reset();
+  if (!plaintext) {
+    ReportTampered(key);
+    return std::nullopt;
+  }
+  // A value of the other type is a caller's mistake, not tampering: it reads as the default.
+  if (row->type != wanted) return std::nullopt;
+  return plaintext;
+}
+
+void SecureStore::ReportTampered(std::string_view key) {
+  auto it = tampered_.find(key);
+  if (it == tampered_.end()) {
+    it = tampered_.emplace(std::string(key), false).first;
+    Log::Warning("profile store: the secure value of \"" + std::string(key) + "\" does not open; reading the default");
+  }
+  if (it->second || !hook_) return;
+  it->second = true;
+  std::string reported = it->first;  // the hook may write the key, which erases the entry
+  hook_(reported);
+}
+
+void SecureStore::Forget(std::string_view key) {
+  auto it = tampered_.find(key);
+  if (it != tampered_.end()) tampered_.erase(it);
+}
+
+void SecureStore::SetTamperHook(TamperHook hook) {
+  hook_ = std::move(hook);
+  if (!hook_) return;
+  std::vector<std::string> pending;
+  for (auto& [key, delivered] : tampered_) {
+    if (!delivered) {
+      delivered = true;
+      pending.push_back(key);
+    }
+  }
+  for (const std::string& key : pending) hook_(key);
+}
+
+int SecureStore::GetInt(std::string_view key, int defaultValue) {
+  std::optional<std::string> value = OpenValue(key, StoredType::Int);
+  return value ? DecodeInt(*value) : defaultValue;
+}
+
+std::string SecureStore::GetString(std::string_view key, std::string_view defaultValue) {
+  std::optional<std::string> value = OpenValue(key, StoredType::String);
+  return value ? std::move(*value) : std::string(defaultValue);
+}
+
+void SecureStore::Write(std::string_view key, StoredType type, std::string_view plaintext) {
+  if (database_.WriteBlob(StoreTable::Secure, key, type, deviceKey_.Seal(plaintext, AssociatedData(key, type)))) {
+    Forget(key);
+  }
+}
+
+void SecureStore::SetInt(std::string_view key, int value) { Write(key, StoredType::Int, EncodeInt(value)); }
+
+void SecureStore::SetString(std::string_view key, std::string_view value) { Write(key, StoredType::String, value); }
+
+bool SecureStore::HasKey(std::string_view key) { return database_.Exists(StoreTable::Secure, key); }
+
+void SecureStore::DeleteKey(std::string_view key) {
+  if (database_.Delete(StoreTable::Secure, key)) Forget(key);
+}
+
+std::optional<StoredType> SecureStore::TypeOf(std::string_view key) { return database_.TypeOf(StoreTable::Secure, key); }
+
+}  // namespace trelvona
