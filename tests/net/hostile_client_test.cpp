@@ -23,14 +23,18 @@ class HostileClientTest : public LoopbackFixture {
     watcher_ = &LobbyPlayer("Watch");
     watcher_->client.JoinRoom("Arena");
     ASSERT_TRUE(PumpUntil([&] { return watcher_->client.InRoom() && watcher_->client.Object(view_); }));
+    SeatRaw("Hostile", "Arena");
+    ASSERT_TRUE(PumpUntil([&] { return watcher_->client.PlayerList().size() == 3; }));
+  }
+  // The raw peer says hello, joins the room and takes the snapshot, like a real client.
+  void SeatRaw(const std::string& nick, const std::string& room) {
     ASSERT_TRUE(raw_.Connect(port()));
-    ASSERT_TRUE(raw_.Hello("Hostile"));
+    ASSERT_TRUE(raw_.Hello(nick));
     WireWriter join(MsgType::JoinRoom);
-    join.Str("Arena").Str("");
+    join.Str(room).Str("");
     raw_.Send(join);
     ASSERT_TRUE(raw_.WaitFor(MsgType::SnapshotEnd, 2000));
     raw_.Send(WireWriter(MsgType::SnapshotDone));
-    ASSERT_TRUE(PumpUntil([&] { return watcher_->client.PlayerList().size() == 3; }));
   }
   // Pumps the real clients while the raw peer waits for its refusal.
   bool RawRefused(NetError expected) {
@@ -139,13 +143,7 @@ TEST_F(HostileClientTest, StaleAndReplayedRecordsNeverReachCopies) {
   owner_ = &LobbyPlayer("Watch");
   owner_->client.CreateRoom("Order", RoomOptions{});
   ASSERT_TRUE(PumpUntil([&] { return owner_->client.InRoom(); }));
-  ASSERT_TRUE(raw_.Connect(port()));
-  ASSERT_TRUE(raw_.Hello("Sender"));
-  WireWriter join(MsgType::JoinRoom);
-  join.Str("Order").Str("");
-  raw_.Send(join);
-  ASSERT_TRUE(raw_.WaitFor(MsgType::SnapshotEnd, 2000));
-  raw_.Send(WireWriter(MsgType::SnapshotDone));
+  SeatRaw("Sender", "Order");
   WireWriter make(MsgType::Instantiate);
   make.U32(2001).Str("Car").Array(3).F32(0).F32(0).F32(0).Array(4).F32(0).F32(0).F32(0).F32(1).U32(0).Array(0);
   raw_.Send(make);

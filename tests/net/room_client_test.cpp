@@ -275,7 +275,7 @@ TEST_F(RoomClientTest, LeftPlayerStaysInactiveBrieflyAndCanRejoinItsSeat) {
   ASSERT_TRUE(b.client.ReconnectAndRejoin());
   ASSERT_TRUE(PumpUntil([&] { return b.client.InRoom(); }));
   EXPECT_EQ(b.client.LocalActor(), 2) << "the same seat, not a new actor";
-  EXPECT_EQ(a.client.PlayerList().size(), 2u);
+  EXPECT_TRUE(PumpUntil([&] { return a.client.PlayerList().size() == 2; }));
   // After the grace time a departed player is gone for good.
   b.client.LeaveRoom();
   ASSERT_TRUE(PumpUntil([&] { return a.client.Player(2) == nullptr; }, 3.0));
