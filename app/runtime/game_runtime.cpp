@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/engine/camera.h"
@@ -14,8 +15,9 @@ namespace trelvona {
 namespace fs = std::filesystem;
 
 namespace {
-std::vector<std::function<void(GameRuntime&)>>& Initializers() {
-  static std::vector<std::function<void(GameRuntime&)>> list;
+using Initializer = std::pair<int, std::function<std::string(GameRuntime&)>>;
+std::vector<Initializer>& Initializers() {
+  static std::vector<Initializer> list;
   return list;
 }
 
@@ -35,7 +37,9 @@ std::string SetNumber(const Value& v, const std::function<void(double)>& apply) 
 }
 }  // namespace
 
-void GameRuntime::AddInitializer(std::function<void(GameRuntime&)> init) { Initializers().push_back(std::move(init)); }
+void GameRuntime::AddInitializer(int order, std::function<std::string(GameRuntime&)> init) {
+  Initializers().push_back({order, std::move(init)});
+}
 
 GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)), engine_(std::make_unique<Engine>()) {}
 
@@ -94,7 +98,12 @@ bool GameRuntime::Open(std::string& error) {
   engine_->SetBuildList(BuildList());
   UseSceneFiles(*engine_, contentDir_);
   InstallEngineProperties();
-  for (auto& init : Initializers()) init(*this);
+  auto inits = Initializers();
+  std::stable_sort(inits.begin(), inits.end(), [](const Initializer& a, const Initializer& b) { return a.first < b.first; });
+  for (auto& [order, init] : inits) {
+    error = init(*this);
+    if (!error.empty()) return false;
+  }
   return true;
 }
 

@@ -66,8 +66,8 @@ class GameRuntime {
   // Runs one frame of dt seconds.
   void Step(float dt) { engine_->Tick(dt); }
   // Packages that want a say in how a run is wired add an initialiser here; each runs
-  // once in Open, in order.
-  static void AddInitializer(std::function<void(GameRuntime&)> init);
+  // once in Open, in order of `order`, and returns "" or why the game cannot start.
+  static void AddInitializer(int order, std::function<std::string(GameRuntime&)> init);
 
   static std::string DefaultDataDir();
   static std::string FindContentDir();

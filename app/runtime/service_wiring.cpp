@@ -29,7 +29,7 @@ Config LoadSettings(const GameRuntime& rt) {
   }
 }
 
-void WireServices(GameRuntime& rt) {
+std::string WireServices(GameRuntime& rt) {
   Engine& e = rt.engine();
   bool headless = rt.options().headless;
   auto* config = e.Own(std::make_unique<Config>(LoadSettings(rt)));
@@ -97,9 +97,10 @@ void WireServices(GameRuntime& rt) {
       return texts;
     };
   }
+  return "";
 }
 
-const bool registered = (GameRuntime::AddInitializer(WireServices), true);
+const bool registered = (GameRuntime::AddInitializer(20, WireServices), true);
 
 }  // namespace
 }  // namespace trelvona

@@ -1,0 +1,27 @@
+#include "game/core/res_pause.h"
+
+#include "game/core/profile.h"
+#include "game/core/profile_keys.h"
+#include "platform/engine/component_registry.h"
+#include "platform/engine/game_object.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(ResPause);
+
+void ResPause::Describe(Fields& f) {
+  f.field("Res", Res);
+  f.op("Pause", &ResPause::Pause);
+  f.op("Resume", &ResPause::Resume);
+}
+
+void ResPause::Pause() { ShowAll(false); }
+void ResPause::Resume() { ShowAll(true); }
+
+void ResPause::ShowAll(bool on) {
+  if (SecurePrefs(*this).GetString(keys::kGameMode, "") == keys::kGameModeMultiplayer) return;
+  for (auto* o : Res)
+    if (GameObject::Exists(o)) o->SetActive(on);
+}
+
+}  // namespace trelvona
