@@ -35,9 +35,10 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
-  // Frames first: a routine's locals may refer to objects.
+  // Frames first: a routine's locals may refer to objects. A finished frame waits at its
+  // end for the scheduler to free it, so it is freed here like the others.
   for (auto& r : routines_) {
-    if (r->handle && !r->finished) r->handle.destroy();
+    if (r->handle) r->handle.destroy();
     r->handle = {};
   }
   routines_.clear();
@@ -132,7 +133,8 @@ void Engine::PhaseUpdate(void (Component::*hook)()) {
   phaseScratch_.assign(live_.begin(), live_.end());
   auto scratch = std::move(phaseScratch_);
   for (auto* c : scratch) {
-    if (!c->live_ || c->destroying_) continue;
+    // Per-frame calls begin after Start: one enabled after this frame's starts waits a frame.
+    if (!c->live_ || c->destroying_ || !c->started_) continue;
     (c->*hook)();
   }
   phaseScratch_ = std::move(scratch);
@@ -341,6 +343,7 @@ void Engine::ProcessDestroys() {
     CancelInvokes(c);
     if (c->live_) { ComponentLeftLive(c); c->OnDisable(); }
     if (c->awoken_) c->OnDestroy();
+    ComponentGone(c);
     // The callbacks may have changed the list; find the component again.
     it = std::find_if(o->components_.begin(), o->components_.end(), [c](const auto& p) { return p.get() == c; });
     if (it != o->components_.end()) o->components_.erase(it);
@@ -381,12 +384,13 @@ void Engine::DestroyNow(GameObject* object) {
     for (auto& c : o->components_)
       if (c->awoken_) c->OnDestroy();
   for (auto* o : all) {
-    for (auto& c : o->components_) {
-      auto it = std::find(pendingStarts_.begin(), pendingStarts_.end(), c.get());
-      if (it != pendingStarts_.end()) pendingStarts_.erase(it);
-    }
+    for (auto& c : o->components_) ComponentGone(c.get());
     alive_.erase(o);
   }
+  // A delayed destroy of an object that goes now must not hit a later object that
+  // reuses its memory.
+  std::unordered_set<GameObject*> gone(all.begin(), all.end());
+  std::erase_if(destroyQueue_, [&gone](const auto& entry) { return gone.count(entry.first) > 0; });
   // Drop routine frames before the components they belong to go away.
   for (auto& r : routines_) {
     if (r->cancelled && r->handle) { r->handle.destroy(); r->handle = {}; }
@@ -403,6 +407,22 @@ void Engine::DestroyNow(GameObject* object) {
     }
   }
   owned.reset();
+}
+
+void Engine::ComponentGone(Component* c) {
+  // It may be waiting for a Start that must not come.
+  std::erase(pendingStarts_, c);
+  auto hooks = destroyHooks_;
+  for (auto& [id, fn] : hooks) fn(c);
+}
+
+int Engine::AddDestroyHook(std::function<void(Component*)> fn) {
+  destroyHooks_.push_back({nextHook_, std::move(fn)});
+  return nextHook_++;
+}
+
+void Engine::RemoveDestroyHook(int id) {
+  std::erase_if(destroyHooks_, [id](const auto& h) { return h.first == id; });
 }
 
 void Engine::DontDestroyOnLoad(GameObject* object) {

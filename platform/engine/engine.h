@@ -60,6 +60,10 @@ class Engine {
   const Time& time() const { return time_; }
   int AddFrameHook(FramePhase phase, std::function<void()> fn);
   void RemoveFrameHook(int id);
+  // Called for every component as it is freed, after its OnDestroy: packages that keep
+  // pointers to components (tweens of a widget) drop them here.
+  int AddDestroyHook(std::function<void(Component*)> fn);
+  void RemoveDestroyHook(int id);
 
   // ---- objects ----------------------------------------------------------------
   // A new active object at the root of the active scene (or under `parent`).
@@ -235,6 +239,7 @@ class Engine {
   void SendTrigger(Collider* self, Collider* other, int kind);
   void SendCollision(Collider* self, Collider* other, const Vector3& rv, const Vector3& p, const Vector3& n);
   void RunHooks(FramePhase phase);
+  void ComponentGone(Component* c);
   static TouchPair Ordered(Collider* a, Collider* b);
 
   Time time_;
@@ -274,6 +279,7 @@ class Engine {
   std::vector<std::shared_ptr<void>> owned_;
   struct Hook { int id; FramePhase phase; std::function<void()> fn; };
   std::vector<Hook> hooks_;
+  std::vector<std::pair<int, std::function<void(Component*)>>> destroyHooks_;
   int nextHook_ = 1;
 };
 
