@@ -60,3 +60,16 @@ function(trelvona_link_components target)
   # dependencies and include folders.
   target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${whole} -Wl,--no-whole-archive ${libs})
 endfunction()
+
+# A game subsystem library may call every platform package; executables link all game
+# libraries whole, so subsystems may also call each other as their "builds on" allows.
+function(trelvona_game_dependencies target)
+  target_link_libraries(${target} PUBLIC trelvona_game_core)
+  foreach(pkg trelvona_store trelvona_vehicle trelvona_physics trelvona_tween trelvona_tween_bridge trelvona_ads
+              trelvona_analytics trelvona_web trelvona_notify trelvona_haptics trelvona_config trelvona_net
+              trelvona_traffic)
+    if(TARGET ${pkg})
+      target_link_libraries(${target} PUBLIC ${pkg})
+    endif()
+  endforeach()
+endfunction()
