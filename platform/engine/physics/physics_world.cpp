@@ -206,26 +206,24 @@ void PhysicsWorld::SetPose(BodyId id, const Vector3& position, const Quaternion&
   if (b->motion == Motion::Dynamic) rb.activate(true);
 }
 
+namespace {
+// A kinematic body's pose is the one asked for through its motion state, which Bullet
+// reaches by the end of the next step.
+btTransform CurrentPose(const btRigidBody& rb) {
+  btTransform t = rb.getWorldTransform();
+  if (rb.isKinematicObject() && rb.getMotionState()) rb.getMotionState()->getWorldTransform(t);
+  return t;
+}
+}  // namespace
+
 Vector3 PhysicsWorld::Position(BodyId id) const {
   Body* b = Find(id);
-  if (!b) return {};
-  if (b->motion == Motion::Kinematic) {
-    btTransform t;
-    b->motionState->getWorldTransform(t);
-    return BulletWorld::FromBt(t.getOrigin());
-  }
-  return BulletWorld::FromBt(b->body->getWorldTransform().getOrigin());
+  return b ? BulletWorld::FromBt(CurrentPose(*b->body).getOrigin()) : Vector3{};
 }
 
 Quaternion PhysicsWorld::Rotation(BodyId id) const {
   Body* b = Find(id);
-  if (!b) return {};
-  if (b->motion == Motion::Kinematic) {
-    btTransform t;
-    b->motionState->getWorldTransform(t);
-    return BulletWorld::FromBt(t.getRotation());
-  }
-  return BulletWorld::FromBt(b->body->getWorldTransform().getRotation());
+  return b ? BulletWorld::FromBt(CurrentPose(*b->body).getRotation()) : Quaternion{};
 }
 
 void PhysicsWorld::SetVelocity(BodyId id, const Vector3& linear, const Vector3& angular) {
