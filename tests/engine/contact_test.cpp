@@ -49,11 +49,7 @@ class ContactTest : public ::testing::Test {
                                                    "LateUpdate"};
     return c;
   }
-  Lines Take() {
-    Lines out = *log;
-    log->clear();
-    return out;
-  }
+  Lines Take() { return Recorder::Take(*log); }
 
   ScriptedPhysics physics;
   Engine engine;

@@ -19,11 +19,7 @@ class LifecycleTest : public ::testing::Test {
     r->quiet = std::move(quiet);
     return r;
   }
-  Lines Take() {
-    Lines out = *log;
-    log->clear();
-    return out;
-  }
+  Lines Take() { return Recorder::Take(*log); }
 
   Engine engine;
   std::shared_ptr<Recorder::Log> log = std::make_shared<Recorder::Log>();

@@ -1,6 +1,7 @@
 #include "tests/engine/recorder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/engine/collider.h"
 #include "platform/engine/game_object.h"
@@ -10,6 +11,8 @@ namespace trelvona {
 Recorder::Recorder(std::shared_ptr<Log> log, std::string label) : log_(std::move(log)), label_(std::move(label)) {}
 
 Recorder::~Recorder() { *freed = true; }
+
+Recorder::Log Recorder::Take(Log& log) { return std::exchange(log, {}); }
 
 void Recorder::OnTriggerEnter(Collider* other) { Note("TriggerEnter(" + other->name() + ")"); }
 void Recorder::OnTriggerStay(Collider* other) { Note("TriggerStay(" + other->name() + ")"); }

@@ -18,6 +18,8 @@ class Recorder : public Component {
   using Log = std::vector<std::string>;
   Recorder(std::shared_ptr<Log> log, std::string label);
   ~Recorder() override;
+  // What the log holds, leaving it empty for the next step of a test.
+  static Log Take(Log& log);
 
   // Hooks that add nothing but noise to a log (Update every frame) can be left out.
   std::vector<std::string> quiet;

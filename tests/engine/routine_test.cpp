@@ -26,11 +26,7 @@ class RoutineTest : public ::testing::Test {
     owner->quiet = {"Start", "FixedUpdate"};
     log->clear();
   }
-  Lines Take() {
-    Lines out = *log;
-    log->clear();
-    return out;
-  }
+  Lines Take() { return Recorder::Take(*log); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine.Tick(kDt);
   }

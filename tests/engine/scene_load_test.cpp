@@ -43,11 +43,7 @@ class SceneLoadTest : public ::testing::Test {
       return true;
     });
   }
-  Lines Take() {
-    Lines out = *log;
-    log->clear();
-    return out;
-  }
+  Lines Take() { return Recorder::Take(*log); }
   void LoadNow(int index) {
     auto op = engine.LoadSceneAsync(index);
     ASSERT_TRUE(op);
