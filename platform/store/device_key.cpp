@@ -37,6 +37,11 @@ ReadOutcome ReadKeyFile(const std::filesystem::path& path, unsigned char* key, s
     ::close(fd);
     return ReadOutcome::Failed;
   }
+  if (!S_ISREG(info.st_mode)) {
+    error = "the device key " + path.string() + " is not a regular file";
+    ::close(fd);
+    return ReadOutcome::Failed;
+  }
   if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0600) == 0) {
     Log::Warning("profile store: the device key " + path.string() + " was readable by others; it is now 0600");
   }

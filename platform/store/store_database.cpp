@@ -86,22 +86,9 @@ StoreDatabase::OpenOutcome StoreDatabase::TryOpen(std::string& reason) {
     return outcome;
   };
 
+  // Everything up to the layout check only reads, so a file that turns out not to be
+  // ours is moved aside exactly as it was found (switching to WAL rewrites the header).
   // The first statement is where SQLite finds out whether the file is a database at all.
-  std::string journalMode;
-  rc = sqlite3_exec(
-      db_, "PRAGMA journal_mode=WAL",
-      [](void* out, int, char** values, char**) {
-        if (values[0]) *static_cast<std::string*>(out) = values[0];
-        return 0;
-      },
-      &journalMode, nullptr);
-  if (rc != SQLITE_OK) return fail(rc);
-  if (journalMode != "wal") {
-    Log::Warning("profile store: " + path_.string() + " runs in journal mode " + journalMode + " instead of WAL");
-  }
-  rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return fail(rc);
-
   std::string check;
   rc = sqlite3_exec(
       db_, "PRAGMA quick_check",
@@ -117,6 +104,34 @@ StoreDatabase::OpenOutcome StoreDatabase::TryOpen(std::string& reason) {
     Close();
     return OpenOutcome::Unusable;
   }
+
+  for (const char* table : kTableNames) {
+    if (!HasTable(table)) continue;
+    std::string probe = std::string("SELECT key, type, value FROM ") + table + " LIMIT 0";
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(db_, probe.c_str(), -1, &stmt, nullptr);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK) {
+      reason = std::string("table ") + table + " has another layout: " + sqlite3_errmsg(db_);
+      Close();
+      return OpenOutcome::Unusable;
+    }
+  }
+
+  std::string journalMode;
+  rc = sqlite3_exec(
+      db_, "PRAGMA journal_mode=WAL",
+      [](void* out, int, char** values, char**) {
+        if (values[0]) *static_cast<std::string*>(out) = values[0];
+        return 0;
+      },
+      &journalMode, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  if (journalMode != "wal") {
+    Log::Warning("profile store: " + path_.string() + " runs in journal mode " + journalMode + " instead of WAL");
+  }
+  rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
 
   for (const char* table : kTableNames) {
     std::string create = std::string("CREATE TABLE IF NOT EXISTS ") + table +
@@ -138,15 +153,19 @@ StoreDatabase::OpenOutcome StoreDatabase::TryOpen(std::string& reason) {
                                  &statements_[t].remove};
     for (int i = 0; i < 4; ++i) {
       rc = sqlite3_prepare_v3(db_, sql[i].c_str(), -1, SQLITE_PREPARE_PERSISTENT, targets[i], nullptr);
-      if (rc != SQLITE_OK) {
-        // A table of ours with other columns: somebody else's file under our name.
-        reason = std::string("unexpected layout: ") + sqlite3_errmsg(db_);
-        Close();
-        return rc == SQLITE_ERROR ? OpenOutcome::Unusable : OpenOutcome::Failed;
-      }
+      if (rc != SQLITE_OK) return fail(rc);
     }
   }
   return OpenOutcome::Ok;
+}
+
+bool StoreDatabase::HasTable(const char* name) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &stmt, nullptr);
+  sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+  bool found = sqlite3_step(stmt) == SQLITE_ROW;
+  sqlite3_finalize(stmt);
+  return found;
 }
 
 void StoreDatabase::Close() {

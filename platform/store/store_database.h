@@ -70,6 +70,7 @@ class StoreDatabase {
 
   explicit StoreDatabase(std::filesystem::path path);
   OpenOutcome TryOpen(std::string& reason);
+  bool HasTable(const char* name);
   void Close();
   bool Write(StoreTable table, std::string_view key, StoredType type, int kind, std::int64_t integer,
              std::string_view bytes);
