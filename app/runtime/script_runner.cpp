@@ -18,6 +18,7 @@
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/toggle.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
 
@@ -743,6 +744,11 @@ LineResult ScriptRunner::Place(const std::vector<std::string>& w) {
   GameObject *obj, *target;
   std::string err;
   if (!ResolveObject(w[1], obj, err) || !ResolveObject(w[2], target, err)) return Err(err);
+  // A car teleports through its own body so the simulation stops it where it lands.
+  if (auto* car = obj->GetComponent<VehicleController>()) {
+    car->Place(target->transform().position(), target->transform().rotation());
+    return Ok();
+  }
   obj->transform().set_position(target->transform().position());
   obj->transform().set_rotation(target->transform().rotation());
   if (auto* rb = obj->GetComponent<Rigidbody>()) {

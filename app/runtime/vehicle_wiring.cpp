@@ -1,0 +1,67 @@
+// Gives each run its physics simulation and the vehicle package's script support: the
+// `drive` autopilot and the `$vehicle.*` engine values.
+#include "app/runtime/game_runtime.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics/bullet_physics_backend.h"
+#include "platform/vehicle/vehicle_autopilot.h"
+#include "platform/vehicle/vehicle_settings.h"
+
+namespace trelvona {
+
+namespace {
+
+std::string NumberOnly(const Value& v, const std::function<void(double)>& apply) {
+  if (v.kind != Value::Kind::Number) return "expected a number";
+  apply(v.number);
+  return "";
+}
+
+void AddVehicleProperties(GameRuntime& rt) {
+  Engine& e = rt.engine();
+  auto& props = rt.properties();
+  props["$vehicle.controllerType"] = {
+      [&e] {
+        return Value::String(VehicleSettings::For(e).controllerType() == VehicleSettings::ControllerType::Mobile ? "mobile"
+                                                                                                                   : "other");
+      },
+      [&e](const Value& v) {
+        if (v.text != "mobile" && v.text != "other") return std::string("expected mobile or other");
+        VehicleSettings::For(e).SetControllerType(v.text == "mobile" ? VehicleSettings::ControllerType::Mobile
+                                                                     : VehicleSettings::ControllerType::Other);
+        return std::string();
+      }};
+  props["$vehicle.mobileController"] = {
+      [&e] { return Value::Number(VehicleSettings::For(e).mobileController()); },
+      [&e](const Value& v) { return NumberOnly(v, [&e](double x) { VehicleSettings::For(e).SetMobileController(static_cast<int>(x)); }); }};
+  props["$vehicle.units"] = {
+      [&e] { return Value::Number(VehicleSettings::For(e).units); },
+      [&e](const Value& v) { return NumberOnly(v, [&e](double x) { VehicleSettings::For(e).units = static_cast<int>(x); }); }};
+  props["$vehicle.behaviourPreset"] = {
+      [&e] { return Value::Number(VehicleSettings::For(e).behaviourPreset); },
+      [&e](const Value& v) { return NumberOnly(v, [&e](double x) { VehicleSettings::For(e).behaviourPreset = static_cast<int>(x); }); }};
+}
+
+std::string WireVehicles(GameRuntime& rt) {
+  Engine& e = rt.engine();
+  auto* physics = e.Own(std::make_unique<BulletPhysicsBackend>());
+  e.SetService<BulletPhysicsBackend>(physics);
+  e.SetPhysics(physics);
+  AddVehicleProperties(rt);
+
+  rt.hooks().drive = [&rt](GameObject* car, GameObject* target, float kmh, float timeout) -> std::string {
+    auto* pilot = car->GetComponent<VehicleAutopilot>();
+    if (!pilot) pilot = car->AddComponent<VehicleAutopilot>();
+    pilot->Drive(target->transform().position(), kmh, timeout);
+    // Frames run until the autopilot says it is done; the timeout is its own.
+    const float dt = 1.f / 60.f;
+    for (int frame = 0; !pilot->done() && frame < static_cast<int>((timeout + 5) / dt); ++frame) rt.Step(dt);
+    if (pilot->status() == Autopilot::Status::Arrived) return "";
+    return "the car " + car->Path() + " did not reach " + target->Path() + " within " + std::to_string(static_cast<int>(timeout)) + " s";
+  };
+  return "";
+}
+
+const bool registered = (GameRuntime::AddInitializer(15, WireVehicles), true);
+
+}  // namespace
+}  // namespace trelvona
