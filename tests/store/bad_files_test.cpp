@@ -3,7 +3,7 @@
 
 #include <fstream>
 #include <functional>
-#include <regex>
+#include <cctype>
 
 #include "platform/engine/log.h"
 #include "platform/store/profile_stores.h"
@@ -15,11 +15,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Files named "<prefix>.corrupt-yyyymmdd-hhmmss", with an optional "-n" after.
 std::vector<fs::path> AsideFiles(const std::string& dir, const std::string& prefix) {
+  const std::string stamp = "dddddddd-dddddd";
   std::vector<fs::path> found;
-  std::regex name(prefix + R"(\.corrupt-\d{8}-\d{6}(-\d+)?)");
   for (const auto& entry : fs::directory_iterator(dir)) {
-    if (std::regex_match(entry.path().filename().string(), name)) found.push_back(entry.path());
+    std::string name = entry.path().filename().string();
+    std::string head = prefix + ".corrupt-";
+    if (name.rfind(head, 0) != 0 || name.size() < head.size() + stamp.size()) continue;
+    std::string rest = name.substr(head.size());
+    bool matches = true;
+    for (size_t i = 0; i < stamp.size(); ++i) {
+      matches &= stamp[i] == 'd' ? std::isdigit(static_cast<unsigned char>(rest[i])) != 0 : rest[i] == stamp[i];
+    }
+    std::string tail = rest.substr(stamp.size());
+    matches &= tail.empty() || (tail.size() > 1 && tail[0] == '-' &&
+                                tail.find_first_not_of("0123456789", 1) == std::string::npos);
+    if (matches) found.push_back(entry.path());
   }
   return found;
 }
@@ -60,7 +72,7 @@ TEST_P(BadDatabaseFile, IsMovedAsideAndAFreshStoreStarts) {
   auto opened = ProfileStores::Open(dir.path());
   ASSERT_TRUE(opened.stores) << *opened.error;
 
-  std::vector<fs::path> aside = AsideFiles(dir.path(), "profile\\.db");
+  std::vector<fs::path> aside = AsideFiles(dir.path(), "profile.db");
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_TRUE(ReadFile(aside[0]) == before) << "the bad file must be kept as it was";
   bool named = false;
@@ -78,7 +90,7 @@ TEST_P(BadDatabaseFile, IsMovedAsideAndAFreshStoreStarts) {
   ASSERT_TRUE(again.stores);
   EXPECT_EQ(again.stores->secure().GetInt("Money"), 5);
   EXPECT_EQ(again.stores->plain().GetInt("FPS"), 60);
-  EXPECT_EQ(AsideFiles(dir.path(), "profile\\.db").size(), 1u) << "a good file is left where it is";
+  EXPECT_EQ(AsideFiles(dir.path(), "profile.db").size(), 1u) << "a good file is left where it is";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,7 +125,7 @@ TEST(BadFiles, EachBadDatabaseGetsItsOwnAsideName) {
     auto opened = ProfileStores::Open(dir.path());
     ASSERT_TRUE(opened.stores) << *opened.error;
   }
-  EXPECT_EQ(AsideFiles(dir.path(), "profile\\.db").size(), 3u);
+  EXPECT_EQ(AsideFiles(dir.path(), "profile.db").size(), 3u);
 }
 
 TEST(BadFiles, AMissingDataDirectoryIsCreated) {
@@ -155,7 +167,7 @@ TEST(BadFiles, ADamagedDeviceKeyIsMovedAsideAndItsValuesReportTampering) {
   LogCapture log;
   auto opened = ProfileStores::Open(dir.path());
   ASSERT_TRUE(opened.stores) << *opened.error;
-  std::vector<fs::path> aside = AsideFiles(dir.path(), "device\\.key");
+  std::vector<fs::path> aside = AsideFiles(dir.path(), "device.key");
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(ReadFile(aside[0]), "short");
   EXPECT_TRUE(log.Contains(aside[0].string()));

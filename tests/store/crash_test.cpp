@@ -33,7 +33,7 @@ namespace {
 TEST(StoreCrash, AKilledWriterLosesNothingItReported) {
   testing::TempDir dir;
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> delayUs(0, 6000);
+  std::uniform_int_distribution<int> delayUs(0, 3000);
   int lastReported = 0;
   int next = 1;
   int roundsWithReports = 0;
@@ -48,14 +48,21 @@ TEST(StoreCrash, AKilledWriterLosesNothingItReported) {
       CountUp(dir.path(), next, fds[1]);
     }
     ::close(fds[1]);
+    // Most rounds kill the writer in the middle of its writes; every fifth one may also
+    // catch it opening the store.
+    int value = 0;
+    bool reported = false;
+    if (round % 5 != 0) {
+      ASSERT_EQ(::read(fds[0], &value, sizeof value), static_cast<ssize_t>(sizeof value));
+      lastReported = std::max(lastReported, value);
+      reported = true;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with status " << WEXITSTATUS(status);
 
-    int value = 0;
-    bool reported = false;
     while (::read(fds[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) {
       lastReported = std::max(lastReported, value);
       reported = true;
@@ -76,7 +83,7 @@ TEST(StoreCrash, AKilledWriterLosesNothingItReported) {
     next = std::max({lastReported, money, count}) + 1;
   }
   RecordProperty("valuesWritten", lastReported);
-  EXPECT_GT(roundsWithReports, kRounds / 2) << "most kills should land while values are being written";
+  EXPECT_GE(roundsWithReports, kRounds * 4 / 5);
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << entry.path();
   }
