@@ -9,6 +9,7 @@
 #include "platform/analytics/analytics.h"
 #include "platform/config/config.h"
 #include "platform/engine/log.h"
+#include "platform/engine/tween_bridge/tween_bridge.h"
 #include "platform/haptics/haptics.h"
 #include "platform/notify/notification_service.h"
 #include "platform/web/url_opener.h"
@@ -32,6 +33,7 @@ Config LoadSettings(const GameRuntime& rt) {
 std::string WireServices(GameRuntime& rt) {
   Engine& e = rt.engine();
   bool headless = rt.options().headless;
+  UseTweens(e);
   auto* config = e.Own(std::make_unique<Config>(LoadSettings(rt)));
   e.SetService<Config>(config);
 
