@@ -7,33 +7,19 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/store/profile_stores.h"
+#include "tests/services/temp_dir.h"
 
 namespace trelvona {
 namespace {
 
 constexpr int kKeys = 64;  // about the number of keys a garage visit touches
 
-class BenchDirectory {
- public:
-  BenchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trelvona-store-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~BenchDirectory() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using BenchDirectory = testing::TempDir;
 
 std::vector<std::string> Keys() {
   std::vector<std::string> keys;

@@ -59,8 +59,10 @@ void SecureStore::ReportTampered(std::string_view key) {
   }
   if (it->second || !hook_) return;
   it->second = true;
-  std::string reported = it->first;  // the hook may write the key, which erases the entry
-  hook_(reported);
+  // Copies: the hook may write the key (erasing the entry) or replace itself.
+  std::string reported = it->first;
+  TamperHook hook = hook_;
+  hook(reported);
 }
 
 void SecureStore::Forget(std::string_view key) {
@@ -78,7 +80,8 @@ void SecureStore::SetTamperHook(TamperHook hook) {
       pending.push_back(key);
     }
   }
-  for (const std::string& key : pending) hook_(key);
+  TamperHook current = hook_;
+  for (const std::string& key : pending) current(key);
 }
 
 int SecureStore::GetInt(std::string_view key, int defaultValue) {
