@@ -1,0 +1,39 @@
+#include "game/vehicle/change_camera_button.h"
+
+#include "game/vehicle/car_interior.h"
+#include "game/vehicle/player_car_lookup.h"
+#include "platform/engine/component_registry.h"
+#include "platform/engine/engine.h"
+#include "platform/vehicle/vehicle_chassis.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(ChangeCameraButton);
+
+namespace {
+constexpr float kChassisDelay = 0.1f;
+}
+
+void ChangeCameraButton::Describe(Fields& f) {
+  f.field("cars", cars);
+  f.field("playerCar", playerCar);
+  f.op("ChangeCamera", &ChangeCameraButton::ChangeCamera);
+  f.op("Chassis", &ChangeCameraButton::Chassis);
+}
+
+void ChangeCameraButton::Start() {
+  playerCar = InMultiplayerMode(*this) ? engine().FindWithTag(std::string(kPlayerTag)) : SelectedCarUnder(*this, cars);
+  Invoke([this] { Chassis(); }, kChassisDelay);
+}
+
+void ChangeCameraButton::ChangeCamera() {
+  if (auto* interior = GameObject::Exists(playerCar) ? playerCar->GetComponent<CarInterior>() : nullptr)
+    interior->InteriorCam();
+}
+
+void ChangeCameraButton::Chassis() {
+  if (!GameObject::Exists(playerCar)) return;
+  if (auto* chassis = playerCar->GetComponentInChildren<VehicleChassis>(true)) chassis->set_enabled(true);
+}
+
+}  // namespace trelvona

@@ -1,0 +1,258 @@
+#include "game/vehicle/mobile_buttons.h"
+
+#include <algorithm>
+
+#include "game/vehicle/player_car_lookup.h"
+#include "platform/engine/audio_source.h"
+#include "platform/engine/component_registry.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/rigidbody.h"
+#include "platform/vehicle/joystick.h"
+#include "platform/vehicle/press_hold_button.h"
+#include "platform/vehicle/steering_wheel.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_registry.h"
+#include "platform/vehicle/vehicle_settings.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(MobileButtons);
+
+namespace {
+
+// Only touches a widget whose state differs, so a hidden widget is not re-hidden (and
+// its OnDisable, which drops a held press, does not run) every frame.
+void Show(GameObject* widget, bool on) {
+  if (widget && widget->activeSelf() != on) widget->SetActive(on);
+}
+void Show(Component* widget, bool on) {
+  if (widget) Show(widget->gameObject(), on);
+}
+bool Shown(const Component* widget) { return widget && widget->gameObject()->activeSelf(); }
+
+constexpr float kResetLift = 3;       // units straight up
+constexpr float kResetCooldown = 1.5f;
+constexpr float kHornPulse = 0.1f;
+
+}  // namespace
+
+void MobileButtons::Describe(Fields& f) {
+  f.field("gasButton", gasButton);
+  f.field("gradualGasButton", gradualGasButton);
+  f.field("brakeButton", brakeButton);
+  f.field("leftButton", leftButton);
+  f.field("rightButton", rightButton);
+  f.field("steeringWheel", steeringWheel);
+  f.field("handbrakeButton", handbrakeButton);
+  f.field("NOSButton", NOSButton);
+  f.field("NOSButtonSteeringWheel", NOSButtonSteeringWheel);
+  f.field("gearButton", gearButton);
+  f.field("joystick", joystick);
+  f.field("cars", cars);
+  f.field("car", car);
+  f.field("gasInput", gasInput);
+  f.field("brakeInput", brakeInput);
+  f.field("leftInput", leftInput);
+  f.field("rightInput", rightInput);
+  f.field("steeringWheelInput", steeringWheelInput);
+  f.field("handbrakeInput", handbrakeInput);
+  f.field("NOSInput", NOSInput);
+  f.field("gyroInput", gyroInput);
+  f.field("joystickInput", joystickInput);
+  f.field("canUseNos", canUseNos);
+  f.field("check", check);
+  f.field("orgBrakeButtonPos", orgBrakeButtonPos);
+  f.field("hornCheck", hornCheck);
+  f.op("Horn", &MobileButtons::Horn);
+  f.op("ResetCar", &MobileButtons::ResetCar);
+}
+
+VehicleSettings& MobileButtons::settings() {
+  if (!controllerSettings_) controllerSettings_ = &VehicleSettings::For(engine());
+  return *controllerSettings_;
+}
+
+bool MobileButtons::MobileControls() {
+  return settings().controllerType() == VehicleSettings::ControllerType::Mobile;
+}
+
+void MobileButtons::Start() {
+  if (brakeButton) orgBrakeButtonPos = brakeButton->transform().position();
+  CheckController();
+  FindCar();
+  hornCheck = false;
+}
+
+void MobileButtons::FindCar() {
+  if (InMultiplayerMode(*this)) {
+    auto players = engine().FindGameObjectsWithTag(std::string(kPlayerTag));
+    car = !players.empty() && OwnedLocally(players.front()) ? players.front() : nullptr;
+  } else {
+    car = SelectedCarUnder(*this, cars);
+  }
+}
+
+void MobileButtons::OnEnable() {
+  auto& registry = VehicleRegistry::For(engine());
+  controllerChangedId_ = registry.OnMainControllerChanged([this] { CheckController(); });
+  vehicleChangedId_ = registry.OnVehicleChanged([this] { CheckController(); });
+}
+
+void MobileButtons::OnDisable() {
+  auto& registry = VehicleRegistry::For(engine());
+  registry.Unsubscribe(controllerChangedId_);
+  registry.Unsubscribe(vehicleChangedId_);
+  controllerChangedId_ = vehicleChangedId_ = 0;
+}
+
+void MobileButtons::CheckController() {
+  if (!VehicleRegistry::For(engine()).activePlayerVehicle()) return;
+  if (MobileControls()) EnableButtons();
+  else DisableButtons();
+}
+
+void MobileButtons::EnableButtons() {
+  Show(gasButton, true);
+  Show(leftButton, true);
+  Show(rightButton, true);
+  Show(brakeButton, true);
+  Show(steeringWheel, true);
+  Show(handbrakeButton, true);
+  if (canUseNos) {
+    Show(NOSButton, true);
+    Show(NOSButtonSteeringWheel, true);
+  }
+  Show(joystick, true);
+}
+
+void MobileButtons::DisableButtons() {
+  for (Component* w : std::initializer_list<Component*>{gasButton, gradualGasButton, leftButton, rightButton, brakeButton,
+                                                        steeringWheel, handbrakeButton, NOSButton,
+                                                        NOSButtonSteeringWheel, joystick})
+    Show(w, false);
+  Show(gearButton, false);
+}
+
+float MobileButtons::GetInput(const PressHoldButton* button) { return button ? button->input : 0.f; }
+
+void MobileButtons::Update() {
+  if (!MobileControls()) return;
+  ArrangeWidgets(settings().mobileController());
+  ReadInputs();
+  FeedVehicle();
+}
+
+void MobileButtons::ShowArrows(bool on) {
+  Show(leftButton, on);
+  Show(rightButton, on);
+}
+
+void MobileButtons::ShowNos(Component* button) { Show(button, canUseNos); }
+
+void MobileButtons::ArrangeWidgets(int kind) {
+  // The brake pedal goes back to its own place in the frame the widget that took over
+  // from the gyro layout comes back.
+  auto restoreBrakeIfHidden = [this](const Component* returning) {
+    if (returning && !Shown(returning) && brakeButton) brakeButton->transform().set_position(orgBrakeButtonPos);
+  };
+  switch (kind) {
+    case VehicleSettings::kTouchScreen:
+      restoreBrakeIfHidden(leftButton);
+      ShowArrows(true);
+      Show(steeringWheel, false);
+      Show(joystick, false);
+      ShowNos(NOSButton);
+      gyroInput = 0;
+      break;
+    case VehicleSettings::kGyro:
+      ShowArrows(false);
+      Show(steeringWheel, false);
+      Show(joystick, false);
+      ShowNos(NOSButton);
+      // With the arrows gone the brake takes the left arrow's place.
+      if (brakeButton && leftButton) brakeButton->transform().set_position(leftButton->transform().position());
+      gyroInput = engine().input().acceleration().x * settings().gyroSensitivity;
+      break;
+    case VehicleSettings::kSteeringWheel:
+      ShowArrows(false);
+      restoreBrakeIfHidden(steeringWheel);
+      Show(steeringWheel, true);
+      Show(joystick, false);
+      Show(NOSButton, false);
+      ShowNos(NOSButtonSteeringWheel);
+      gyroInput = 0;
+      break;
+    case VehicleSettings::kJoystick:
+      ShowArrows(false);
+      Show(steeringWheel, false);
+      restoreBrakeIfHidden(joystick);
+      Show(joystick, true);
+      ShowNos(NOSButton);
+      gyroInput = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void MobileButtons::ReadInputs() {
+  // The two gas pedals add up unclamped; only one is meant to be visible at a time.
+  gasInput = GetInput(gasButton) + GetInput(gradualGasButton);
+  brakeInput = GetInput(brakeButton);
+  leftInput = GetInput(leftButton);
+  rightInput = GetInput(rightButton);
+  handbrakeInput = GetInput(handbrakeButton);
+  NOSInput = std::clamp(GetInput(NOSButton) + GetInput(NOSButtonSteeringWheel), 0.f, 1.f);
+  if (steeringWheel) steeringWheelInput = steeringWheel->input;
+  if (joystick) joystickInput = joystick->inputHorizontal;
+}
+
+void MobileButtons::FeedVehicle() {
+  VehicleController* vehicle = VehicleRegistry::For(engine()).activePlayerVehicle();
+  if (!vehicle) return;
+  canUseNos = vehicle->usesNitrous();
+  if (!vehicle->canControl || vehicle->externalController) return;
+  vehicle->gasInput = gasInput;
+  vehicle->brakeInput = brakeInput;
+  vehicle->steerInput = (rightInput - leftInput) + steeringWheelInput + gyroInput + joystickInput;
+  vehicle->handbrakeInput = handbrakeInput;
+  vehicle->boostInput = NOSInput;
+}
+
+void MobileButtons::Horn() {
+  // Without a car of ours (an online room before our car exists) the horn has nothing
+  // to sound and nothing to tell the other players.
+  if (!GameObject::Exists(car)) return;
+  hornCheck = true;
+  if (GameObject* horn = car->FindChild("Horn"))
+    if (auto* source = horn->GetComponent<AudioSource>()) source->Play();
+  StartCoroutine(HornButton());
+}
+
+Routine MobileButtons::HornButton() {
+  co_await Seconds{kHornPulse};
+  hornCheck = false;
+}
+
+void MobileButtons::ResetCar() {
+  if (!check || !GameObject::Exists(car)) return;
+  Transform& t = car->transform();
+  auto* body = car->GetComponent<Rigidbody>();
+  if (body) body->isKinematic = true;
+  Vector3 p = t.position();
+  t.set_position({p.x, p.y + kResetLift, p.z});
+  Vector3 upright{0, t.eulerAngles().y, 0};
+  if (Transform* parent = t.parent()) upright = parent->InverseTransformDirection(upright);
+  t.set_rotation(Quaternion::Euler(upright));
+  if (body) body->isKinematic = false;
+  check = false;
+  StartCoroutine(Height());
+}
+
+Routine MobileButtons::Height() {
+  co_await Seconds{kResetCooldown};
+  check = true;
+  co_await NextFrame{};
+}
+
+}  // namespace trelvona

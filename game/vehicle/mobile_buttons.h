@@ -1,0 +1,67 @@
+#pragma once
+// The on-screen driving panel: shows the widgets of the chosen mobile controller kind,
+// reads them every frame and drives the active player vehicle with what they say. Also
+// the horn and the reset-car buttons.
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+
+namespace trelvona {
+
+class PressHoldButton;
+class SteeringWheel;
+class Joystick;
+class VehicleSettings;
+
+class MobileButtons : public Component {
+  TRELVONA_COMPONENT(MobileButtons)
+ public:
+  PressHoldButton* gasButton = nullptr;
+  PressHoldButton* gradualGasButton = nullptr;
+  PressHoldButton* brakeButton = nullptr;
+  PressHoldButton* leftButton = nullptr;
+  PressHoldButton* rightButton = nullptr;
+  SteeringWheel* steeringWheel = nullptr;
+  PressHoldButton* handbrakeButton = nullptr;
+  PressHoldButton* NOSButton = nullptr;
+  PressHoldButton* NOSButtonSteeringWheel = nullptr;
+  GameObject* gearButton = nullptr;
+  Joystick* joystick = nullptr;
+  GameObject* cars = nullptr;
+  GameObject* car = nullptr;
+  float gasInput = 0, brakeInput = 0, leftInput = 0, rightInput = 0, steeringWheelInput = 0,
+        handbrakeInput = 0, NOSInput = 1, gyroInput = 0, joystickInput = 0;
+  bool canUseNos = false;
+  bool check = true;
+  Vector3 orgBrakeButtonPos;
+  bool hornCheck = false;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update() override;
+
+  void CheckController();
+  void EnableButtons();
+  void DisableButtons();
+  static float GetInput(const PressHoldButton* button);
+  void FeedVehicle();
+  void Horn();
+  void ResetCar();
+
+ private:
+  VehicleSettings& settings();
+  bool MobileControls();
+  void FindCar();
+  void ArrangeWidgets(int kind);
+  void ShowArrows(bool on);
+  void ShowNos(Component* button);
+  void ReadInputs();
+  Routine HornButton();
+  Routine Height();
+
+  VehicleSettings* controllerSettings_ = nullptr;
+  int vehicleChangedId_ = 0, controllerChangedId_ = 0;
+};
+
+}  // namespace trelvona
