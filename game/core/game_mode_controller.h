@@ -1,0 +1,80 @@
+#pragma once
+// Sets up a gameplay city for the mode chosen in the menu: activates the selected car, the
+// chosen level and the mode's content, switches the car's rule components, picks the
+// handling preset, copies the driver aids, and runs the test-drive countdown.
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class Button;
+class Text;
+class VehicleController;
+
+class GameModeController : public Component {
+  TRELVONA_COMPONENT(GameModeController)
+ public:
+  std::vector<GameObject*> CheckpointLevels, ParkourLevels, DriftLevels, ParkingLevels;
+  GameObject* FreeDrive = nullptr;
+  GameObject* Parking = nullptr;
+  GameObject* Parkour = nullptr;
+  GameObject* Drift = nullptr;
+  GameObject* Checkpoint = nullptr;
+  GameObject* DriftCanvas = nullptr;
+  GameObject* CrashCount = nullptr;
+  GameObject* parkingSensorCanvas = nullptr;
+  Button* resetButton = nullptr;
+  GameObject* spawnPoints = nullptr;
+  GameObject* cars = nullptr;
+  VehicleController* playerCar = nullptr;
+  float time = 30;
+  GameObject* testDrivePanel = nullptr;
+  Text* testDriveTime = nullptr;
+  GameObject* drivingControlsCanvas = nullptr;
+  GameObject* chatCanvas = nullptr;
+  GameObject* chatSystem = nullptr;
+  GameObject* trafficSystem = nullptr;
+  GameObject* trafficController = nullptr;
+  GameObject* multiplayerController = nullptr;
+
+  // Type names of the rule components other parts put on every car; setup switches them
+  // by name so a car without one is simply left alone.
+  static constexpr const char* kCrashRule = "CrashSystem";
+  static constexpr const char* kParkingSensor = "ParkingSensor";
+  static constexpr const char* kCheckpointRule = "CheckpointSystem";
+  static constexpr const char* kSpeedCheck = "SpeedCheck";
+  static constexpr const char* kEventManager = "EventsManager";
+  static constexpr const char* kDriftRule = "DriftSystem";
+
+  void Describe(Fields& f) override;
+  void Awake() override;
+  void Update() override;
+
+ private:
+  void FindPlayerCar();
+  void StoreMap();
+  void SetUpMode(const std::string& mode);
+  void SetUpParking(const std::string& indexKey);
+  void SetUpDrift(const std::string& indexKey);
+  void SetUpCheckpoint(const std::string& indexKey);
+  void SetUpParkour(const std::string& indexKey);
+  void SetUpFreeDrive();
+  void SetUpTestDrive();
+  void SetUpMultiplayerContent();
+  void SetUpOnline(const std::string& selectedCar);
+  void SetUpOffline();
+  void ApplyDriverAids();
+  void RunTestDriveCountdown();
+
+  GameObject* Car(const std::string& carName) const;
+  GameObject* SelectedCar() const;
+  void ActivateLevel(const std::vector<GameObject*>& levels, const std::string& indexKey);
+  void SetBehaviourPreset(int preset);
+};
+
+// Enables or disables every component of that registered type on the object, if it has one.
+void SetComponentEnabledByType(GameObject* object, const char* typeName, bool on);
+
+}  // namespace trelvona

@@ -1,0 +1,26 @@
+#pragma once
+// The day checkpoint levels' own button list: unlocks its buttons by name at start and
+// loads the day city directly.
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class Button;
+
+class CheckpointLevelController : public Component {
+  TRELVONA_COMPONENT(CheckpointLevelController)
+ public:
+  std::vector<Button*> levelButtons;
+  int checkpoint = 0;
+  std::string unlockedImage, lockedImage;
+  int levelNo = 0;  // authoring value
+
+  void Describe(Fields& f) override;
+  void Start() override;
+  void LoadCheckpointLevel(int id);
+};
+
+}  // namespace trelvona

@@ -1,0 +1,54 @@
+#pragma once
+// The level-end panels. On the success panel: pays the level's money at once, offers to
+// double it and to skip the next level through rewarded videos, and leaves for the next
+// level, the same one or the menu. On the failure panel: an interstitial, restart, menu.
+#include "game/levels/reward_controller.h"
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class Button;
+class Text;
+
+class LevelCompletedMenu : public Component {
+  TRELVONA_COMPONENT(LevelCompletedMenu)
+ public:
+  Text* completedLevelText = nullptr;
+  GameObject* rewardController = nullptr;
+  Text* rewardText = nullptr;
+  int reward = 0;
+  GameObject* canvas = nullptr;
+  GameObject* parkingSensorSound = nullptr;
+  GameObject* levelFailed = nullptr;
+  Button* rewardButton = nullptr;
+  Button* nextLevelButton = nullptr;
+  Button* skipLevelButton = nullptr;
+  GameObject* levelCompletedMenu = nullptr;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+
+  void NextLevel();
+  void DoubleReward();
+  void SkipLevel();
+  void MainMenu();
+  void Restart();
+
+ private:
+  bool IsSuccessPanel() const;
+  // The row of the current mode with its played level index, when the mode is a family.
+  const RewardController::LevelRow* CurrentRow() const;
+  RewardController* Rewards() const;
+  int PlayedIndex(const RewardController::LevelRow& row) const;
+  void PayLevelReward();
+  void GrantDoubledReward();
+  bool doubled_ = false;
+};
+
+// Build index of the scene this component is in: 1 day city, 2 night city.
+int CurrentCity(const Component& c);
+// Loads the current city again after raising the played family's level index, and its
+// unlock counter too when `unlockNext`; the family must be one of the current city's.
+void LoadNextLevelOfCurrentFamily(Component& c, bool unlockNext);
+
+}  // namespace trelvona

@@ -1,0 +1,16 @@
+#pragma once
+// A parkour level's data: its slot at the end of the course (only the first one counts).
+#include <vector>
+
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class ParkourInfo : public Component {
+  TRELVONA_COMPONENT(ParkourInfo)
+ public:
+  std::vector<GameObject*> parkingArea;
+  void Describe(Fields& f) override;
+};
+
+}  // namespace trelvona
