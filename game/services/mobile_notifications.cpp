@@ -1,0 +1,62 @@
+#include "game/services/mobile_notifications.h"
+
+#include <chrono>
+
+#include "platform/engine/component_registry.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/ui/text.h"
+#include "platform/notify/notification_service.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(MobileNotifications);
+
+namespace {
+std::string TextOf(const Text* t) { return t ? t->text : std::string(); }
+}  // namespace
+
+void MobileNotifications::Describe(Fields& f) {
+  f.field("titleText", titleText);
+  f.field("bodyText", bodyText);
+  f.field("subtitleText", subtitleText);
+}
+
+void MobileNotifications::Awake() {
+  auto& kept = engine().Instance<MobileNotifications>();
+  if (!kept) {
+    kept = this;
+    engine().DontDestroyOnLoad(gameObject());
+  } else if (kept != this) {
+    engine().Destroy(gameObject());
+  }
+}
+
+void MobileNotifications::OnDestroy() {
+  auto& kept = engine().Instance<MobileNotifications>();
+  if (kept == this) kept = nullptr;
+}
+
+void MobileNotifications::OnApplicationQuit() {
+  if (engine().Instance<MobileNotifications>() != this) return;
+  auto* service = engine().Service<NotificationService>();
+  if (!service) return;
+  NotificationChannel channel;
+  channel.id = kChannelId;
+  channel.name = "Default Channel";
+  channel.description = "Generic notifications";
+  channel.importance = 3;
+  service->RegisterNotificationChannel(channel);
+
+  Notification n;
+  n.title = TextOf(titleText);
+  n.text = TextOf(subtitleText);
+  n.smallIcon = "iconID";
+  n.largeIcon = "icon_0";
+  // The device clock counts local wall time; the schedule compares with the same clock.
+  auto quitAt = std::chrono::system_clock::time_point(
+      std::chrono::seconds(static_cast<long long>(engine().clock().Seconds())));
+  n.fireTime = quitAt + std::chrono::hours(1);
+  service->SendNotification(n, kChannelId);
+}
+
+}  // namespace trelvona

@@ -1,0 +1,19 @@
+#pragma once
+// Plays the surviving music softer in the scenes it sits in, from the "MusicBool" option.
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class MusicGerekli : public Component {
+  TRELVONA_COMPONENT(MusicGerekli)
+ public:
+  static constexpr float kVolume = 0.1f;
+
+  GameObject* musicSingleton = nullptr;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+  void MusicMngr();
+};
+
+}  // namespace trelvona
