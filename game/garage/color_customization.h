@@ -1,0 +1,63 @@
+#pragma once
+// The paint panel: preview body colours on the selected car, buy one for that car, and
+// choose which owned colour it wears. The worn colour lives in the car's paint material,
+// which the cities' cars share by name.
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class Button;
+class ColorInfo;
+class Material;
+class Text;
+
+class ColorCustomization : public Component {
+  TRELVONA_COMPONENT(ColorCustomization)
+ public:
+  Material* carPaint = nullptr;
+  std::string carName;
+  std::string colorHexCode, specularHexCode;
+  std::string defaultColorName;
+  float smoothness = 0;
+  Color color, specular;
+  std::string camouflage;
+  std::string camouflageName;
+  std::string mainTexture;
+  GameObject* colors = nullptr;
+  GameObject* viewPort = nullptr;
+  Button* buyButton = nullptr;
+  Button* selectButton = nullptr;
+  Text* selectText = nullptr;
+  Text* selectedText = nullptr;
+  int colorPrice = 0;
+  Text* colorPriceText = nullptr;
+  std::string colorName;
+  int userMoney = 0;
+  int colorType = 0;
+  std::vector<ColorInfo*> colorInfos;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+
+  void LoadColor();
+  void UpdateInformations();
+  void ColorsObject(GameObject* color);
+  void CheckColorType(int value);
+  void ColorSelect(std::string pickedName);
+  void ColorPurchased();
+  void SelectButt();
+  ColorInfo* GetSelectedColorInfo();
+
+ private:
+  void SeedDefaultColor();
+  void ApplyColors();
+  void ApplyTexture();
+  void ShowWornButtons();
+  ColorInfo* ColorInHand(const std::string& name) const;
+  void RefreshCarTextures();
+};
+
+}  // namespace trelvona

@@ -1,0 +1,36 @@
+#pragma once
+// Small helpers the garage panels share: showing and hiding widgets that may be left
+// unset in the scene, and finding a car of a container by its name.
+#include <string>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/ui/button.h"
+
+namespace trelvona {
+
+class CarInfo;
+class Material;
+
+inline void Show(GameObject* object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+inline void Show(Component* widget, bool shown) {
+  if (widget) widget->gameObject()->SetActive(shown);
+}
+inline void SetInteractable(Button* button, bool on) {
+  if (button) button->interactable = on;
+}
+// Hides every child of `container`.
+void HideChildren(GameObject* container);
+// Hides every child of `container` and shows the one named `name` (none when no child
+// has that name, the empty name included).
+void ShowOnlyChild(GameObject* container, const std::string& name);
+
+GameObject* FindCar(GameObject* cars, const std::string& carName);
+CarInfo* FindCarInfo(GameObject* cars, const std::string& carName);
+// -1 when no child of `cars` has that name.
+int IndexOfCar(GameObject* cars, const std::string& carName);
+// The material of the first renderer on `object`.
+Material* MaterialOf(GameObject* object);
+
+}  // namespace trelvona

@@ -1,0 +1,138 @@
+#include "game/garage/neon_lights_customization.h"
+
+#include "game/core/profile.h"
+#include "game/core/profile_keys.h"
+#include "game/garage/garage_controller.h"
+#include "game/garage/garage_widgets.h"
+#include "game/garage/neon_lights_color_info.h"
+#include "game/garage/number_format.h"
+#include "platform/engine/component_registry.h"
+#include "platform/engine/log.h"
+#include "platform/engine/material.h"
+#include "platform/engine/ui/text.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(NeonLightsCustomization);
+
+namespace {
+std::string HexOf(GameObject* colors, const std::string& name) {
+  GameObject* entry = colors && !name.empty() ? colors->FindChild(name) : nullptr;
+  auto* info = entry ? entry->GetComponent<NeonLightsColorInfo>() : nullptr;
+  return info ? info->colorHexCode : "";
+}
+}  // namespace
+
+void NeonLightsCustomization::Describe(Fields& f) {
+  f.field("cars", cars);
+  f.field("neon", neon);
+  f.field("carName", carName);
+  f.field("neonColorHexCode", neonColorHexCode);
+  f.field("color", color);
+  f.field("colors", colors);
+  f.field("buyButton", buyButton);
+  f.field("SelectButton", SelectButton);
+  f.field("colorPrice", colorPrice);
+  f.field("colorPriceText", colorPriceText);
+  f.field("colorName", colorName);
+  f.field("userMoney", userMoney);
+  f.field("wheelButton", wheelButton);
+  f.field("selectText", selectText);
+  f.field("selectedText", selectedText);
+  f.op("UpdateInformations", &NeonLightsCustomization::UpdateInformations);
+  f.op("LoadColor", &NeonLightsCustomization::LoadColor);
+  f.op("ColorSelect", &NeonLightsCustomization::ColorSelect);
+  f.op("SelectButt", &NeonLightsCustomization::SelectButt);
+  f.op("ColorPurchased", &NeonLightsCustomization::ColorPurchased);
+}
+
+void NeonLightsCustomization::Start() {
+  UpdateInformations();
+  LoadColor();
+}
+
+void NeonLightsCustomization::UpdateInformations() {
+  auto& secure = SecurePrefs(*this);
+  if (auto* garage = GarageController::Instance(engine())) carName = garage->carName;
+  GameObject* car = FindCar(cars, carName);
+  if (car && car->childCount() > 1) neon = MaterialOf(car->GetChild(1));
+  colorName = secure.GetString(keys::kNeonColorName, "");
+  userMoney = secure.GetInt(keys::kMoney, 0);
+  ApplyOffState();
+}
+
+// Follows the stored choice, not a previewed colour.
+void NeonLightsCustomization::ApplyOffState() {
+  GameObject* car = FindCar(cars, carName);
+  if (!car || car->childCount() < 2) return;
+  bool off = SecurePrefs(*this).GetString(keys::NeonColorSelected(carName), "") == kOffColor;
+  car->GetChild(0)->SetActive(off);
+  car->GetChild(1)->SetActive(!off);
+}
+
+void NeonLightsCustomization::ApplyColor() {
+  if (!Color::FromHex(neonColorHexCode, color)) {
+    Log::Debug("NeonLightsCustomization: not a colour code: \"" + neonColorHexCode + "\"");
+    return;
+  }
+  if (neon) neon->SetColor("_Color", color);
+}
+
+void NeonLightsCustomization::LoadColor() {
+  UpdateInformations();
+  ApplyOffState();
+  colorName = SecurePrefs(*this).GetString(keys::NeonColorSelected(carName), "");
+  // Until the first choice the lit neon keeps its material's own colour.
+  if (colorName.empty()) return;
+  neonColorHexCode = HexOf(colors, colorName);
+  ApplyColor();
+}
+
+void NeonLightsCustomization::ColorSelect(std::string pickedName) {
+  auto& secure = SecurePrefs(*this);
+  secure.SetString(keys::kNeonColorName, pickedName);
+  neonColorHexCode = HexOf(colors, pickedName);
+  if (colorPriceText) colorPriceText->text = std::to_string(colorPrice);
+  UpdateInformations();
+  ApplyColor();
+
+  bool owned = secure.GetInt(keys::NeonColorOwned(carName, pickedName), 0) == 1;
+  bool chosen = secure.GetString(keys::NeonColorSelected(carName), "") == pickedName;
+  if (!owned) {
+    Show(buyButton, true);
+    Show(SelectButton, false);
+    return;
+  }
+  Show(SelectButton, true);
+  SetInteractable(SelectButton, !chosen);
+  Show(selectText, !chosen);
+  Show(selectedText, chosen);
+  Show(buyButton, false);
+}
+
+void NeonLightsCustomization::SelectButt() {
+  SecurePrefs(*this).SetString(keys::NeonColorSelected(carName), colorName);
+  Show(SelectButton, true);
+  SetInteractable(SelectButton, false);
+  Show(selectText, false);
+  Show(selectedText, true);
+  LoadColor();
+}
+
+void NeonLightsCustomization::ColorPurchased() {
+  auto& secure = SecurePrefs(*this);
+  auto* garage = GarageController::Instance(engine());
+  colorName = secure.GetString(keys::kNeonColorName, "");
+  if (garage) carName = garage->carName;
+  userMoney = secure.GetInt(keys::kMoney, 0);
+  if (colorName.empty() || userMoney < colorPrice || secure.GetInt(keys::NeonColorOwned(carName, colorName), 0) == 1)
+    return;
+  secure.SetInt(keys::NeonColorOwned(carName, colorName), 1);
+  userMoney -= colorPrice;
+  secure.SetInt(keys::kMoney, userMoney);
+  if (garage && garage->userMoneyText) garage->userMoneyText->text = FormatGrouped(userMoney);
+  SelectButt();
+  Show(buyButton, false);
+}
+
+}  // namespace trelvona

@@ -1,0 +1,15 @@
+#include "game/garage/ui_rotate.h"
+
+#include "platform/engine/component_registry.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/transform.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(UIRotate);
+
+void UIRotate::Describe(Fields& f) { f.field("speed", speed); }
+
+void UIRotate::Update() { transform().Rotate({0, 0, speed * engine().time().deltaTime}); }
+
+}  // namespace trelvona
