@@ -17,7 +17,13 @@ bool Selectable::IsInteractable() const {
   return true;
 }
 
-bool Selectable::CanReceiveInput() const { return isActiveAndEnabled() && IsInteractable(); }
+bool Selectable::CanReceiveInput() const {
+  if (!isActiveAndEnabled() || !IsInteractable()) return false;
+  // Input reaches widgets through the scene's event system; while it is switched off (a
+  // menu fade runs) nothing takes a press.
+  auto* events = engine().FindObjectOfType<EventSystem>(true);
+  return !events || events->isActiveAndEnabled();
+}
 
 void Selectable::Select() {
   if (auto* es = engine().eventSystem()) es->SetSelectedGameObject(gameObject());

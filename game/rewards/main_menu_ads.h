@@ -1,0 +1,30 @@
+#pragma once
+// The garage's suspension and wheel buttons start locked; one watched video unlocks each
+// for good. Also shows an interstitial when an online room is created.
+#include <string_view>
+
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class MainMenuAds : public Component {
+  TRELVONA_COMPONENT(MainMenuAds)
+ public:
+  GameObject* wheelLockButton = nullptr;
+  GameObject* wheelButton = nullptr;
+  GameObject* suspensionLockButton = nullptr;
+  GameObject* suspensionButton = nullptr;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+
+  void Check();
+  void Suspension();
+  void Wheel();
+  void CreateRoom();
+
+ private:
+  void Unlock(std::string_view key);
+};
+
+}  // namespace trelvona

@@ -1,0 +1,21 @@
+#pragma once
+// A button that leads to another menu panel, which fades in while input is blocked.
+#include "platform/engine/component.h"
+#include "platform/tween/easing.h"
+
+namespace trelvona {
+
+class MenuPanel;
+
+class MenuButton : public Component {
+  TRELVONA_COMPONENT(MenuButton)
+ public:
+  MenuPanel* nextMenu = nullptr;
+  float animDuration = 0.2f;
+  Ease animEase = Ease::InOutQuad;
+
+  void Describe(Fields& f) override;
+  void OnButtonClicked();
+};
+
+}  // namespace trelvona

@@ -1,0 +1,25 @@
+#pragma once
+// Knows which full-screen menu panel is on screen.
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+
+namespace trelvona {
+
+class MenuPanel;
+
+class MenuManager : public Component {
+  TRELVONA_COMPONENT(MenuManager)
+ public:
+  static MenuManager* Instance(Engine& engine) { return engine.Instance<MenuManager>(); }
+
+  MenuPanel* currentMenu = nullptr;
+  GameObject* eventSystem = nullptr;
+  GameObject* backgroundImg = nullptr;
+  MenuPanel* defaultMenu = nullptr;
+
+  void Describe(Fields& f) override;
+  void Awake() override;
+  void OnDestroy() override;
+};
+
+}  // namespace trelvona

@@ -1,0 +1,23 @@
+#pragma once
+// Night-mode entries of the menu, each locked until one watched video unlocks it for
+// good. Each entry's object name is its secure unlock key; its first child is the lock.
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class NightModeAds : public Component {
+  TRELVONA_COMPONENT(NightModeAds)
+ public:
+  std::vector<GameObject*> buttons;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+
+  void Check();
+  void OnClickButton(const std::string& name);
+};
+
+}  // namespace trelvona
