@@ -1,0 +1,105 @@
+// Gives each run of the game its room and chat clients, pumped once per frame, and a
+// room service: the one named on the command line, or one started in-process on
+// loopback the first time the game connects. Answers the script's `net` lines.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "app/runtime/game_runtime.h"
+#include "game/multiplayer/online_session.h"
+#include "platform/engine/log.h"
+#include "server/embedded_server.h"
+
+namespace trelvona {
+
+namespace {
+
+constexpr const char* kAppVersion = "1.0";
+
+// Where this run's clients connect; shared by the session and the script hook.
+struct Endpoint {
+  std::optional<AppSettings> address;  // set by --server or `net join`
+  std::unique_ptr<EmbeddedServer> server;
+
+  std::optional<AppSettings> Settings() {
+    if (address) return address;
+    if (!server && !Host()) return std::nullopt;
+    AppSettings s;
+    s.host = "127.0.0.1";
+    s.port = server->port();
+    s.appVersion = kAppVersion;
+    return s;
+  }
+  bool Host(std::string* error = nullptr) {
+    if (server) return true;
+    auto fresh = std::make_unique<EmbeddedServer>();
+    if (!fresh->Start(error)) return false;
+    server = std::move(fresh);
+    Log::Debug("room service on 127.0.0.1:" + std::to_string(server->port()));
+    return true;
+  }
+  bool Join(const std::string& hostAndPort) {
+    size_t colon = hostAndPort.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    int port = 0;
+    try {
+      port = std::stoi(hostAndPort.substr(colon + 1));
+    } catch (...) {
+      return false;
+    }
+    if (port <= 0 || port > 65535) return false;
+    AppSettings s;
+    s.host = hostAndPort.substr(0, colon);
+    s.port = static_cast<uint16_t>(port);
+    s.appVersion = kAppVersion;
+    address = s;
+    return true;
+  }
+};
+
+std::string WireNet(GameRuntime& rt) {
+  Engine& e = rt.engine();
+  auto* endpoint = e.Own(std::make_unique<Endpoint>());
+  if (!rt.options().server.empty() && !endpoint->Join(rt.options().server))
+    return "--server must be HOST:PORT, not \"" + rt.options().server + "\"";
+  unsigned seed = rt.options().seeded ? rt.options().seed : std::random_device{}();
+  OnlineSession& session = OnlineSession::Install(e, [endpoint] { return endpoint->Settings(); }, seed);
+
+  // Headless time runs as fast as frames allow; a room service and the other players
+  // live on the wall clock, so while online each frame takes at least its own length.
+  if (rt.options().headless) {
+    auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    e.AddFrameHook(FramePhase::BeginFrame, [&e, &session, last] {
+      auto now = std::chrono::steady_clock::now();
+      bool online = session.room().State() != ClientState::Disconnected || session.chat().State() != ChatState::Disconnected;
+      if (online) {
+        auto due = *last + std::chrono::duration<double>(e.time().unscaledDeltaTime);
+        if (now < due) std::this_thread::sleep_until(due);
+      }
+      *last = std::chrono::steady_clock::now();
+    });
+  }
+
+  rt.hooks().net = [endpoint](const std::vector<std::string>& w) -> std::string {
+    if (w[1] == "host") {
+      std::string error;
+      if (!endpoint->Host(&error)) return "cannot start the room service: " + error;
+      endpoint->address.reset();
+      // The port goes to standard output so a second process can be pointed at it.
+      std::printf("net host 127.0.0.1:%u\n", static_cast<unsigned>(endpoint->server->port()));
+      std::fflush(stdout);
+      return "";
+    }
+    if (!endpoint->Join(w[2])) return "net join needs HOST:PORT, not \"" + w[2] + "\"";
+    return "";
+  };
+  return "";
+}
+
+const bool registered = (GameRuntime::AddInitializer(30, WireNet), true);
+
+}  // namespace
+}  // namespace trelvona

@@ -1,0 +1,213 @@
+#include "game/multiplayer/chat_gui.h"
+
+#include <chrono>
+
+#include "game/multiplayer/online_session.h"
+#include "platform/engine/component_registry.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/ui/button.h"
+#include "platform/engine/ui/input_field.h"
+#include "platform/engine/ui/text.h"
+#include "platform/net/chat_client.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(ChatGui);
+
+namespace {
+std::string Joined(const std::vector<std::string>& parts, const char* separator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
+  return out;
+}
+}  // namespace
+
+void ChatGui::Describe(Fields& f) {
+  f.field("roomName", roomName);
+  f.field("GecmisMesajlariGorebilmeTercihi", GecmisMesajlariGorebilmeTercihi);
+  f.field("SeciliKanal", SeciliKanal);
+  f.field("KullaniciAdiText", KullaniciAdiText);
+  f.field("BaglantiDurumLabel", BaglantiDurumLabel);
+  f.field("ChatPanel", ChatPanel);
+  f.field("isChatPanel", isChatPanel);
+  f.field("MesajYazmaInputu", MesajYazmaInputu);
+  f.field("YazilanYazilarinTexti", YazilanYazilarinTexti);
+  f.field("messageText", messageText);
+  f.field("playerList", playerList);
+  f.field("playerListPanel", playerListPanel);
+  f.field("chatButton2", chatButton2);
+  f.property(
+      "KullaniciAdi", [this] { return Value::String(userId_); },
+      [this](const Value& v) {
+        userId_ = v.text;
+        return std::string();
+      });
+  f.op("Connect", &ChatGui::Connect);
+  f.op("ShowChannel", &ChatGui::ShowChannel);
+  f.op("SendChatMessage", &ChatGui::SendChatMessage);
+  f.op("OnClickedChatPanel", &ChatGui::OnClickedChatPanel);
+  f.op("OnClickSend", &ChatGui::OnClickSend);
+  f.op("OnEnterSend", &ChatGui::OnEnterSend);
+}
+
+ChatClient* ChatGui::chatClient() const {
+  OnlineSession* s = OnlineSession::Of(engine());
+  return s ? &s->chat() : nullptr;
+}
+
+bool ChatGui::EnterHeld(Engine& engine) {
+  return engine.input().GetKey("Return") || engine.input().GetKey("KeypadEnter");
+}
+
+void ChatGui::Awake() {
+  ChatGui*& current = engine().Instance<ChatGui>();
+  if (current && current != this) {
+    current->Disconnect();
+    engine().Destroy(current->gameObject());
+  }
+  current = this;
+}
+
+void ChatGui::Start() {
+  engine().DontDestroyOnLoad(gameObject());
+  if (KullaniciAdiText) {
+    KullaniciAdiText->text.clear();
+    KullaniciAdiText->gameObject()->SetActive(true);
+  }
+  isChatPanel = false;
+  if (userId_.empty()) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now().time_since_epoch())
+                  .count();
+    userId_ = "User " + std::to_string(static_cast<int>(ms % 99));
+  }
+  OnlineSession* s = OnlineSession::Of(engine());
+  const NetRoom* room = s ? s->room().CurrentRoom() : nullptr;
+  roomName = room ? room->name : "";
+}
+
+void ChatGui::Connect() {
+  OnlineSession* s = OnlineSession::Of(engine());
+  if (!s) return;
+  auto settings = s->Settings();
+  if (!settings) return;
+  s->chatRelay().target = this;
+  connected_ = s->chat().Connect(settings->host, settings->port, settings->appVersion, userId_);
+  if (BaglantiDurumLabel) BaglantiDurumLabel->SetActive(true);
+}
+
+void ChatGui::Disconnect() {
+  OnlineSession* s = OnlineSession::Of(engine());
+  if (!s || s->chatRelay().target != this) return;
+  if (connected_) s->chat().Disconnect();
+  connected_ = false;
+  s->chatRelay().target = nullptr;
+}
+
+// The session pumps the chat client at the start of every frame for whichever panel
+// holds it; a panel only has to let go of it when it goes.
+void ChatGui::OnDestroy() {
+  Disconnect();
+  if (Current(engine()) == this) engine().Instance<ChatGui>() = nullptr;
+}
+void ChatGui::OnApplicationQuit() { Disconnect(); }
+
+// ---- chat events -------------------------------------------------------------------
+
+void ChatGui::OnConnected() {
+  ChatClient* c = chatClient();
+  if (!c) return;
+  c->Subscribe({roomName}, GecmisMesajlariGorebilmeTercihi, -1);
+  if (BaglantiDurumLabel) BaglantiDurumLabel->SetActive(false);
+  if (KullaniciAdiText) KullaniciAdiText->text = "Bağlanan Kişi: " + userId_;
+  c->PublishMessage(roomName, kJoined);
+  c->SetOnlineStatus(ChatClient::kOnline, "Hey!");
+}
+
+void ChatGui::OnDisconnected() {
+  if (ChatClient* c = chatClient()) c->PublishMessage(roomName, kLeft);
+}
+
+void ChatGui::OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>&) {
+  Log::Debug("Bir Kanala Bağlanıldı : " + Joined(channels, ", "));
+  if (!channels.empty()) ShowChannel(channels.front());
+}
+
+void ChatGui::OnUnsubscribed(const std::vector<std::string>& channels) {
+  for (const std::string& ch : channels) {
+    Log::Debug("Kanaldan Ayrıldın :" + ch + "'.");
+    if (ChatClient* c = chatClient()) c->PublishMessage(ch, "Left");
+  }
+}
+
+void ChatGui::OnUserSubscribed(const std::string& channel, const std::string& user) {
+  Log::Debug("Kanala Giren kişiler : channel=\"" + channel + "\" userId=\"" + user + "\"");
+}
+
+void ChatGui::OnUserUnsubscribed(const std::string& channel, const std::string& user) {
+  Log::Debug("Kanaldan Çıkan kişiler : channel=\"" + channel + "\" userId=\"" + user + "\"");
+}
+
+void ChatGui::DebugReturn(ChatDebugLevel level, const std::string& message) {
+  if (level == ChatDebugLevel::Error) Log::Error(message);
+  else if (level == ChatDebugLevel::Warning) Log::Warning(message);
+  else Log::Debug(message);
+}
+
+void ChatGui::OnGetMessages(const std::string& channel, const std::vector<std::string>&,
+                            const std::vector<std::string>&) {
+  if (channel == SeciliKanal) ShowChannel(SeciliKanal);
+}
+
+// ---- showing and sending -------------------------------------------------------------
+
+void ChatGui::ShowChannel(const std::string& channelName) {
+  if (channelName.empty()) return;
+  ChatClient* c = chatClient();
+  const ChatChannel* channel = c ? c->TryGetChannel(channelName) : nullptr;
+  if (!channel) {
+    Log::Debug("Kanal bulunamadı: " + channelName);
+    return;
+  }
+  SeciliKanal = channelName;
+  std::string text = channel->ToStringMessages();
+  if (YazilanYazilarinTexti) YazilanYazilarinTexti->text = text;
+  std::vector<std::string> pieces;
+  size_t from = 0;
+  for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+    pieces.push_back(text.substr(from, at - from));
+  pieces.push_back(text.substr(from));
+  if (pieces.size() >= 2 && messageText) messageText->text = pieces[pieces.size() - 2];
+}
+
+void ChatGui::SendChatMessage(const std::string& inputLine) {
+  if (inputLine.empty()) return;
+  if (ChatClient* c = chatClient()) c->PublishMessage(SeciliKanal, inputLine);
+}
+
+void ChatGui::OnEnterSend() {
+  if (!EnterHeld(engine()) || !MesajYazmaInputu) return;
+  SendChatMessage(MesajYazmaInputu->text());
+  MesajYazmaInputu->set_text("");
+  MesajYazmaInputu->Select();
+}
+
+void ChatGui::OnClickSend() {
+  if (!MesajYazmaInputu) return;
+  SendChatMessage(MesajYazmaInputu->text());
+  MesajYazmaInputu->set_text("");
+  MesajYazmaInputu->isFocused = false;
+}
+
+void ChatGui::OnClickedChatPanel() {
+  if (MesajYazmaInputu && !MesajYazmaInputu->text().empty()) return;
+  isChatPanel = !isChatPanel;
+  if (ChatPanel) ChatPanel->SetActive(isChatPanel);
+  if (playerList) playerList->interactable = !isChatPanel;
+  if (chatButton2) chatButton2->SetActive(!isChatPanel);
+  if (playerListPanel && playerListPanel->activeSelf() && playerList) playerList->onClick.Invoke();
+}
+
+}  // namespace trelvona

@@ -1,0 +1,79 @@
+#pragma once
+// The chat panel of an online city: one channel named like the room, joined under the
+// player's online name, with its lines shown and the player's lines sent.
+#include <map>
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+#include "platform/net/chat_listener.h"
+
+namespace trelvona {
+
+class Button;
+class ChatClient;
+class InputField;
+class Text;
+
+class ChatGui : public Component, public ChatListener {
+  TRELVONA_COMPONENT(ChatGui)
+ public:
+  static constexpr const char* kJoined = "<color=green>Joined</color>";
+  static constexpr const char* kLeft = "<color=red>Left</color>";
+
+  std::string roomName;
+  int GecmisMesajlariGorebilmeTercihi = 0;
+  std::string SeciliKanal;
+  Text* KullaniciAdiText = nullptr;
+  GameObject* BaglantiDurumLabel = nullptr;
+  GameObject* ChatPanel = nullptr;
+  bool isChatPanel = false;
+  InputField* MesajYazmaInputu = nullptr;
+  Text* YazilanYazilarinTexti = nullptr;
+  Text* messageText = nullptr;
+  ::trelvona::Button* playerList = nullptr;
+  GameObject* playerListPanel = nullptr;
+  GameObject* chatButton2 = nullptr;
+  std::map<std::string, GameObject*> channelToggles;
+
+  const std::string& KullaniciAdi() const { return userId_; }
+  void SetKullaniciAdi(const std::string& id) { userId_ = id; }
+
+  void Describe(Fields& f) override;
+  // The panel of the latest online city; an earlier one, still kept from a former
+  // room, is removed when a new one wakes.
+  static ChatGui* Current(Engine& engine) { return engine.Instance<ChatGui>(); }
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+  void OnApplicationQuit() override;
+
+  void Connect();
+  void ShowChannel(const std::string& channelName);
+  void SendChatMessage(const std::string& inputLine);
+  void OnClickedChatPanel();
+  void OnClickSend();
+  void OnEnterSend();
+
+  void DebugReturn(ChatDebugLevel level, const std::string& message) override;
+  void OnConnected() override;
+  void OnDisconnected() override;
+  void OnGetMessages(const std::string& channel, const std::vector<std::string>& senders,
+                     const std::vector<std::string>& messages) override;
+  void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>& results) override;
+  void OnUnsubscribed(const std::vector<std::string>& channels) override;
+  void OnUserSubscribed(const std::string& channel, const std::string& user) override;
+  void OnUserUnsubscribed(const std::string& channel, const std::string& user) override;
+
+  // Whether the Return key or the keypad's Enter key is held.
+  static bool EnterHeld(Engine& engine);
+
+ private:
+  ChatClient* chatClient() const;
+  void Disconnect();
+  std::string userId_;
+  bool connected_ = false;  // this panel started the chat client's connection
+};
+
+}  // namespace trelvona

@@ -1,0 +1,31 @@
+#pragma once
+// The room HUD of an online city: the player list on demand, no city traffic, and back
+// to the menu when the app is paused.
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class Text;
+
+class MultiplayerController : public Component {
+  TRELVONA_COMPONENT(MultiplayerController)
+ public:
+  static constexpr int kSlots = 12;
+
+  GameObject* playerList = nullptr;
+  bool check = false;
+  Text* header = nullptr;
+  Text* playerName = nullptr;
+  GameObject* userImage = nullptr;
+  GameObject* trafficSystem = nullptr;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+  void OnApplicationPause(bool paused) override;
+  void OnClickedButton();
+
+ private:
+  void FillPlayerList();
+};
+
+}  // namespace trelvona

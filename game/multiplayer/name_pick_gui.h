@@ -1,0 +1,20 @@
+#pragma once
+// Starts the chat under the player's online name as soon as the online city starts.
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class ChatGui;
+
+class NamePickGui : public Component {
+  TRELVONA_COMPONENT(NamePickGui)
+ public:
+  ChatGui* chatNewComponent = nullptr;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+  void StartChat();
+  void EndEditOnEnter();
+};
+
+}  // namespace trelvona

@@ -1,0 +1,101 @@
+#include "game/multiplayer/player_name.h"
+
+
+#include "game/core/profile.h"
+#include "game/core/profile_keys.h"
+#include "game/multiplayer/fading_banner.h"
+#include "game/multiplayer/online_session.h"
+#include "platform/engine/component_registry.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/ui/image.h"
+#include "platform/engine/ui/input_field.h"
+#include "platform/engine/ui/text.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(PlayerName);
+
+namespace {
+const std::string kPlayerNameKey(keys::kPlayerName);
+
+// "{0:0,0}": at least two digits, thousands grouped with commas.
+std::string GroupedAtLeastTwoDigits(int v) {
+  std::string digits = std::to_string(v < 0 ? -static_cast<long long>(v) : v);
+  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return v < 0 ? "-" + out : out;
+}
+}  // namespace
+
+void PlayerName::Describe(Fields& f) {
+  f.field("playerName", playerName);
+  f.field("playerNameInput", playerNameInput);
+  f.field("playerNameText", playerNameText);
+  f.field("placeholderText", placeholderText);
+  f.field("placeHolder", placeHolder);
+  f.field("playerNameMenu", playerNameMenu);
+  f.field("goldText", goldText);
+  f.field("warningText", warningText);
+  f.field("warningBg", warningBg);
+  f.field("gold", gold);
+  f.field("check", check);
+  f.op("onClickedPlayerName", &PlayerName::onClickedPlayerName);
+  f.op("ApplyButton", &PlayerName::ApplyButton);
+}
+
+void PlayerName::Start() {
+  check = false;
+  SecureStore& secure = SecurePrefs(*this);
+  if (secure.HasKey(kPlayerNameKey)) {
+    playerName = secure.GetString(kPlayerNameKey, "");
+  } else {
+    OnlineSession* s = OnlineSession::Of(engine());
+    playerName = "Player" + std::to_string(s ? s->Random(100, 99999) : 100);
+    secure.SetString(kPlayerNameKey, playerName);
+  }
+  if (placeHolder) placeHolder->text = secure.GetString(kPlayerNameKey, "");
+  if (playerNameText) playerNameText->text = playerName;
+  if (placeholderText) placeholderText->text = playerName;
+}
+
+void PlayerName::onClickedPlayerName() {
+  check = !check;
+  if (playerNameMenu) playerNameMenu->SetActive(check);
+}
+
+size_t PlayerName::Utf16Length(const std::string& str) {
+  size_t units = 0;
+  for (size_t i = 0; i < str.size();) {
+    unsigned char c = static_cast<unsigned char>(str[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    units += len == 4 ? 2 : 1;  // beyond the basic plane a character takes a surrogate pair
+    i += len;
+  }
+  return units;
+}
+
+bool PlayerName::HasNonASCIIChars(const std::string& str) { return str.size() != Utf16Length(str); }
+
+void PlayerName::ApplyButton() {
+  std::string typed = playerNameInput ? playerNameInput->text() : "";
+  if (HasNonASCIIChars(typed) || Utf16Length(typed) < kMinimumLength) {
+    StartCoroutine(FadeBanner(warningText, warningBg, Color{1, 1, 1, 0}));
+    return;
+  }
+  SecureStore& secure = SecurePrefs(*this);
+  const std::string goldKey(keys::kGold);
+  if (secure.GetInt(goldKey, 0) < gold) return;
+  playerName = typed;
+  secure.SetString(kPlayerNameKey, playerName);
+  if (playerNameText) playerNameText->text = playerName;
+  if (placeholderText) placeholderText->text = playerName;
+  secure.SetInt(goldKey, secure.GetInt(goldKey, 0) - gold);
+  if (goldText) goldText->text = GroupedAtLeastTwoDigits(secure.GetInt(goldKey, 0));
+  if (playerNameMenu) playerNameMenu->SetActive(false);
+}
+
+}  // namespace trelvona

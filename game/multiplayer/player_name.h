@@ -1,0 +1,39 @@
+#pragma once
+// The online name panel: shows the player's nick name and renames it for gold.
+#include <string>
+
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class Image;
+class InputField;
+class Text;
+
+class PlayerName : public Component {
+  TRELVONA_COMPONENT(PlayerName)
+ public:
+  static constexpr size_t kMinimumLength = 5;
+
+  std::string playerName;
+  InputField* playerNameInput = nullptr;
+  Text* playerNameText = nullptr;
+  Text* placeholderText = nullptr;
+  Text* placeHolder = nullptr;
+  GameObject* playerNameMenu = nullptr;
+  Text* goldText = nullptr;
+  Text* warningText = nullptr;
+  Image* warningBg = nullptr;
+  int gold = 0;  // price of a rename
+  bool check = false;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+  void onClickedPlayerName();
+  void ApplyButton();
+  static bool HasNonASCIIChars(const std::string& str);
+  // Code units of the text's UTF-16 form, which is what the length rule counts.
+  static size_t Utf16Length(const std::string& str);
+};
+
+}  // namespace trelvona

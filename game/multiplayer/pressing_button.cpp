@@ -1,0 +1,66 @@
+#include "game/multiplayer/pressing_button.h"
+
+#include "game/core/profile.h"
+#include "game/core/profile_keys.h"
+#include "game/multiplayer/emission.h"
+#include "game/multiplayer/network_view.h"
+#include "platform/engine/component_registry.h"
+#include "platform/engine/game_object.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(PressingButton);
+
+void PressingButton::Describe(Fields& f) {
+  f.field("pressed", pressed);
+  f.field("car", car);
+  f.field("cars", cars);
+  f.field("checkOn", checkOn);
+  f.field("checkOff", checkOff);
+  f.op("PressedButton", &PressingButton::PressedButton);
+  f.op("LeftIndicator", &PressingButton::LeftIndicator);
+  f.op("RightIndicator", &PressingButton::RightIndicator);
+  f.op("HazardLights", &PressingButton::HazardLights);
+  f.op("RearLights", &PressingButton::RearLights);
+}
+
+GameObject* PressingButton::FindCar() const {
+  SecureStore& secure = SecurePrefs(*this);
+  if (secure.GetString(std::string(keys::kGameMode), "") == keys::kGameModeMultiplayer)
+    return NetworkView::FindMine(engine(), "Player");
+  return cars ? cars->FindChild(secure.GetString(std::string(keys::kSelectedCar), "")) : nullptr;
+}
+
+void PressingButton::Start() { car = FindCar(); }
+
+// An online car arrives from the room a frame or more after the controls start, so a
+// button without its car looks again when pressed.
+Emission* PressingButton::CarEmission() {
+  if (!GameObject::Exists(car) || car->destroying()) car = FindCar();
+  return car ? car->GetComponent<Emission>() : nullptr;
+}
+
+void PressingButton::PressedButton() { pressed = !pressed; }
+
+void PressingButton::Switch(void (Emission::*on)(), void (Emission::*off)()) {
+  Emission* e = CarEmission();
+  if (pressed) {
+    checkOn = true;
+    if (e) (e->*on)();
+    Invoke([this] { checkOn = false; }, kPulseSeconds);
+  } else {
+    checkOff = true;
+    if (e) (e->*off)();
+    Invoke([this] { checkOff = false; }, kPulseSeconds);
+  }
+}
+
+void PressingButton::LeftIndicator() { Switch(&Emission::LeftIndicatorOn, &Emission::LeftIndicatorOff); }
+void PressingButton::RightIndicator() { Switch(&Emission::RightIndicatorOn, &Emission::RightIndicatorOff); }
+void PressingButton::HazardLights() { Switch(&Emission::HazardLightsOn, &Emission::HazardLightsOff); }
+
+void PressingButton::RearLights() {
+  if (Emission* e = CarEmission()) e->RearLights();
+}
+
+}  // namespace trelvona

@@ -1,0 +1,35 @@
+#pragma once
+// One of the light buttons of the driving controls (left, right, hazard): each press
+// switches its function, and the 0.1 s pulse after a switch is what online copies see.
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class Emission;
+
+class PressingButton : public Component {
+  TRELVONA_COMPONENT(PressingButton)
+ public:
+  static constexpr float kPulseSeconds = 0.1f;
+
+  bool pressed = false;
+  GameObject* car = nullptr;
+  GameObject* cars = nullptr;
+  bool checkOn = false;
+  bool checkOff = false;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+  void PressedButton();
+  void LeftIndicator();
+  void RightIndicator();
+  void HazardLights();
+  void RearLights();
+
+ private:
+  GameObject* FindCar() const;
+  Emission* CarEmission();
+  void Switch(void (Emission::*on)(), void (Emission::*off)());
+};
+
+}  // namespace trelvona

@@ -1,0 +1,91 @@
+#pragma once
+// The online lobby: connects to the room service, lists the lobby's rooms, creates and
+// joins rooms (locked ones with a password) and loads the room's city.
+#include <map>
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+#include "platform/net/room_callbacks.h"
+#include "platform/net/room_info.h"
+
+namespace trelvona {
+
+class Image;
+class InputField;
+class OnlineSession;
+class RoomClient;
+class Text;
+
+class ServerManager : public Component, public RoomCallbacks {
+  TRELVONA_COMPONENT(ServerManager)
+ public:
+  static ServerManager* Instance(Engine& engine) { return engine.Instance<ServerManager>(); }
+  static constexpr int kMaxPlayers = 12;
+
+  GameObject* multiplayerMenu = nullptr;
+  GameObject* loginPanel = nullptr;
+  GameObject* checkInternet = nullptr;
+  GameObject* loadingPanel = nullptr;
+  GameObject* createRoomPanel = nullptr;
+  GameObject* roomListPanel = nullptr;
+  GameObject* passwordPanel = nullptr;
+  GameObject* topPanel = nullptr;
+  InputField* roomNameInput = nullptr;
+  Text* roomNameText = nullptr;
+  InputField* passwordInput = nullptr;
+  Text* dayText = nullptr;
+  Text* nightText = nullptr;
+  GameObject* roomListContent = nullptr;
+  std::string roomListLineTemplate;  // engine template of one line, carrying a RoomListEntry
+  std::map<std::string, RoomInfo> RoomCacheList;
+  std::map<std::string, GameObject*> roomListElements;
+  Text* logText = nullptr;
+  Text* failedText = nullptr;
+  Image* failedBg = nullptr;
+  bool check = true;        // map toggle: true is night
+  bool currentMap = false;  // map loaded on entering a room: true is night
+
+  void Describe(Fields& f) override;
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  void OnLoginButtonClicked();
+  void SelectMap();
+  void OnCreateRoomButtonClicked();
+  void OnBackButtonClicked();
+  void OnStartGameButtonClicked();
+  void Disconnect();
+  void YenidenBaglan();
+  void PingGetir();
+  void istatistikAl();
+  void istatistikSifirla();
+  void Log(const std::string& text);
+
+  // Leaves the lobby if the client is in it and asks to join; "" joins an open room.
+  void JoinRoom(const std::string& roomName, const std::string& password, bool map);
+
+  void OnConnectedToMaster() override;
+  void OnJoinedLobby() override;
+  void OnLeftLobby() override;
+  void OnLeftRoom() override;
+  void OnJoinedRoom() override;
+  void OnDisconnected(DisconnectCause cause) override;
+  void OnRoomListUpdate(const std::vector<RoomInfo>& rooms) override;
+  void OnJoinRoomFailed(int16_t code, const std::string& message) override;
+  void OnCreateRoomFailed(int16_t code, const std::string& message) override;
+  void OnJoinRandomFailed(int16_t code, const std::string& message) override;
+
+ private:
+  OnlineSession* session() const;
+  bool InMenu() const;
+  std::string NickRoomName() const;
+  void UpdateCache(const std::vector<RoomInfo>& rooms);
+  void RebuildView();
+  void ShowFailure(bool whiteBackground);
+  void AfterRefusedRequest(int panelChild, bool whiteBanner);
+};
+
+}  // namespace trelvona
