@@ -1,0 +1,101 @@
+#include "game/challenges/checkpoint_system.h"
+
+#include "game/challenges/challenge_rules.h"
+#include "game/core/profile.h"
+#include "game/core/profile_keys.h"
+#include "game/levels/checkpoint_level_infos.h"
+#include "game/services/ga_manager.h"
+#include "platform/engine/collider.h"
+#include "platform/engine/component_registry.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/ui/text.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(CheckpointSystem);
+
+using namespace challenges;
+
+void CheckpointSystem::Describe(Fields& f) {
+  f.field("checkPointObject", checkPointObject);
+  f.field("checkPoints", checkPoints);
+  f.field("currentPoint", currentPoint);
+  f.field("levelTime", levelTime);
+  f.field("startTime", startTime);
+  f.field("playing", playing);
+  f.field("levelFailed", levelFailed);
+  f.field("levelSuccesful", levelSuccesful);
+  f.field("levelTimeText", levelTimeText);
+  f.field("endTimeText", endTimeText);
+  f.field("checkpointLevels", checkpointLevels);
+  f.field("carController", carController);
+  f.op("enableNextCheckPoint", &CheckpointSystem::enableNextCheckPoint);
+}
+
+bool CheckpointSystem::Night() const { return CityOf(*this) == kNightCity; }
+
+void CheckpointSystem::Start() {
+  playing = true;
+  int index = SecurePrefs(*this).GetInt(Night() ? keys::kCheckpointNightLevelID : keys::kCheckpointLevelID, 0);
+  if (auto* info = FindComponentOn<CheckpointLevelInfos>(ChildAt(checkpointLevels, index))) levelTime = info->levelTime;
+  else Log::Debug("CheckpointSystem: no checkpoint level " + std::to_string(index));
+  checkPointObject = engine().FindWithTag("Checkpoints");
+  if (levelTimeText) SetActive(levelTimeText->gameObject(), true);
+  checkPoints.clear();
+  if (checkPointObject)
+    for (auto& gate : checkPointObject->children()) checkPoints.push_back(gate.get());
+}
+
+void CheckpointSystem::Update() {
+  if (playing) {
+    float dt = engine().time().deltaTime;
+    levelTime -= dt;
+    startTime += dt;
+  }
+  if (levelTime <= 0 && playing) Fail();
+  if (levelTimeText) levelTimeText->text = std::to_string(RoundUp(levelTime));
+}
+
+void CheckpointSystem::Fail() {
+  SetActive(levelFailed, true);
+  Brake(carController, 1);
+  playing = false;
+  if (levelTimeText) SetActive(levelTimeText->gameObject(), false);
+  if (Night()) ReportFailure(*this, keys::kCheckpointNight, &GAManager::OnLevelFailedCheckpointNight);
+  else ReportFailure(*this, keys::kCheckpoint, &GAManager::OnLevelFailedCheckpoint);
+}
+
+void CheckpointSystem::OnTriggerEnter(Collider* other) {
+  if (other && other->gameObject()->CompareTag("Checkpoint")) enableNextCheckPoint();
+}
+
+void CheckpointSystem::enableNextCheckPoint() {
+  currentPoint += 1;
+  int k = currentPoint;
+  int gates = static_cast<int>(checkPoints.size());
+  if (k != gates || levelTime <= 0) {
+    if (k > gates) return;
+    SetActive(ElementAt(checkPoints, k - 1), false);
+    SetActive(ElementAt(checkPoints, k), true);
+    return;
+  }
+  Win();
+}
+
+void CheckpointSystem::Win() {
+  if (endTimeText) endTimeText->text = MinutesSecondsText(startTime);
+  playing = false;
+  if (levelTimeText) SetActive(levelTimeText->gameObject(), false);
+  SetActive(levelSuccesful, true);
+  if (carController) {
+    carController->brakeInput = 1;
+    carController->gasInput = 0;
+  }
+  if (Night()) AdvanceUnlock(*this, keys::kCheckpointNight, &GAManager::OnLevelCompleteCheckpointNight);
+  else AdvanceUnlock(*this, keys::kCheckpoint, &GAManager::OnLevelCompleteCheckpoint);
+}
+
+}  // namespace trelvona

@@ -1,0 +1,63 @@
+#include "game/challenges/crash_system.h"
+
+#include "game/challenges/challenge_rules.h"
+#include "game/core/profile_keys.h"
+#include "game/services/ga_manager.h"
+#include "platform/engine/collision.h"
+#include "platform/engine/component_registry.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/ui/text.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(CrashSystem);
+
+using namespace challenges;
+
+void CrashSystem::Describe(Fields& f) {
+  f.field("FailedCanvas", FailedCanvas);
+  f.field("bgImage", bgImage);
+  f.field("crashCount", crashCount);
+  f.field("crashCountText", crashCountText);
+  f.field("carController", carController);
+  f.op("Crash", &CrashSystem::Crash);
+}
+
+void CrashSystem::Start() {
+  Invoke([this] { Crash(); }, kGraceSeconds);
+  SetActive(bgImage, true);
+}
+
+void CrashSystem::Crash() {
+  crashCount = 0;
+  ShowCount();
+}
+
+void CrashSystem::ShowCount() {
+  if (crashCountText) crashCountText->text = std::to_string(crashCount) + "/" + std::to_string(kCrashLimit);
+}
+
+void CrashSystem::OnCollisionEnter(const Collision& collision) {
+  std::string mode = GameMode(*this);
+  if (mode == keys::kParking) CountCrash(collision, keys::kParking, false);
+  if (mode == keys::kParkingNight) CountCrash(collision, keys::kParkingNight, true);
+}
+
+void CrashSystem::CountCrash(const Collision& collision, std::string_view family, bool night) {
+  if (collision.gameObject && collision.gameObject->CompareTag("collider")) {
+    WarningHaptic(*this);
+    crashCount += 1;
+    ShowCount();
+  }
+  if (crashCount < kCrashLimit) return;
+  SetActive(FailedCanvas, true);
+  if (crashCountText) crashCountText->text = "3/3";
+  if (carController) {
+    carController->brakeInput = 1;
+    carController->gasInput = 0;
+  }
+  ReportFailure(*this, family, night ? &GAManager::OnLevelFailedParkingNight : &GAManager::OnLevelFailedParking);
+}
+
+}  // namespace trelvona

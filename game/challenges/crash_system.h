@@ -1,0 +1,37 @@
+#pragma once
+// The losing rule of parking levels: each new collision with a "collider" counts as a
+// crash; the third fails the level, stops the car and opens the failure panel.
+#include <string_view>
+
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class Text;
+class VehicleController;
+
+class CrashSystem : public Component {
+  TRELVONA_COMPONENT(CrashSystem)
+ public:
+  GameObject* FailedCanvas = nullptr;
+  GameObject* bgImage = nullptr;
+  int crashCount = 0;
+  Text* crashCountText = nullptr;
+  VehicleController* carController = nullptr;
+
+  static constexpr int kCrashLimit = 3;
+  // Crashes of the first half second (the car settling on its spawn) are forgotten.
+  static constexpr float kGraceSeconds = 0.5f;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+  void OnCollisionEnter(const Collision& collision) override;
+
+  void Crash();
+
+ private:
+  void CountCrash(const Collision& collision, std::string_view family, bool night);
+  void ShowCount();
+};
+
+}  // namespace trelvona

@@ -1,0 +1,16 @@
+#pragma once
+// On the player's car: reaching a "finishPoint" ends the drift level.
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class DriftGerekli : public Component {
+  TRELVONA_COMPONENT(DriftGerekli)
+ public:
+  GameObject* driftLevels = nullptr;
+
+  void Describe(Fields& f) override;
+  void OnTriggerEnter(Collider* other) override;
+};
+
+}  // namespace trelvona

@@ -1,0 +1,173 @@
+#include "game/challenges/drift_system.h"
+
+#include <cmath>
+
+#include "game/challenges/challenge_rules.h"
+#include "game/challenges/crash_system.h"
+#include "game/challenges/parking_sensor.h"
+#include "game/core/profile.h"
+#include "game/core/profile_keys.h"
+#include "game/levels/drift_level_infos.h"
+#include "game/services/ga_manager.h"
+#include "platform/engine/component_registry.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/ui/text.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(DriftSystem);
+
+using namespace challenges;
+
+namespace {
+constexpr float kRedBelowSeconds = 10;
+}  // namespace
+
+void DriftSystem::Describe(Fields& f) {
+  f.field("currentDriftPoint", currentDriftPoint);
+  f.field("totalDriftPoint", totalDriftPoint);
+  f.field("coefficientText", coefficientText);
+  f.field("totalDriftScoreText", totalDriftScoreText);
+  f.field("totalDriftScoreInGameText", totalDriftScoreInGameText);
+  f.field("currentDriftScoreText", currentDriftScoreText);
+  f.field("startTimeText", startTimeText);
+  f.field("timeleftText", timeleftText);
+  f.field("levelSuccesful", levelSuccesful);
+  f.field("levelFailed", levelFailed);
+  f.field("inGame", inGame);
+  f.field("bgImages", bgImages);
+  f.field("levelScore", levelScore);
+  f.field("levelTime", levelTime);
+  f.field("startTime", startTime);
+  f.field("playing", playing);
+  f.field("driftLevels", driftLevels);
+  f.field("cars", cars);
+  f.field("carController", carController);
+  f.op("Succesful", &DriftSystem::Succesful);
+}
+
+bool DriftSystem::Night() const { return CityOf(*this) == kNightCity; }
+
+void DriftSystem::Start() {
+  carController = SelectedCarController(*this, cars);
+  LoadLevel();
+  if (GameObject* car = SelectedCar(*this, cars)) {
+    if (auto* crash = car->GetComponent<CrashSystem>()) crash->set_enabled(false);
+    if (auto* sensor = car->GetComponent<ParkingSensor>()) sensor->set_enabled(false);
+  }
+  SetActive(inGame, true);
+  playing = true;
+}
+
+void DriftSystem::LoadLevel() {
+  int index = SecurePrefs(*this).GetInt(Night() ? keys::kDriftNightLevelID : keys::kDriftLevelID, 0);
+  auto* info = FindComponentOn<DriftLevelInfos>(ChildAt(driftLevels, index));
+  if (!info) {
+    Log::Debug("DriftSystem: no drift level " + std::to_string(index));
+    return;
+  }
+  levelScore = info->levelScore;
+  levelTime = info->levelTime;
+}
+
+void DriftSystem::Update() {
+  DriftStep();
+  TimeOutCheck();
+  if (playing) ClockStep();
+}
+
+void DriftSystem::DriftStep() {
+  if (carController && carController->drifting()) {
+    InvokeRepeating([this] { PointsTick(); }, kTickDelay, kTickRepeat);
+    if (currentDriftScoreText) currentDriftScoreText->text = "+" + std::to_string(RoundUp(currentDriftPoint));
+    if (coefficientText) SetActive(coefficientText->gameObject(), true);
+    SetActive(bgImages, true);
+  } else {
+    CancelInvoke();
+    totalDriftPoint += currentDriftPoint;
+    currentDriftPoint = 0;
+    if (coefficientText) {
+      coefficientText->text = "";
+      SetActive(coefficientText->gameObject(), false);
+    }
+    if (currentDriftScoreText) currentDriftScoreText->text = "";
+    SetActive(bgImages, false);
+  }
+  ShowTexts();
+}
+
+void DriftSystem::ShowTexts() {
+  if (startTimeText) startTimeText->text = MinutesSecondsText(startTime);
+  if (timeleftText) timeleftText->text = "TIMELEFT: " + std::to_string(RoundUp(levelTime));
+  std::string banked = std::to_string(RoundUp(totalDriftPoint));
+  if (totalDriftScoreText) totalDriftScoreText->text = "SCORE: " + banked;
+  if (totalDriftScoreInGameText)
+    totalDriftScoreInGameText->text = "SCORE: " + banked + "/" + std::to_string(levelScore);
+}
+
+void DriftSystem::ClockStep() {
+  if (levelTime < kRedBelowSeconds && timeleftText) timeleftText->color = Color::FromBytes(255, 0, 0, 255);
+  if (!ActiveSelf(inGame)) return;
+  float dt = engine().time().deltaTime;
+  startTime += dt;
+  levelTime -= dt;
+}
+
+void DriftSystem::PointsTick() {
+  float step = std::ceil(engine().time().fixedDeltaTime);
+  auto show = [this](const char* tier) {
+    if (coefficientText) coefficientText->text = tier;
+  };
+  if (currentDriftPoint >= 0 && currentDriftPoint < 100) {
+    currentDriftPoint += 2 * step;
+    show("x1");
+  }
+  if (currentDriftPoint >= 100 && currentDriftPoint < 250) {
+    currentDriftPoint += 4 * step;
+    show("x2");
+  }
+  if (currentDriftPoint >= 250 && currentDriftPoint < 500) {
+    currentDriftPoint += 5 * step;
+    show("x2.5");
+  }
+  if (currentDriftPoint >= 500) {
+    currentDriftPoint += 6 * step;
+    show("x3");
+  }
+}
+
+void DriftSystem::Succesful() {
+  if (totalDriftPoint >= static_cast<float>(levelScore)) {
+    SetActive(levelSuccesful, true);
+    SetActive(inGame, false);
+    playing = false;
+    if (carController) {
+      carController->brakeInput = 1;
+      carController->gasInput = 1;
+    }
+    if (Night()) AdvanceUnlock(*this, keys::kDriftNight, &GAManager::OnLevelCompleteDriftNight);
+    else AdvanceUnlock(*this, keys::kDrift, &GAManager::OnLevelCompleteDrift);
+    return;
+  }
+  SetActive(levelFailed, true);
+  SetActive(inGame, false);
+  playing = false;
+  Brake(carController, 1);
+}
+
+void DriftSystem::TimeOutCheck() {
+  if (levelTime > 0 || !playing) return;
+  SetActive(levelFailed, true);
+  SetActive(inGame, false);
+  playing = false;
+  int index = SecurePrefs(*this).GetInt(Night() ? keys::kDriftNightLevelID : keys::kDriftLevelID, 0);
+  SetActive(ChildAt(ChildAt(driftLevels, index), 0), false);
+  if (Night()) ReportFailure(*this, keys::kDriftNight, &GAManager::OnLevelFailedDriftNight);
+  else ReportFailure(*this, keys::kDrift, &GAManager::OnLevelFailedDrift);
+  Brake(carController, 1);
+}
+
+}  // namespace trelvona

@@ -1,0 +1,14 @@
+#include "game/challenges/mystery_box_rotate.h"
+
+#include "game/challenges/challenge_rules.h"
+#include "platform/engine/component_registry.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(MysteryBoxRotate);
+
+void MysteryBoxRotate::Describe(Fields& f) { f.field("speed", speed); }
+
+void MysteryBoxRotate::Update() { challenges::SpinAboutUp(*this, speed); }
+
+}  // namespace trelvona

@@ -1,0 +1,135 @@
+#include "game/challenges/parking_event.h"
+
+#include "game/challenges/challenge_rules.h"
+#include "game/challenges/event_info.h"
+#include "game/challenges/parking_slot_rule.h"
+#include "game/core/profile.h"
+#include "game/core/profile_keys.h"
+#include "game/levels/reward_controller.h"
+#include "platform/engine/component_registry.h"
+#include "platform/vehicle/gear_selector.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/ui/text.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace trelvona {
+
+TRELVONA_REGISTER_COMPONENT(ParkingEvent);
+
+using namespace challenges;
+
+void ParkingEvent::Describe(Fields& f) {
+  f.field("isInside", isInside);
+  f.field("isHittingAll", isHittingAll);
+  f.field("isHitting1", isHitting1);
+  f.field("isHitting2", isHitting2);
+  f.field("isHitting3", isHitting3);
+  f.field("isHitting4", isHitting4);
+  f.field("parkingArea", parkingArea);
+  f.field("isParking", isParking);
+  f.field("parkingStatus", parkingStatus);
+  f.field("carController", carController);
+  f.field("gear", gear);
+  f.field("playing", playing);
+  f.field("GearImage", GearImage);
+  f.field("currentParkingArea", currentParkingArea);
+  f.field("parkingAreaCount", parkingAreaCount);
+  f.field("parkingAreaEvent", parkingAreaEvent);
+  f.field("eventTime", eventTime);
+  f.field("check", check);
+  f.field("parkingLevelNo", parkingLevelNo);
+  f.field("parkourLevelNo", parkourLevelNo);
+  f.field("parkingLevels", parkingLevels);
+  f.field("parkourLevels", parkourLevels);
+  f.field("succesfulCanvas", succesfulCanvas);
+  f.field("failedCanvas", failedCanvas);
+  f.field("completedLevelText", completedLevelText);
+  f.field("rewardController", rewardController);
+  f.op("ChangeParkingStatus", &ParkingEvent::ChangeParkingStatus);
+}
+
+void ParkingEvent::ChangeParkingStatus(int status) { parkingStatus = static_cast<ParkingStatus>(status); }
+
+void ParkingEvent::Start() {
+  auto& secure = SecurePrefs(*this);
+  auto* parkingCourse = FindComponentOn<EventInfo>(ChildAt(parkingLevels, secure.GetInt(keys::kParkingEvent, 0)));
+  auto* parkourCourse = FindComponentOn<EventInfo>(ChildAt(parkourLevels, secure.GetInt(keys::kParkourEvent, 0)));
+  if (parkingCourse) parkingLevelNo = parkingCourse->levelNo;
+  if (parkourCourse) parkourLevelNo = parkourCourse->levelNo;
+  // A parkour event is run over the parkour course's own slots and time: the parking
+  // course is hidden then, and its slots could never be reached.
+  bool parkour = ActiveInHierarchy(parkourLevels) && !ActiveInHierarchy(parkingLevels);
+  EventInfo* course = parkour ? parkourCourse : parkingCourse;
+  if (!course) {
+    Log::Debug("ParkingEvent: no event course to run");
+    return;
+  }
+  parkingAreaEvent = course->parkingArea;
+  parkingAreaCount = static_cast<int>(parkingAreaEvent.size());
+  eventTime = course->Time;
+}
+
+void ParkingEvent::OnTriggerEnter(Collider* other) {
+  SlotContact({isInside, isHitting1, isHitting2, isHitting3, isHitting4}, other, true);
+}
+
+void ParkingEvent::OnTriggerExit(Collider* other) {
+  SlotContact({isInside, isHitting1, isHitting2, isHitting3, isHitting4}, other, false);
+}
+
+void ParkingEvent::Update() {
+  isHittingAll = isHitting1 || isHitting2 || isHitting3 || isHitting4;
+  StepStatus();
+  RunClock();
+}
+
+void ParkingEvent::StepStatus() {
+  int status = static_cast<int>(parkingStatus);
+  bool completed = StepSlot({isInside, isHitting1, isHitting2, isHitting3, isHitting4},
+                            {check, isParking, parkingArea, GearImage, carController, gear}, status);
+  parkingStatus = static_cast<ParkingStatus>(status);
+  if (completed) CompleteSlot();
+}
+
+void ParkingEvent::RunClock() {
+  if (playing) eventTime -= engine().time().deltaTime;
+  if (eventTime > 0) return;
+  SetActive(failedCanvas, true);
+  Brake(carController, 1);
+}
+
+void ParkingEvent::CompleteSlot() {
+  check = false;
+  parkingStatus = ParkingStatus::ParkingCompleted;
+  currentParkingArea += 1;
+  if (currentParkingArea < parkingAreaCount) {
+    SetActive(ElementAt(parkingAreaEvent, currentParkingArea - 1), false);
+    SetActive(ElementAt(parkingAreaEvent, currentParkingArea), true);
+    parkingStatus = ParkingStatus::NotParking;
+    return;
+  }
+  // Once the time is out the failed panel is up: a late last slot wins nothing.
+  if (eventTime <= 0) return;
+  WinEvent();
+}
+
+void ParkingEvent::WinEvent() {
+  playing = false;
+  SetActive(succesfulCanvas, true);
+  Brake(carController, 1);
+  if (ActiveInHierarchy(parkingLevels)) PayEvent(keys::kParkingEvent, parkingLevelNo);
+  if (ActiveInHierarchy(parkourLevels)) PayEvent(keys::kParkourEvent, parkourLevelNo);
+}
+
+void ParkingEvent::PayEvent(std::string_view counterKey, int levelNo) {
+  auto& secure = SecurePrefs(*this);
+  secure.SetInt(counterKey, levelNo);
+  if (completedLevelText) completedLevelText->text = "COMPLETED LEVEL " + std::to_string(levelNo);
+  auto* amounts = FindComponentOn<RewardController>(rewardController);
+  int pay = amounts ? amounts->EventStartReward + amounts->EventIncreaseAmount * levelNo : 0;
+  secure.SetInt(keys::kMoney, secure.GetInt(keys::kMoney, 0) + pay);
+}
+
+}  // namespace trelvona

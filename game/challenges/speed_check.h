@@ -1,0 +1,47 @@
+#pragma once
+// On the player's car in free drive: driving through a speed camera at or above its
+// target pays once per camera, ever; too slowly shows a notice.
+#include <string>
+
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class SpeedCheckInfo;
+class Text;
+class VehicleController;
+
+class SpeedCheck : public Component {
+  TRELVONA_COMPONENT(SpeedCheck)
+ public:
+  Text* speedText = nullptr;
+  Text* moneyText = nullptr;
+  GameObject* capture = nullptr;
+  GameObject* tooSlowText = nullptr;
+  GameObject* completedText = nullptr;
+  GameObject* speedCheckParent = nullptr;
+  float time = 3;
+  bool checkTime = false;
+  int targetSpeed = 0;
+  std::string speedCheckNo;
+  int speedCheckChildNo = 0;
+  std::string unitType;
+  VehicleController* carController = nullptr;
+  GameObject* cars = nullptr;
+  int reward = 0;
+  GameObject* rewardController = nullptr;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+  void Update() override;
+  void OnTriggerEnter(Collider* other) override;
+
+ private:
+  void ShowPassedMarkers();
+  void Measure(const SpeedCheckInfo& info);
+  void Passed();
+  void TooSlow();
+  void NoticeTimer();
+};
+
+}  // namespace trelvona

@@ -1,0 +1,25 @@
+#pragma once
+// An elapsed-time label that runs from its start and is stopped and restarted by buttons.
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class Text;
+
+class Timer : public Component {
+  TRELVONA_COMPONENT(Timer)
+ public:
+  Text* text = nullptr;
+  float theTime = 0;
+  float speed = 1;
+  bool playing = true;
+
+  void Describe(Fields& f) override;
+  void Start() override;
+  void Update() override;
+
+  void ClicklPlay();
+  void ClicklStop();
+};
+
+}  // namespace trelvona

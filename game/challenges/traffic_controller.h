@@ -1,0 +1,30 @@
+#pragma once
+// Applies the stored traffic setting when the city starts and the in-game traffic
+// switch afterwards; no traffic in online rooms.
+#include "platform/engine/component.h"
+
+namespace trelvona {
+
+class Toggle;
+
+class TrafficController : public Component {
+  TRELVONA_COMPONENT(TrafficController)
+ public:
+  Toggle* on = nullptr;
+  GameObject* trafficSystem = nullptr;
+  GameObject* RoadMark = nullptr;
+
+  void Describe(Fields& f) override;
+  void Awake() override;
+  void Start() override;
+
+  void TrafficOn();
+  void EnableAllCars();
+  void DisableAllCars();
+
+ private:
+  void ShowDayTraffic();
+  void ClearDayTraffic();
+};
+
+}  // namespace trelvona
