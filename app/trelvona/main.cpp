@@ -8,6 +8,7 @@
 
 #include "app/runtime/game_runtime.h"
 #include "app/runtime/script_runner.h"
+#include "app/window/window_app.h"
 #include "platform/engine/log.h"
 
 using namespace trelvona;
@@ -24,7 +25,12 @@ void Usage(FILE* to) {
                "  --seed N          fix every random draw of the game\n"
                "  --verbose         echo each script line and the debug log\n"
                "  --server H:P      use the room service at H:P instead of an in-process one\n"
-               "  --dev             development build: the loading screen skips its minimum time\n");
+               "  --dev             development build: the loading screen skips its minimum time\n"
+               "window options:\n"
+               "  --size WxH        window size (default 1280x720)\n"
+               "  --frames N        stop after N frames\n"
+               "  --screenshot FILE write the last frame as PNG (with --frames)\n"
+               "  --exec LINE       run a console line once the menu is up (repeatable)\n");
 }
 
 bool HasDisplay() {
@@ -37,6 +43,8 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
   RuntimeOptions options;
+  WindowOptions window;
+  bool headlessAsked = false;
   std::string script;
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
@@ -48,12 +56,28 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--headless") options.headless = true;
+    if (a == "--headless") headlessAsked = true;
     else if (a == "--script") script = value("--script");
     else if (a == "--data-dir") options.dataDir = value("--data-dir");
     else if (a == "--server") options.server = value("--server");
     else if (a == "--verbose") verbose = true;
     else if (a == "--dev") options.developmentBuild = true;
+    else if (a == "--screenshot") window.screenshot = value("--screenshot");
+    else if (a == "--exec") window.exec.push_back(value("--exec"));
+    else if (a == "--frames" || a == "--size") {
+      const char* v = value(a.c_str());
+      int w = 0, h = 0;
+      char tail = 0;
+      bool ok = a == "--frames" ? std::sscanf(v, "%d%c", &w, &tail) == 1 && w > 0
+                                : std::sscanf(v, "%dx%d%c", &w, &h, &tail) == 2 && w > 0 && h > 0;
+      if (!ok) {
+        std::fprintf(stderr, "trelvona: %s takes %s, got \"%s\"\n", a.c_str(),
+                     a == "--frames" ? "a whole number above 0" : "WIDTHxHEIGHT", v);
+        return 2;
+      }
+      if (a == "--frames") window.frames = w;
+      else window.width = w, window.height = h;
+    }
     else if (a == "--seed") {
       const char* v = value("--seed");
       char* end = nullptr;
@@ -75,11 +99,28 @@ int main(int argc, char** argv) {
   }
   Log::SetEcho(verbose);
 
+  if (script.empty() && !headlessAsked && HasDisplay()) {
+    // A bounded run (tests, benchmarks) draws as fast as it can.
+    if (window.frames > 0) window.vsync = false;
+    WindowApp app(window);
+    std::string error;
+    if (app.Open(error)) {
+      options.headless = false;
+      GameRuntime runtime(options);
+      if (!runtime.Open(error)) {
+        std::fprintf(stderr, "trelvona: %s\n", error.c_str());
+        return 2;
+      }
+      return app.Run(runtime);
+    }
+    std::printf("trelvona: cannot open the window (%s); playing the headless demo tour instead\n", error.c_str());
+  } else if (script.empty() && !headlessAsked) {
+    std::printf("trelvona: no display found; playing the headless demo tour instead\n");
+  }
+
   if (script.empty()) {
-    // The window build is not part of this program yet; without a script the game
-    // plays its demo tour headless so a person still sees it run.
-    if (!HasDisplay()) std::printf("trelvona: no display found; playing the headless demo tour instead\n");
-    else std::printf("trelvona: the window build is not available in this build; playing the headless demo tour\n");
+    // Without a window the game plays its demo tour headless so a person still sees it run.
+    options.headless = true;
     std::string content = GameRuntime::FindContentDir();
     if (content.empty()) {
       std::fprintf(stderr, "trelvona: cannot find the game content folder (set TRELVONA_CONTENT)\n");

@@ -1,0 +1,52 @@
+#pragma once
+// Where every widget of the active canvases sits, in draw order. Canvas units are
+// 1920 × 1080 with y up (the scene data's convention); Letterbox maps them to window
+// pixels (y down) inside the largest 16:9 area of the window.
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace trelvona {
+
+class Engine;
+class GameObject;
+
+struct CanvasRect {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // canvas units, y up
+  float width() const { return x1 - x0; }
+  float height() const { return y1 - y0; }
+  bool Contains(Vector2 p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+  CanvasRect Intersect(const CanvasRect& o) const;
+};
+
+struct WidgetNode {
+  GameObject* object = nullptr;
+  CanvasRect rect;
+  CanvasRect clip;           // scroll views above it cut it to their area
+  float alpha = 1;           // product of the canvas groups above it, itself included
+  bool interactable = true;  // no canvas group above it has interactable = false
+  bool raycastable = true;   // no canvas group above it has blocksRaycasts = false
+  int parent = -1;           // index of the nearest widget above it in the list
+};
+
+class CanvasLayout {
+ public:
+  static constexpr float kWidth = 1920, kHeight = 1080;
+  // Canvases by sortingOrder (ties in hierarchy order), each canvas's active subtree in
+  // sibling order, so later nodes draw over earlier ones.
+  static std::vector<WidgetNode> Build(Engine& engine);
+  // The rectangle a RectTransform-less object or a RectTransform gives inside `parent`.
+  static CanvasRect Place(const GameObject& object, const CanvasRect& parent);
+};
+
+class Letterbox {
+ public:
+  Letterbox(int windowWidth, int windowHeight);
+  float x = 0, y = 0, width = 0, height = 0;  // the 16:9 area, window pixels from top-left
+  float scale() const { return width / CanvasLayout::kWidth; }
+  // Canvas units (y up) ↔ window pixels (y down).
+  Vector2 ToWindow(Vector2 canvas) const;
+  Vector2 ToCanvas(Vector2 window) const;
+};
+
+}  // namespace trelvona

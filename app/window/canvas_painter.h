@@ -1,0 +1,34 @@
+#pragma once
+// Draws the canvas widgets (CanvasLayout's list) into Dear ImGui's background draw list:
+// images as coloured rectangles, texts with their rich-text colours, and the look of the
+// widgets the engine gives no pictures of their own (toggle box, slider track, input
+// field text). Images showing a camera's render texture are left clear; the 3D view of
+// that camera is already drawn there.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/window/canvas_layout.h"
+
+struct ImDrawList;
+struct ImFont;
+
+namespace trelvona {
+
+class CanvasPointer;
+class Engine;
+
+class CanvasPainter {
+ public:
+  struct Frame {
+    const Letterbox* box = nullptr;
+    ImFont* font = nullptr;
+    const std::set<std::string>* renderTextures = nullptr;
+    Engine* engine = nullptr;
+    const CanvasPointer* pointer = nullptr;
+    bool caretOn = true;
+  };
+  static void Draw(ImDrawList& list, const std::vector<WidgetNode>& layout, const Frame& frame);
+};
+
+}  // namespace trelvona

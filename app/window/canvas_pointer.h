@@ -1,0 +1,65 @@
+#pragma once
+// Mouse and fingers on the canvas widgets: the topmost raycast target under a pointer
+// takes it, and the nearest widget at or above that target reacts the way a phone's UI
+// does. A button clicks, and a toggle flips, when the pointer is let go over it; a
+// slider follows the pointer; an input field takes the keyboard until Enter or a click
+// elsewhere ends the edit; a scroll view drags and scrolls; an input widget is held
+// while the pointer stays down. Positions are canvas units (see CanvasLayout).
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/window/canvas_layout.h"
+
+namespace trelvona {
+
+class Component;
+class Engine;
+class InputField;
+
+class CanvasPointer {
+ public:
+  static constexpr int kMouse = -1;
+
+  void Down(Engine& engine, const std::vector<WidgetNode>& layout, int pointer, Vector2 at);
+  void Move(Engine& engine, const std::vector<WidgetNode>& layout, int pointer, Vector2 at);
+  void Up(Engine& engine, const std::vector<WidgetNode>& layout, int pointer, Vector2 at);
+  void Wheel(Engine& engine, const std::vector<WidgetNode>& layout, Vector2 at, float notches);
+  // Lets go of everything (the window lost focus, an overlay covered the canvas).
+  void ReleaseAll(Engine& engine);
+
+  // Whether a raycast target of the canvas is under the point.
+  static bool Blocks(const std::vector<WidgetNode>& layout, Vector2 at);
+
+  // The field being typed into, if any, and what has been typed so far.
+  InputField* editing(Engine& engine) const;
+  const std::string& editText() const { return editText_; }
+  void TypeText(Engine& engine, const std::string& utf8);
+  void Backspace(Engine& engine);
+  // Ends the edit: the field receives the text as a player's typing.
+  void EndEdit(Engine& engine);
+  bool held(int pointer) const { return grabs_.count(pointer) > 0; }
+
+ private:
+  enum class Kind { Button, Toggle, Slider, Field, Scroll, Widget };
+  struct Grab {
+    GameObject* object = nullptr;
+    Component* component = nullptr;
+    Kind kind = Kind::Button;
+    CanvasRect rect;
+    Vector2 last;
+    int node = -1;
+  };
+  // The reacting widget for a hit, searching up from the topmost target.
+  static bool Find(const std::vector<WidgetNode>& layout, Vector2 at, Grab& out);
+  static bool StillThere(Engine& engine, const Grab& g);
+  void SetSlider(const Grab& g, Vector2 at);
+  void ScrollBy(Engine& engine, const std::vector<WidgetNode>& layout, const Grab& g, Vector2 delta);
+  float SignedValue(const Grab& g, Vector2 at) const;
+
+  std::map<int, Grab> grabs_;
+  GameObject* editObject_ = nullptr;
+  std::string editText_;
+};
+
+}  // namespace trelvona

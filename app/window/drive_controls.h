@@ -1,0 +1,46 @@
+#pragma once
+// Keyboard and game-controller driving through the game's own on-screen controls: the
+// pedals, arrows, wheel and buttons are found in the active scene and held or pressed
+// as a finger would, so every rule that watches those widgets sees the same input.
+// Which keys do what, and which widgets they reach, is the table in drive_controls.cpp.
+#include <map>
+#include <set>
+#include <string>
+
+namespace trelvona {
+
+class Component;
+class Engine;
+class GameObject;
+
+// One frame of driving wishes, whatever device they came from.
+struct DriveState {
+  float gas = 0, brake = 0, steer = 0 /* -1 left .. 1 right */, handbrake = 0, nitrous = 0;
+  bool horn = false, camera = false, reset = false, pause = false;  // pressed this frame
+  void Merge(const DriveState& o);
+};
+
+class DriveControls {
+ public:
+  // What the keys held now (and those that went down this frame) ask for. Key names are
+  // SDL's ("Up", "W", "Left Shift", "Space", "Escape").
+  static DriveState FromKeys(const std::set<std::string>& held, const std::set<std::string>& pressed);
+  // Holds, moves and lets go of the scene's widgets to match `state`; a widget this
+  // class did not hold is never released by it (a finger may be on it).
+  void Apply(Engine& engine, const DriveState& state);
+  void ReleaseAll(Engine& engine);
+
+  // The widget or button an action reaches in the active scene right now (nullptr: none).
+  static Component* FindWidget(Engine& engine, const std::string& action);
+  static Component* FindButton(Engine& engine, const std::string& action);
+
+ private:
+  struct Held {
+    GameObject* object = nullptr;
+    Component* widget = nullptr;
+  };
+  void Drive(Engine& engine, const std::string& slot, Component* widget, float value);
+  std::map<std::string, Held> held_;
+};
+
+}  // namespace trelvona

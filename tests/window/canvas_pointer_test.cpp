@@ -1,0 +1,191 @@
+// Mouse and fingers on canvas widgets, against real engine widgets.
+#include <gtest/gtest.h>
+
+#include "app/window/canvas_layout.h"
+#include "app/window/canvas_pointer.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/ui/button.h"
+#include "platform/engine/ui/canvas.h"
+#include "platform/engine/ui/canvas_group.h"
+#include "platform/engine/ui/image.h"
+#include "platform/engine/ui/input_field.h"
+#include "platform/engine/ui/rect_transform.h"
+#include "platform/engine/ui/slider.h"
+#include "platform/engine/ui/toggle.h"
+#include "platform/vehicle/press_hold_button.h"
+#include "platform/vehicle/steering_wheel.h"
+
+using namespace trelvona;
+
+namespace {
+
+struct Board {
+  Engine engine;
+  GameObject* canvas;
+  Board() {
+    canvas = engine.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+  }
+  // A widget of size 200×100 centred at canvas point (x, y).
+  GameObject* Widget(const char* name, float x, float y, GameObject* parent = nullptr) {
+    auto* o = engine.CreateObject(name, parent ? parent : canvas);
+    auto* r = o->AddComponent<RectTransform>();
+    r->anchorMin = r->anchorMax = {0, 0};
+    if (parent) r->anchorMin = r->anchorMax = {0.5f, 0.5f};  // children sit relative to the parent's centre
+    r->anchoredPosition = {x, y};
+    r->sizeDelta = {200, 100};
+    return o;
+  }
+  std::vector<WidgetNode> Layout() { return CanvasLayout::Build(engine); }
+};
+
+Button* AddButton(GameObject* o, int& clicks) {
+  o->AddComponent<Image>();
+  auto* b = o->AddComponent<Button>();
+  b->onClick.AddListener([&clicks] { ++clicks; });
+  return b;
+}
+
+}  // namespace
+
+TEST(CanvasPointer, ButtonClicksWhenReleasedOverItOnly) {
+  Board s;
+  int clicks = 0;
+  AddButton(s.Widget("Play", 500, 500), clicks);
+  CanvasPointer p;
+  auto layout = s.Layout();
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {500, 500});
+  EXPECT_EQ(clicks, 0);  // not on the way down
+  p.Up(s.engine, layout, CanvasPointer::kMouse, {520, 510});
+  EXPECT_EQ(clicks, 1);
+  // Pressed, dragged off, let go elsewhere: no click.
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {500, 500});
+  p.Move(s.engine, layout, CanvasPointer::kMouse, {900, 900});
+  p.Up(s.engine, layout, CanvasPointer::kMouse, {900, 900});
+  EXPECT_EQ(clicks, 1);
+  // Outside the button.
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {700, 500});
+  p.Up(s.engine, layout, CanvasPointer::kMouse, {700, 500});
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(CanvasPointer, ClickOnALabelReachesItsButton) {
+  Board s;
+  int clicks = 0;
+  auto* button = s.Widget("Play", 500, 500);
+  AddButton(button, clicks);
+  auto* label = s.Widget("Label", 0, 0, button);
+  label->AddComponent<Image>();  // a raycast target without a handler of its own
+  CanvasPointer p;
+  auto layout = s.Layout();
+  p.Down(s.engine, layout, 3, {500, 500});
+  p.Up(s.engine, layout, 3, {500, 500});
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(CanvasPointer, ImageOnTopAndBlockingGroupsKeepClicksFromButtons) {
+  Board s;
+  int under = 0, grouped = 0;
+  AddButton(s.Widget("Under", 500, 500), under);
+  // A later sibling covering the button swallows the click.
+  s.Widget("Cover", 500, 500)->AddComponent<Image>();
+  auto* panel = s.Widget("Panel", 1200, 500);
+  panel->AddComponent<CanvasGroup>()->interactable = false;
+  auto* inPanel = s.Widget("InPanel", 0, 0, panel);
+  AddButton(inPanel, grouped);
+  CanvasPointer p;
+  auto layout = s.Layout();
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {500, 500});
+  p.Up(s.engine, layout, CanvasPointer::kMouse, {500, 500});
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {1200, 500});
+  p.Up(s.engine, layout, CanvasPointer::kMouse, {1200, 500});
+  EXPECT_EQ(under, 0);
+  EXPECT_EQ(grouped, 0);
+  // A cover that lets rays through does not block.
+  s.engine.Find("Cover")->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+  layout = s.Layout();
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {500, 500});
+  p.Up(s.engine, layout, CanvasPointer::kMouse, {500, 500});
+  EXPECT_EQ(under, 1);
+}
+
+TEST(CanvasPointer, ToggleFlipsAndSliderFollowsThePointer) {
+  Board s;
+  auto* t = s.Widget("Sound", 300, 300)->AddComponent<Toggle>();
+  auto* slider = s.Widget("Volume", 800, 300)->AddComponent<Slider>();
+  slider->minValue = 0;
+  slider->maxValue = 10;
+  slider->wholeNumbers = true;
+  CanvasPointer p;
+  auto layout = s.Layout();
+  p.Down(s.engine, layout, 1, {300, 300});
+  p.Up(s.engine, layout, 1, {300, 300});
+  EXPECT_TRUE(t->isOn());
+  // The slider spans x 700..900.
+  p.Down(s.engine, layout, 1, {750, 300});
+  EXPECT_FLOAT_EQ(slider->value(), 3);  // 2.5 rounds to a whole number
+  p.Move(s.engine, layout, 1, {1000, 320});
+  EXPECT_FLOAT_EQ(slider->value(), 10);
+  p.Up(s.engine, layout, 1, {1000, 320});
+  p.Move(s.engine, layout, 1, {700, 300});  // no longer held
+  EXPECT_FLOAT_EQ(slider->value(), 10);
+}
+
+TEST(CanvasPointer, InputFieldGetsTheTypedTextWhenTheEditEnds) {
+  Board s;
+  auto* field = s.Widget("Name", 500, 500)->AddComponent<InputField>();
+  field->characterLimit = 5;
+  std::string ended;
+  field->onEndEdit.AddListener([&](std::string v) { ended = v; });
+  CanvasPointer p;
+  auto layout = s.Layout();
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {500, 500});
+  p.Up(s.engine, layout, CanvasPointer::kMouse, {500, 500});
+  ASSERT_EQ(p.editing(s.engine), field);
+  p.TypeText(s.engine, "Ayşe");
+  p.TypeText(s.engine, "Nur");  // over the limit: only one more character fits
+  p.Backspace(s.engine);
+  EXPECT_EQ(field->text(), "");  // nothing reaches the field while typing
+  // A click elsewhere ends the edit.
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {1500, 900});
+  EXPECT_EQ(p.editing(s.engine), nullptr);
+  EXPECT_EQ(field->text(), "Ayşe");
+  EXPECT_EQ(ended, "Ayşe");
+}
+
+TEST(CanvasPointer, InputWidgetsAreHeldWhilePressedAndWheelReadsThePosition) {
+  Board s;
+  auto* gas = s.Widget("Gas", 1700, 200)->AddComponent<PressHoldButton>();
+  auto* wheel = s.Widget("Wheel", 300, 200)->AddComponent<SteeringWheel>();
+  CanvasPointer p;
+  auto layout = s.Layout();
+  p.Down(s.engine, layout, 7, {1700, 200});
+  EXPECT_TRUE(gas->pressing);
+  // A second finger steers at the same time; x 250 is a quarter to the left of centre.
+  p.Down(s.engine, layout, 8, {250, 200});
+  EXPECT_TRUE(wheel->pressing);
+  s.engine.Tick(1.f / 60);
+  EXPECT_GT(gas->input, 0);
+  p.Move(s.engine, layout, 8, {400, 200});
+  s.engine.Tick(1.f / 60);
+  EXPECT_GT(wheel->input, 0);
+  p.Up(s.engine, layout, 7, {1700, 200});
+  EXPECT_FALSE(gas->pressing);
+  EXPECT_TRUE(wheel->pressing);
+  p.ReleaseAll(s.engine);
+  EXPECT_FALSE(wheel->pressing);
+}
+
+TEST(CanvasPointer, AWidgetDestroyedWhileHeldIsForgotten) {
+  Board s;
+  auto* o = s.Widget("Gas", 1700, 200);
+  o->AddComponent<PressHoldButton>();
+  CanvasPointer p;
+  auto layout = s.Layout();
+  p.Down(s.engine, layout, 1, {1700, 200});
+  s.engine.Destroy(o);
+  s.engine.Tick(1.f / 60);
+  p.Move(s.engine, layout, 1, {1710, 200});
+  p.Up(s.engine, layout, 1, {1710, 200});
+  EXPECT_FALSE(p.held(1));
+}
