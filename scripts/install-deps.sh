@@ -11,7 +11,7 @@ packages=(
   libenet-dev libmsgpack-cxx-dev
   libcurl4-openssl-dev
   nlohmann-json3-dev libtomlplusplus-dev
-  libsdl2-dev libimgui-dev libepoxy-dev libgl1-mesa-dev libgl1-mesa-dri
+  libsdl2-dev libimgui-dev libepoxy-dev libgl1-mesa-dev libgl1-mesa-dri fonts-dejavu-core zlib1g-dev
   xvfb xauth xdg-utils libnotify-bin
   clang libclang-rt-14-dev
 )

@@ -30,7 +30,7 @@ std::string Quote(const std::string& s) {
 }
 
 // Runs the game for `frames` frames at 1280×720 after the exec lines and loads the picture.
-Shot Run(const std::string& name, int frames, const std::vector<std::string>& exec) {
+Shot RunGame(const std::string& name, int frames, const std::vector<std::string>& exec) {
   Shot shot;
   XvfbServer x;
   std::string error;
@@ -89,7 +89,7 @@ int WhitePixels(const PngImage& img, int x0, int y0, int x1, int y1) {
 }  // namespace
 
 TEST(WindowScreenshot, MenuShowsTitleAndCityButtons) {
-  Shot s = Run("menu", 3, {});
+  Shot s = RunGame("menu", 3, {});
   ASSERT_EQ(s.status, 0) << s.log;
   ASSERT_EQ(s.image.width, 1280);
   ASSERT_EQ(s.image.height, 720);
@@ -110,7 +110,7 @@ TEST(WindowScreenshot, MenuShowsTitleAndCityButtons) {
 }
 
 TEST(WindowScreenshot, DayCityDrawsSkyGroundAndMenuButton) {
-  Shot s = Run("day_city", 3,
+  Shot s = RunGame("day_city", 3,
                {"press /Canvas/DayCityButton", "run 6", "expect $scene.buildIndex == 1"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 4u);
