@@ -1,0 +1,601 @@
+// The car catalogue and the garage: every car of the game with its figures, materials and
+// spoilers, the paint, rim, neon and spoiler lists, and the garage screen that sells and
+// dresses them. The same cars, by the same names, go into both cities.
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/trelvona-content/content_generator.h"
+
+namespace trelvona {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+struct CarSpec {
+  const char* name;
+  const char* type;  // class label
+  int price;
+  bool gold;
+  const char* drive;  // FWD, RWD, AWD, BIASED
+  float maxSpeed, engineTorque, brakeTorque, mass;
+  float length, width, height;
+  float friction;
+  const char* defaultColor;
+  const char* defaultRim;
+  int spoilers;
+};
+
+// Catalogue order: the first car is the starter car, given free on the first run.
+const std::vector<CarSpec> kCars = {
+    {"Passat", "sedan", 0, false, "FWD", 170, 1900, 2200, 1350, 4.6f, 1.8f, 1.45f, 2.0f, "Blue", "Silver", 2},
+    {"Korvan", "hatchback", 8000, false, "FWD", 160, 1600, 2000, 1100, 3.9f, 1.7f, 1.45f, 2.1f, "Red", "Black", 2},
+    {"Velora", "coupe", 15000, false, "RWD", 210, 2600, 2600, 1300, 4.4f, 1.8f, 1.3f, 1.8f, "Yellow", "Black", 3},
+    {"Dunmore", "suv", 22000, false, "AWD", 175, 3000, 2800, 2100, 4.8f, 1.95f, 1.75f, 2.2f, "Green", "Silver", 0},
+    {"Tessaro", "sport", 60, true, "RWD", 245, 3400, 3000, 1250, 4.5f, 1.9f, 1.25f, 1.7f, "Orange", "Gold", 4},
+    {"Brannock", "muscle", 30000, false, "RWD", 225, 3800, 2700, 1650, 4.9f, 1.9f, 1.35f, 1.6f, "Black", "Red", 3},
+    {"Quillon", "pickup", 26000, false, "AWD", 165, 3200, 2900, 2300, 5.3f, 2.0f, 1.85f, 2.2f, "White", "Black", 0},
+    {"Orvanta", "rally", 90, true, "AWD", 220, 3000, 2900, 1300, 4.3f, 1.8f, 1.4f, 2.3f, "White", "Blue", 2},
+    {"Zephra", "grand tourer", 45000, false, "BIASED", 240, 3300, 3100, 1600, 4.8f, 1.9f, 1.3f, 1.9f, "Silver", "Silver", 2},
+    {"Myrlin", "super", 150, true, "AWD", 290, 4200, 3400, 1450, 4.5f, 2.0f, 1.15f, 1.9f, "Red", "Gold", 4},
+    {"Rhodax", "drift", 38000, false, "RWD", 215, 3100, 2600, 1280, 4.4f, 1.8f, 1.3f, 1.3f, "Purple", "White", 3},
+};
+
+struct PaintSpec {
+  const char* name;
+  const char* hex;
+};
+
+// Paint kinds, in `ColorType` order. A name that contains another's must come after it in
+// the worn-colour lookup, so the plain names go first and the prefixed kinds after.
+struct PaintKind {
+  const char* list;  // container name in the panel
+  int type;
+  int price;
+  const char* specular;
+  float smoothness;
+  std::vector<PaintSpec> colors;
+};
+
+const std::vector<PaintKind> kPaintKinds = {
+    {"Normal", 0, 500, "#575757", 0.6f,
+     {{"White", "#F2F2F2"}, {"Black", "#151515"}, {"Red", "#C01818"}, {"Blue", "#1F4FB8"}, {"Yellow", "#F2C014"},
+      {"Green", "#2E8B3A"}, {"Orange", "#E86A10"}, {"Silver", "#A8ACB0"}, {"Purple", "#6A2C91"}}},
+    {"Matte", 1, 1500, "#1A1A1A", 0.1f,
+     {{"Matte Black", "#202020"}, {"Matte Grey", "#5A5E62"}, {"Matte Olive", "#4B5320"}, {"Matte Sand", "#B8A47A"}}},
+    {"Chrome", 2, 2500, "#E6E6E6", 0.95f,
+     {{"Chrome", "#D0D4D8"}, {"Chrome Gold", "#D4AF37"}, {"Chrome Blue", "#4A78C8"}}},
+    {"Camouflage", 3, 3000, "#575757", 0.3f,
+     {{"Camouflage (1)", "#FFFFFF"}, {"Camouflage (2)", "#FFFFFF"}, {"Camouflage (3)", "#FFFFFF"},
+      {"Camouflage (4)", "#FFFFFF"}}},
+};
+
+const std::vector<PaintSpec> kRimColors = {{"Silver", "#C0C4C8"}, {"Black", "#101010"}, {"Gold", "#D4AF37"},
+                                           {"Red", "#C01818"},    {"Blue", "#1F4FB8"},  {"White", "#F2F2F2"},
+                                           {"Bronze", "#8C6A3F"}};
+// "Black" is the neon switched off.
+const std::vector<PaintSpec> kNeonColors = {{"Black", "#000000"}, {"Blue", "#2080FF"},   {"Red", "#FF2030"},
+                                            {"Green", "#20FF60"}, {"Purple", "#B030FF"}, {"Yellow", "#FFE020"},
+                                            {"White", "#FFFFFF"}};
+
+constexpr int kStartMoney = 5000, kStartGold = 20;
+constexpr int kRimPrice = 750, kNeonPrice = 1000, kSpoilerPrice = 1200;
+const char* kNoSpoilerEntry = "None";
+
+std::string CamouflageTexture(int number) { return "camouflage_" + std::to_string(number); }
+std::string PaintMaterial(const CarSpec& c) { return std::string(c.name) + "Paint"; }
+std::string RimMaterial(const CarSpec& c) { return std::string(c.name) + "Rim"; }
+std::string NeonMaterial(const CarSpec& c) { return std::string(c.name) + "Neon"; }
+std::string BodyTexture(const CarSpec& c) { return std::string(c.name) + "_body"; }
+
+const PaintSpec* FindPaint(const std::string& name) {
+  for (auto& kind : kPaintKinds)
+    for (auto& c : kind.colors)
+      if (name == c.name) return &c;
+  return nullptr;
+}
+const PaintSpec* FindIn(const std::vector<PaintSpec>& list, const std::string& name) {
+  for (auto& c : list)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+json Vec(float x, float y, float z) { return json::array({x, y, z}); }
+
+json Renderer(const std::string& mesh, json scale, const std::string& material) {
+  return {{"type", "Renderer"}, {"mesh", mesh}, {"meshScale", std::move(scale)}, {"materials", json::array({material})}};
+}
+
+// ---- the cars ---------------------------------------------------------------------------
+
+// One car as both the garage and the cities carry it. `city` adds what driving needs.
+json Car(const CarSpec& c, const std::string& root, bool city) {
+  std::string path = "/" + root + "/" + c.name;
+  float halfLength = c.length / 2, halfWidth = c.width / 2;
+  float wheelX = halfWidth - 0.15f, wheelZ = halfLength - 0.8f, radius = c.height > 1.6f ? 0.4f : 0.34f;
+  json description = {{"chassisSize", Vec(c.width, c.height * 0.6f, c.length)},
+                      {"chassisCenter", Vec(0, radius + c.height * 0.3f, 0)},
+                      {"mass", c.mass},
+                      {"wheelFrontLeft", Vec(-wheelX, radius, wheelZ)},
+                      {"wheelFrontRight", Vec(wheelX, radius, wheelZ)},
+                      {"wheelRearLeft", Vec(-wheelX, radius, -wheelZ)},
+                      {"wheelRearRight", Vec(wheelX, radius, -wheelZ)},
+                      {"wheelRadius", radius},
+                      {"friction", c.friction},
+                      {"maxSpeed", c.maxSpeed},
+                      {"engineTorque", c.engineTorque},
+                      {"brakeTorque", c.brakeTorque},
+                      {"driveType", std::string(c.drive) == "FWD" ? 0 : std::string(c.drive) == "RWD" ? 1
+                                                                    : std::string(c.drive) == "AWD" ? 2 : 3}};
+  if (std::string(c.drive) == "BIASED") description["frontShare"] = 0.35f;
+
+  json wheels = json::array();
+  json wheelPaths = json::array();
+  const char* wheelNames[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+  const float wheelXs[] = {-wheelX, wheelX, -wheelX, wheelX};
+  const float wheelZs[] = {wheelZ, wheelZ, -wheelZ, -wheelZ};
+  for (int i = 0; i < 4; ++i) {
+    wheels.push_back({{"name", wheelNames[i]},
+                      {"position", Vec(wheelXs[i], radius, wheelZs[i])},
+                      {"components", json::array({Renderer("wheel", Vec(0.25f, radius * 2, radius * 2), RimMaterial(c))})}});
+    wheelPaths.push_back(path + "/Wheels/" + wheelNames[i]);
+  }
+  json spoilerList = json::array();
+  for (int i = 1; i <= c.spoilers; ++i) {
+    float wing = 0.9f + 0.15f * static_cast<float>(i);
+    spoilerList.push_back({{"name", "Spoiler" + std::to_string(i)},
+                           {"active", false},
+                           {"position", Vec(0, radius + c.height * 0.6f + 0.08f * static_cast<float>(i), -halfLength + 0.3f)},
+                           {"components", json::array({Renderer("box", Vec(c.width * wing * 0.8f, 0.06f, 0.35f), PaintMaterial(c))})}});
+  }
+
+  json info = {{"type", "CarInfo"},
+               {"carName", c.name},
+               {"carType", c.type},
+               {"carPrice", c.price},
+               {"gold", c.gold},
+               {"money", !c.gold},
+               {"spoilers", c.spoilers > 0 ? json(path + "/Spoilers") : json(nullptr)},
+               {"carPaint", PaintMaterial(c)},
+               {"wheelCarPaint", RimMaterial(c)},
+               {"mainTexture", BodyTexture(c)},
+               {"defaultColorName", c.defaultColor},
+               {"defaultWheelColorName", c.defaultRim},
+               {"carMesh", path + "/Body"},
+               {"wheelMesh", path + "/Wheels"}};
+  json components = json::array();
+  components.push_back(info);
+  // The garage only shows a car's figures; it neither simulates nor drives it.
+  components.push_back({{"type", "Rigidbody"}, {"mass", c.mass}, {"enabled", city}});
+  if (city) components.push_back({{"type", "BoxCollider"}, {"size", description["chassisSize"]}, {"center", description["chassisCenter"]}});
+  components.push_back({{"type", "VehicleController"}, {"enabled", city}, {"car", description}});
+  components.push_back({{"type", "Wheels"}, {"wheels", wheelPaths}});
+  if (city) {
+    json patterns = json::array();
+    for (size_t i = 1; i <= kPaintKinds[3].colors.size(); ++i) patterns.push_back(CamouflageTexture(static_cast<int>(i)));
+    components.push_back({{"type", "CarCustomizationControl"},
+                          {"spoilers", c.spoilers > 0 ? json(path + "/Spoilers") : json(nullptr)},
+                          {"camouflageTextures", patterns}});
+  }
+
+  // The neon panel relies on this order: the unlit look first, the lit neon second.
+  json children = json::array();
+  children.push_back({{"name", "NeonOff"}, {"active", false}, {"position", Vec(0, 0.05f, 0)}});
+  children.push_back({{"name", "Neon"},
+                      {"position", Vec(0, 0.05f, 0)},
+                      {"components", json::array({Renderer("plane", Vec(c.width * 0.9f, 1, c.length * 0.9f), NeonMaterial(c))})}});
+  children.push_back({{"name", "Body"},
+                      {"components", json::array({Renderer("box", description["chassisSize"], PaintMaterial(c))})},
+                      {"position", description["chassisCenter"]}});
+  children.push_back({{"name", "Wheels"}, {"children", wheels}});
+  if (c.spoilers > 0) children.push_back({{"name", "Spoilers"}, {"children", spoilerList}});
+  children.push_back({{"name", "Cockpit"},
+                      {"position", Vec(0, radius + c.height * 0.55f, 0.2f)},
+                      {"components", json::array({Renderer("box", Vec(c.width * 0.8f, 0.3f, 1.2f), "CarCockpit")})}});
+  if (city)
+    children.push_back({{"name", "ParkingDetector"},
+                        {"components", json::array({{{"type", "BoxCollider"},
+                                                     {"isTrigger", true},
+                                                     {"size", Vec(c.width, 0.5f, c.length)},
+                                                     {"center", Vec(0, 0.25f, 0)}}})}});
+  return {{"name", c.name}, {"active", false}, {"components", components}, {"children", children}};
+}
+
+// Paint, rim and neon materials. The garage writes the defaults; the cities only name
+// them, so they keep whatever the garage last put on them.
+json Materials(bool withDefaults) {
+  json out = json::array();
+  auto add = [&](const std::string& name, json colors, json floats, json textures) {
+    json m = {{"name", name}};
+    if (withDefaults) {
+      m["colors"] = std::move(colors);
+      if (!floats.is_null()) m["floats"] = std::move(floats);
+      if (!textures.is_null()) m["textures"] = std::move(textures);
+    }
+    out.push_back(m);
+  };
+  for (auto& c : kCars) {
+    add(PaintMaterial(c), {{"_Color", FindPaint(c.defaultColor)->hex}, {"_SpecColor", "#575757"}},
+        {{"_Glossiness", 0.6f}}, {{"_MainTex", BodyTexture(c)}});
+    add(RimMaterial(c), {{"_Color", FindIn(kRimColors, c.defaultRim)->hex}}, nullptr, nullptr);
+    add(NeonMaterial(c), {{"_Color", "#2080FF"}}, nullptr, nullptr);
+  }
+  add("CarCockpit", {{"_Color", "#202428"}}, nullptr, nullptr);
+  return out;
+}
+
+json CarsRoot(bool city) {
+  json cars = json::array();
+  for (auto& c : kCars) cars.push_back(Car(c, "Cars", city));
+  return {{"name", "Cars"}, {"children", cars}};
+}
+
+// ---- the garage screen ------------------------------------------------------------------
+
+const std::string kCanvas = "/GarageCanvas";
+const std::string kController = "/GarageController";
+
+json Rect(float x, float y, float w, float h) {
+  return {{"type", "RectTransform"}, {"anchoredPosition", json::array({x, y})}, {"sizeDelta", json::array({w, h})}};
+}
+
+json Call(const std::string& target, const std::string& component, const std::string& method, json args = json::array()) {
+  return {{"target", target}, {"component", component}, {"method", method}, {"args", std::move(args)}};
+}
+
+json Label(const std::string& name, const std::string& text, float x, float y, int size = 40) {
+  return {{"name", name},
+          {"components", json::array({Rect(x, y, 600, 70), {{"type", "Text"}, {"text", text}, {"fontSize", size}}})}};
+}
+
+json ButtonObject(const std::string& name, const std::string& caption, float x, float y, json calls,
+                  const char* colour = "#303840") {
+  return {{"name", name},
+          {"components", json::array({Rect(x, y, 300, 90), {{"type", "Image"}, {"color", colour}},
+                                      {{"type", "Button"}, {"onClick", std::move(calls)}}})},
+          {"children", json::array({Label("Label", caption, 0, 0, 32)})}};
+}
+
+json Slider(const std::string& name, float x, float y, float max) {
+  return {{"name", name},
+          {"components", json::array({Rect(x, y, 400, 30), {{"type", "Slider"}, {"minValue", 0}, {"maxValue", max}, {"interactable", false}}})}};
+}
+
+json Icon(const std::string& name, float x, float y, const char* colour, bool active = true) {
+  return {{"name", name}, {"active", active}, {"components", json::array({Rect(x, y, 60, 60), {{"type", "Image"}, {"color", colour}}})}};
+}
+
+// A select button with its two captions, as every panel has one.
+json SelectWithCaptions(const std::string& name, float x, float y, json calls) {
+  json b = ButtonObject(name, "", x, y, std::move(calls));
+  b["active"] = false;
+  b["children"] = json::array({Label("SelectText", "SELECT", 0, 0, 32), Label("SelectedText", "SELECTED", 0, 0, 32)});
+  return b;
+}
+
+json ColourEntry(const std::string& name, const std::string& hex, const std::string& component, json info) {
+  json components = json::array({Rect(0, 0, 100, 100), {{"type", "Image"}, {"color", hex}}, std::move(info),
+                                 {{"type", "Button"}, {"onClick", json::array({Call(kController, component, "ColorSelect", json::array({name}))})}}});
+  return {{"name", name}, {"components", components}};
+}
+
+json PaintLists() {
+  json lists = json::array();
+  for (auto& kind : kPaintKinds) {
+    json entries = json::array();
+    int number = 0;
+    for (auto& c : kind.colors) {
+      json info = {{"type", "ColorInfo"},
+                   {"colorPrice", kind.price},
+                   {"colorHexCode", c.hex},
+                   {"specularHexCode", kind.specular},
+                   {"smoothness", kind.smoothness},
+                   {"colorType", kind.type}};
+      if (kind.type == 3) {
+        ++number;
+        info["camouflage"] = CamouflageTexture(number);
+        info["camouflageName"] = c.name;
+      }
+      entries.push_back(ColourEntry(c.name, c.hex, "ColorCustomization", info));
+    }
+    lists.push_back({{"name", kind.list}, {"active", kind.type == 0}, {"children", entries}});
+  }
+  return lists;
+}
+
+json ColorInfoPaths() {
+  json paths = json::array();
+  for (auto& kind : kPaintKinds)
+    for (auto& c : kind.colors) paths.push_back(kCanvas + "/Customization/ColorPanel/ScrollView/Lists/" + kind.list + "/" + c.name);
+  return paths;
+}
+
+json SimpleColourList(const std::vector<PaintSpec>& list, const std::string& infoType, const std::string& component) {
+  json entries = json::array();
+  for (auto& c : list) entries.push_back(ColourEntry(c.name, c.hex, component, {{"type", infoType}, {"colorHexCode", c.hex}}));
+  return entries;
+}
+
+json ColorPanel() {
+  std::string panel = kCanvas + "/Customization/ColorPanel";
+  json tabs = json::array();
+  float x = -450;
+  for (auto& kind : kPaintKinds) {
+    tabs.push_back(ButtonObject(std::string(kind.list) + "Tab", kind.list, x, 300,
+                                json::array({Call(kController, "ColorCustomization", "ColorsObject", json::array({panel + "/ScrollView/Lists/" + kind.list})),
+                                             Call(kController, "ColorCustomization", "CheckColorType", json::array({kind.type})),
+                                             Call(panel, "ScrollRectTransform", "Check")})));
+    x += 300;
+  }
+  json children = json::array();
+  children.push_back({{"name", "Tabs"}, {"children", tabs}});
+  children.push_back({{"name", "ScrollView"},
+                      {"components", json::array({Rect(0, 0, 1200, 200), {{"type", "ScrollRect"}, {"content", panel + "/ScrollView/Lists/Normal"}}})},
+                      {"children", json::array({{{"name", "Lists"}, {"children", PaintLists()}}})}});
+  children.push_back(Label("Price", "", 0, -180));
+  json buy = ButtonObject("BuyButton", "BUY", -200, -280, json::array({Call(kController, "ColorCustomization", "ColorPurchased")}), "#2E7D32");
+  buy["active"] = false;
+  children.push_back(buy);
+  children.push_back(SelectWithCaptions("SelectButton", 200, -280, json::array({Call(kController, "ColorCustomization", "SelectButt")})));
+  return {{"name", "ColorPanel"},
+          {"active", false},
+          {"components", json::array({{{"type", "ScrollRectTransform"},
+                                       {"Normal", panel + "/ScrollView/Lists/Normal"},
+                                       {"Matte", panel + "/ScrollView/Lists/Matte"},
+                                       {"Chrome", panel + "/ScrollView/Lists/Chrome"},
+                                       {"Camouflage", panel + "/ScrollView/Lists/Camouflage"},
+                                       {"ScrollRect", panel + "/ScrollView"}}})},
+          {"children", children}};
+}
+
+json ColourSection(const std::string& name, const std::string& title, float y, json entries, const std::string& component) {
+  json buy = ButtonObject("BuyButton", "BUY", -200, y - 160, json::array({Call(kController, component, "ColorPurchased")}), "#2E7D32");
+  buy["active"] = false;
+  return {{"name", name},
+          {"children", json::array({Label("Title", title, 0, y + 80), {{"name", "List"}, {"children", std::move(entries)}},
+                                    Label("Price", "", 0, y - 80), buy,
+                                    SelectWithCaptions("SelectButton", 200, y - 160, json::array({Call(kController, component, "SelectButt")}))})}};
+}
+
+json WheelPanel() {
+  return {{"name", "WheelPanel"},
+          {"active", false},
+          {"children", json::array({ColourSection("Rims", "RIMS", 250, SimpleColourList(kRimColors, "WheelColorInfo", "WheelCustomization"), "WheelCustomization"),
+                                    ColourSection("NeonLights", "NEON", -150, SimpleColourList(kNeonColors, "NeonLightsColorInfo", "NeonLightsCustomization"),
+                                                  "NeonLightsCustomization")})}};
+}
+
+json SuspensionPanel() {
+  std::string panel = kCanvas + "/Customization/SuspensionPanel";
+  return {{"name", "SuspensionPanel"},
+          {"active", false},
+          {"components", json::array({{{"type", "SuspensionSaveQuit"},
+                                       {"customizations", kCanvas + "/Customization"},
+                                       {"customizeMenu", kCanvas + "/CustomizationButtons"},
+                                       {"backButton", kCanvas + "/BackButton"}}})},
+          {"children", json::array({Label("Title", "SUSPENSION", 0, 300),
+                                    ButtonObject("SaveButton", "SAVE", 0, -280, json::array({Call(panel, "SuspensionSaveQuit", "SaveButton")}))})}};
+}
+
+int MostSpoilers() {
+  int most = 0;
+  for (auto& c : kCars) most = std::max(most, c.spoilers);
+  return most;
+}
+
+json SpoilerPanel() {
+  json entries = json::array();
+  auto entry = [&](const std::string& name, json call) {
+    json e = ButtonObject(name, name == kNoSpoilerEntry ? "NONE" : name, 0, 0, json::array({std::move(call)}));
+    e["children"].push_back({{"name", "Highlight"}, {"active", false}, {"components", json::array({{{"type", "Image"}, {"color", "#F2A900"}}})}});
+    // The highlight must be the first child.
+    std::swap(e["children"][0], e["children"][1]);
+    entries.push_back(e);
+  };
+  entry(kNoSpoilerEntry, Call(kController, "SpoilerCustomization", "RemoveSpoiler"));
+  for (int i = 1; i <= MostSpoilers(); ++i) {
+    std::string name = "Spoiler" + std::to_string(i);
+    entry(name, Call(kController, "SpoilerCustomization", "SpoilerSelect", json::array({name})));
+  }
+  json buy = ButtonObject("BuyButton", "BUY", -200, -280, json::array({Call(kController, "SpoilerCustomization", "SpoilerPurchased")}), "#2E7D32");
+  buy["active"] = false;
+  return {{"name", "SpoilerPanel"},
+          {"active", false},
+          {"children", json::array({{{"name", "SpoilersContent"}, {"children", entries}}, Label("Price", "", 0, -180), buy,
+                                    SelectWithCaptions("SelectButton", 200, -280, json::array({Call(kController, "SpoilerCustomization", "SelectButt")}))})}};
+}
+
+json GarageCanvas() {
+  std::string c = kCanvas;
+  json children = json::array();
+  children.push_back(Label("MoneyText", "00", -700, 480));
+  children.push_back(Label("GoldText", "00", -300, 480));
+  children.push_back(Label("CarType", "", 0, 400, 56));
+  children.push_back(Label("PriceText", "", 0, 330, 48));
+  children.push_back(Icon("MoneyIcon", -200, 330, "#31A500", false));
+  children.push_back(Icon("GoldIcon", -200, 330, "#FFB800", false));
+  children.push_back(Icon("LockedIcon", 200, 330, "#A0A0A0", false));
+  children.push_back(Icon("PurchasedPanel", 700, 300, "#1E3A1E", false));
+  children.push_back(Icon("NotPurchasedPanel", 700, 300, "#3A1E1E", false));
+  children.push_back({{"name", "Figures"},
+                      {"children", json::array({Slider("MaxSpeed", 700, 200, 300), Slider("Torque", 700, 150, 4500), Slider("Brakes", 700, 100, 3500),
+                                                Label("MassText", "", 700, 50), Label("DriveChoiceText", "", 700, 0)})}});
+  json browseLeft = json::array({Call(kController, "GarageController", "ToggleLeft"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
+  json browseRight = json::array({Call(kController, "GarageController", "ToggleRight"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
+  children.push_back(ButtonObject("ToggleLeftButton", "<", -800, 0, browseLeft));
+  children.push_back(ButtonObject("ToggleRightButton", ">", 800, 0, browseRight));
+  children.push_back(ButtonObject("SelectButton", "SELECT", 0, -420, json::array({Call(kController, "GarageController", "Select")}), "#2E7D32"));
+  json purchase = ButtonObject("PurchaseButton", "BUY", 0, -420, json::array({Call(kController, "GarageController", "Purchase")}), "#2E7D32");
+  purchase["active"] = false;
+  children.push_back(purchase);
+  json testDrive = ButtonObject("TestDriveButton", "TEST DRIVE", 400, -420, json::array({Call(kController, "GarageController", "TestDriveButton")}));
+  testDrive["active"] = false;
+  testDrive["children"].push_back(Label("TestDriveText", "0/2", 0, -60, 28));
+  children.push_back(testDrive);
+  children.push_back({{"name", "CustomizationButtons"},
+                      {"active", false},
+                      {"children", json::array({ButtonObject("ColorButton", "PAINT", -450, -300,
+                                                             json::array({Call(kController, "GarageController", "ColorButton"),
+                                                                          Call(c + "/Customization/ColorPanel", "ScrollRectTransform", "Check")})),
+                                                ButtonObject("WheelButton", "WHEELS", -150, -300, json::array({Call(kController, "GarageController", "WheelButton")})),
+                                                ButtonObject("SuspensionButton", "SUSPENSION", 150, -300,
+                                                             json::array({Call(kController, "GarageController", "SuspensionButton")})),
+                                                ButtonObject("SpoilerButton", "SPOILER", 450, -300,
+                                                             json::array({Call(kController, "GarageController", "SpoilerButton"),
+                                                                          Call(kController, "SpoilerCustomization", "CheckSpoiler")}))})}});
+  json back = ButtonObject("BackButton", "BACK", -800, 400, json::array({Call(kController, "GarageController", "BackButton")}));
+  back["active"] = false;
+  children.push_back(back);
+  children.push_back({{"name", "Customization"},
+                      {"children", json::array({ColorPanel(), WheelPanel(), SuspensionPanel(), SpoilerPanel()})}});
+  return {{"name", "GarageCanvas"}, {"components", json::array({{{"type", "Canvas"}}})}, {"children", children}};
+}
+
+json GarageControllerObject() {
+  std::string c = kCanvas;
+  std::string cu = c + "/Customization";
+  json garage = {{"type", "GarageController"},
+                 {"startMoney", kStartMoney},
+                 {"startGold", kStartGold},
+                 {"cars", "/Cars"},
+                 {"selectButton", c + "/SelectButton"},
+                 {"spoilerButton", c + "/CustomizationButtons/SpoilerButton"},
+                 {"Color", cu + "/ColorPanel"},
+                 {"Suspension", cu + "/SuspensionPanel"},
+                 {"Wheel", cu + "/WheelPanel"},
+                 {"purchaseButton", c + "/PurchaseButton"},
+                 {"customizationButtons", c + "/CustomizationButtons"},
+                 {"toggleLeftButton", c + "/ToggleLeftButton"},
+                 {"toggleRightButton", c + "/ToggleRightButton"},
+                 {"backButton", c + "/BackButton"},
+                 {"customization", cu},
+                 {"spoilerBuyButton", cu + "/SpoilerPanel/BuyButton"},
+                 {"userMoneyText", c + "/MoneyText"},
+                 {"userGoldText", c + "/GoldText"},
+                 {"carPriceText", c + "/PriceText"},
+                 {"moneyIcon", c + "/MoneyIcon"},
+                 {"goldIcon", c + "/GoldIcon"},
+                 {"lockedIcon", c + "/LockedIcon"},
+                 {"purchasedPanel", c + "/PurchasedPanel"},
+                 {"notPurchasedPanel", c + "/NotPurchasedPanel"},
+                 {"carType", c + "/CarType"},
+                 {"maxSpeed", c + "/Figures/MaxSpeed"},
+                 {"torque", c + "/Figures/Torque"},
+                 {"brakes", c + "/Figures/Brakes"},
+                 {"massText", c + "/Figures/MassText"},
+                 {"driveChoiceText", c + "/Figures/DriveChoiceText"},
+                 {"testDriveText", c + "/TestDriveButton/TestDriveText"},
+                 {"testDriveButton", c + "/TestDriveButton"}};
+  std::string paint = cu + "/ColorPanel";
+  json color = {{"type", "ColorCustomization"},
+                {"colors", paint + "/ScrollView/Lists/Normal"},
+                {"viewPort", paint + "/ScrollView"},
+                {"buyButton", paint + "/BuyButton"},
+                {"selectButton", paint + "/SelectButton"},
+                {"selectText", paint + "/SelectButton/SelectText"},
+                {"selectedText", paint + "/SelectButton/SelectedText"},
+                {"colorPriceText", paint + "/Price"},
+                {"colorInfos", ColorInfoPaths()}};
+  auto section = [&](const std::string& type, const std::string& s, int price) {
+    json j = {{"type", type},
+              {"colors", s + "/List"},
+              {"buyButton", s + "/BuyButton"},
+              {"SelectButton", s + "/SelectButton"},
+              {"colorPrice", price},
+              {"colorPriceText", s + "/Price"},
+              {"wheelButton", c + "/CustomizationButtons/WheelButton"},
+              {"selectText", s + "/SelectButton/SelectText"},
+              {"selectedText", s + "/SelectButton/SelectedText"}};
+    return j;
+  };
+  json wheel = section("WheelCustomization", cu + "/WheelPanel/Rims", kRimPrice);
+  json neon = section("NeonLightsCustomization", cu + "/WheelPanel/NeonLights", kNeonPrice);
+  neon["cars"] = "/Cars";
+  std::string sp = cu + "/SpoilerPanel";
+  json spoiler = {{"type", "SpoilerCustomization"},
+                  {"spoilerPrice", kSpoilerPrice},
+                  {"spoilerPriceText", sp + "/Price"},
+                  {"buyButton", sp + "/BuyButton"},
+                  {"selectButton", sp + "/SelectButton"},
+                  {"selectText", sp + "/SelectButton/SelectText"},
+                  {"selectedText", sp + "/SelectButton/SelectedText"},
+                  {"spoilersContent", sp + "/SpoilersContent"},
+                  {"spoiler", c + "/CustomizationButtons/SpoilerButton"},
+                  {"cars", "/Cars"},
+                  {"customizationButtons", c + "/CustomizationButtons"}};
+  // The garage starts before the panels on its object, which read the car from it.
+  return {{"name", "GarageController"}, {"components", json::array({garage, color, wheel, neon, spoiler})}};
+}
+
+std::string Dump(const json& j) { return j.dump(1) + "\n"; }
+
+const char* kGarageFile = "generated/cars/garage.json";
+const char* kCityFile = "generated/cars/city_cars.json";
+
+std::string Generate(const ContentContext& ctx) {
+  json garage = {{"materials", Materials(true)}, {"objects", json::array({CarsRoot(false), GarageControllerObject(), GarageCanvas()})}};
+  if (auto err = WriteIfChanged(ctx.contentDir / kGarageFile, Dump(garage)); !err.empty()) return err;
+  json city = {{"materials", Materials(false)}, {"objects", json::array({CarsRoot(true)})}};
+  return WriteIfChanged(ctx.contentDir / kCityFile, Dump(city));
+}
+
+// ---- checks -----------------------------------------------------------------------------
+
+std::vector<std::string> Check(const ContentContext& ctx) {
+  std::vector<std::string> problems;
+  auto fail = [&](const std::string& where, const std::string& what) { problems.push_back(where + ": " + what); };
+
+  std::set<std::string> names;
+  for (auto& c : kCars) {
+    std::string where = std::string("cars ") + c.name;
+    if (!names.insert(c.name).second) fail(where, "carName: used twice");
+    if (!FindPaint(c.defaultColor)) fail(where, std::string("defaultColorName: no paint named \"") + c.defaultColor + "\"");
+    if (!FindIn(kRimColors, c.defaultRim)) fail(where, std::string("defaultWheelColorName: no rim colour named \"") + c.defaultRim + "\"");
+  }
+  // A colour whose name contains an earlier colour's name would be found as that colour.
+  std::vector<std::string> order;
+  for (auto& kind : kPaintKinds)
+    for (auto& c : kind.colors) order.push_back(c.name);
+  for (size_t i = 0; i < order.size(); ++i)
+    for (size_t j = i + 1; j < order.size(); ++j)
+      if (order[i].find(order[j]) != std::string::npos)
+        fail("paints " + order[i], "contains \"" + order[j] + "\", which comes later in the worn-colour lookup");
+  if (!FindIn(kNeonColors, "Black")) fail("neon colours", "no \"Black\" entry to switch the neon off");
+
+  for (const char* file : {kGarageFile, kCityFile}) {
+    std::ifstream in(ctx.contentDir / file);
+    if (!in) {
+      fail(file, "missing; run trelvona-content generate");
+      continue;
+    }
+    nlohmann::json doc;
+    try {
+      in >> doc;
+    } catch (const std::exception& e) {
+      fail(file, std::string("not valid JSON: ") + e.what());
+      continue;
+    }
+    const nlohmann::json* cars = nullptr;
+    if (doc.contains("objects") && doc["objects"].is_array())
+      for (auto& o : doc["objects"])
+        if (o.is_object() && o.value("name", "") == "Cars") cars = &o;
+    if (!cars) {
+      fail(file, "/Cars: missing");
+      continue;
+    }
+    auto& list = (*cars)["children"];
+    if (list.size() != kCars.size()) fail(file, "/Cars: " + std::to_string(list.size()) + " cars, the catalogue has " + std::to_string(kCars.size()));
+    for (size_t i = 0; i < list.size() && i < kCars.size(); ++i)
+      if (list[i].value("name", "") != kCars[i].name)
+        fail(file, "/Cars/[" + std::to_string(i) + "]: named \"" + list[i].value("name", "") + "\", expected \"" + kCars[i].name + "\"");
+  }
+  return problems;
+}
+
+const bool registered = ContentGenerators::Add({"cars", Generate, Check});
+
+}  // namespace
+}  // namespace trelvona
