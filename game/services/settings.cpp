@@ -230,7 +230,9 @@ void Settings::ApplyDriverAids() {
     int stored = SecurePrefs(*this).GetInt(aid.key, 0);
     if (stored != 0 && stored != 1) continue;
     SetToggle(aid.toggle, stored == 1);
-    if (vehicle) vehicle->*aid.flag = stored == 1;
+    // The toggle's handler may have run and a drift level's lock stored the forced value
+    // meanwhile: the car takes what the store says now.
+    if (vehicle) vehicle->*aid.flag = SecurePrefs(*this).GetInt(aid.key, 0) == 1;
   }
 }
 

@@ -28,7 +28,6 @@ void Show(GameObject* widget, bool on) {
 void Show(Component* widget, bool on) {
   if (widget) Show(widget->gameObject(), on);
 }
-bool Shown(const Component* widget) { return widget && widget->gameObject()->activeSelf(); }
 
 constexpr float kResetLift = 3;       // units straight up
 constexpr float kResetCooldown = 1.5f;
@@ -150,14 +149,16 @@ void MobileButtons::ShowArrows(bool on) {
 void MobileButtons::ShowNos(Component* button) { Show(button, canUseNos); }
 
 void MobileButtons::ArrangeWidgets(int kind) {
-  // The brake pedal goes back to its own place in the frame the widget that took over
-  // from the gyro layout comes back.
-  auto restoreBrakeIfHidden = [this](const Component* returning) {
-    if (returning && !Shown(returning) && brakeButton) brakeButton->transform().set_position(orgBrakeButtonPos);
+  // Outside the gyro layout the brake pedal stands at its own place again. Waiting for
+  // the returning widget to be hidden is not enough: a controller change shows every
+  // widget at once, and the brake would stay on top of the left arrow.
+  auto restoreBrake = [this] {
+    if (brakeButton && !(brakeButton->transform().position() == orgBrakeButtonPos))
+      brakeButton->transform().set_position(orgBrakeButtonPos);
   };
   switch (kind) {
     case VehicleSettings::kTouchScreen:
-      restoreBrakeIfHidden(leftButton);
+      restoreBrake();
       ShowArrows(true);
       Show(steeringWheel, false);
       Show(joystick, false);
@@ -175,7 +176,7 @@ void MobileButtons::ArrangeWidgets(int kind) {
       break;
     case VehicleSettings::kSteeringWheel:
       ShowArrows(false);
-      restoreBrakeIfHidden(steeringWheel);
+      restoreBrake();
       Show(steeringWheel, true);
       Show(joystick, false);
       Show(NOSButton, false);
@@ -185,7 +186,7 @@ void MobileButtons::ArrangeWidgets(int kind) {
     case VehicleSettings::kJoystick:
       ShowArrows(false);
       Show(steeringWheel, false);
-      restoreBrakeIfHidden(joystick);
+      restoreBrake();
       Show(joystick, true);
       ShowNos(NOSButton);
       gyroInput = 0;

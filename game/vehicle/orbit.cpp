@@ -151,8 +151,9 @@ void Orbit::TrackTouchTiming() {
 
 void Orbit::LateUpdate() {
   determinicticSpeed = xSpeed * static_cast<float>(engine().input().screenWidth) / kReferenceScreenWidth;
-  timer += engine().time().deltaTime;
-  const float step = engine().time().fixedDeltaTime;
+  const Time& time = engine().time();
+  timer += ignoreTimeScale ? time.unscaledDeltaTime : time.deltaTime;
+  const float step = time.fixedDeltaTime;
   while (step > 0 && timer >= step) {
     timer -= step;
     OrbitStep();
@@ -167,7 +168,9 @@ void Orbit::LateUpdate() {
 
 void Orbit::OrbitStep() {
   if (!GameObject::Exists(target)) return;
-  const float t = ignoreTimeScale ? engine().time().unscaledDeltaTime : engine().time().deltaTime;
+  // Each step stands for one fixed step of time, whatever the frame took: that is what
+  // makes the smoothing and the inertia the same at every frame rate.
+  const float t = engine().time().fixedDeltaTime;
   usedTime = t;
   if (useTouch) TouchInput(t);
   else MouseInput();

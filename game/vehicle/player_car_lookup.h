@@ -15,6 +15,7 @@ namespace trelvona {
 inline constexpr std::string_view kDrivingControlsName = "DrivingControls";
 inline constexpr std::string_view kVehicleCameraName = "CarCamera";
 inline constexpr std::string_view kPlayerTag = "Player";
+inline constexpr std::string_view kCarsContainerName = "Cars";
 
 inline bool InMultiplayerMode(const Component& c) {
   return SecurePrefs(c).GetString(keys::kGameMode, "") == keys::kGameModeMultiplayer;
@@ -27,8 +28,10 @@ inline bool OwnedLocally(const GameObject* car) {
   return sync && sync->isMine;
 }
 
+// The scene may leave the container unset when the cars live in another scene file.
 inline GameObject* SelectedCarUnder(const Component& c, GameObject* cars) {
-  if (!GameObject::Exists(cars)) return nullptr;
+  if (!GameObject::Exists(cars)) cars = c.engine().Find(std::string(kCarsContainerName));
+  if (!cars) return nullptr;
   return cars->FindChild(SecurePrefs(c).GetString(keys::kSelectedCar, ""));
 }
 
