@@ -138,6 +138,8 @@ VehicleSettings& Settings::controllerSettings() {
 
 void Settings::Start() {
   SeedMissingDeviceOptions();
+  // The toggle shows the stored choice; nothing else sets it, and its handler must not run.
+  if (on) on->SetIsOnWithoutNotify(PlainPrefs(*this).GetInt(keys::kTrafficSystem, 0) == 1);
   ShowGasPedals(PlainPrefs(*this).GetInt(keys::kGasType, 0));
   engine().quality().level = PlainPrefs(*this).GetInt(keys::kQualityLevel, 0);
   engine().application().targetFrameRate = PlainPrefs(*this).GetInt(keys::kFPS, 0);

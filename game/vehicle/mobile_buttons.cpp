@@ -7,6 +7,7 @@
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/rigidbody.h"
+#include "platform/engine/ui/rect_transform.h"
 #include "platform/vehicle/joystick.h"
 #include "platform/vehicle/press_hold_button.h"
 #include "platform/vehicle/steering_wheel.h"
@@ -27,6 +28,17 @@ void Show(GameObject* widget, bool on) {
 }
 void Show(Component* widget, bool on) {
   if (widget) Show(widget->gameObject(), on);
+}
+
+// A widget on a canvas is placed by its rect; anything else by its transform.
+Vector3 WidgetPosition(const Component* widget) {
+  if (auto* rect = widget->gameObject()->GetComponent<RectTransform>())
+    return {rect->anchoredPosition.x, rect->anchoredPosition.y, 0};
+  return widget->transform().position();
+}
+void PlaceWidget(Component* widget, const Vector3& at) {
+  if (auto* rect = widget->gameObject()->GetComponent<RectTransform>()) rect->anchoredPosition = {at.x, at.y};
+  else widget->transform().set_position(at);
 }
 
 constexpr float kResetLift = 3;       // units straight up
@@ -76,7 +88,7 @@ bool MobileButtons::MobileControls() {
 }
 
 void MobileButtons::Start() {
-  if (brakeButton) orgBrakeButtonPos = brakeButton->transform().position();
+  if (brakeButton) orgBrakeButtonPos = WidgetPosition(brakeButton);
   CheckController();
   FindCar();
   hornCheck = false;
@@ -153,8 +165,7 @@ void MobileButtons::ArrangeWidgets(int kind) {
   // the returning widget to be hidden is not enough: a controller change shows every
   // widget at once, and the brake would stay on top of the left arrow.
   auto restoreBrake = [this] {
-    if (brakeButton && !(brakeButton->transform().position() == orgBrakeButtonPos))
-      brakeButton->transform().set_position(orgBrakeButtonPos);
+    if (brakeButton && !(WidgetPosition(brakeButton) == orgBrakeButtonPos)) PlaceWidget(brakeButton, orgBrakeButtonPos);
   };
   switch (kind) {
     case VehicleSettings::kTouchScreen:
@@ -171,7 +182,7 @@ void MobileButtons::ArrangeWidgets(int kind) {
       Show(joystick, false);
       ShowNos(NOSButton);
       // With the arrows gone the brake takes the left arrow's place.
-      if (brakeButton && leftButton) brakeButton->transform().set_position(leftButton->transform().position());
+      if (brakeButton && leftButton) PlaceWidget(brakeButton, WidgetPosition(leftButton));
       gyroInput = engine().input().acceleration().x * settings().gyroSensitivity;
       break;
     case VehicleSettings::kSteeringWheel:
