@@ -158,9 +158,8 @@ struct FieldTraits<Material*> {
   static std::string Set(Material*& out, const Value& v, Resolver* r) { return SetMaterialRef(out, v, r); }
 };
 
-// Implemented in game_object.h, which knows how to search an object for a component type.
-template <class T>
-T* FindComponentOn(GameObject* object);
+// The first component of `object` (not being destroyed) that `isType` accepts.
+Component* FindComponentMatching(GameObject* object, const std::function<bool(Component*)>& isType);
 
 template <class T>
 struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
@@ -168,9 +167,9 @@ struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static Value Get(T* const& v) { return Value::Comp(v); }
   static std::string Set(T*& out, const Value& v, Resolver* r) {
     Component* c = out;
-    auto err = SetComponentRef(
-        c, v, r, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; },
-        [](GameObject* o) -> Component* { return FindComponentOn<T>(o); });
+    auto isType = [](Component* x) { return dynamic_cast<T*>(x) != nullptr; };
+    auto err = SetComponentRef(c, v, r, isType,
+                               [isType](GameObject* o) { return FindComponentMatching(o, isType); });
     if (err.empty()) out = static_cast<T*>(c);
     return err;
   }

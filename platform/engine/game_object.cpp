@@ -188,6 +188,13 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   }
 }
 
+Component* FindComponentMatching(GameObject* object, const std::function<bool(Component*)>& isType) {
+  if (!object) return nullptr;
+  for (auto& c : object->components())
+    if (!c->destroying() && isType(c.get())) return c.get();
+  return nullptr;
+}
+
 Component* GameObject::AddComponentByName(const std::string& typeName) {
   const ComponentType* t = ComponentRegistry::Get().Find(typeName);
   if (!t || !t->create) return nullptr;

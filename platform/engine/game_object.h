@@ -131,6 +131,7 @@ class GameObject {
   Transform transform_;
 };
 
+// The component of type T on `object`, or null for no object or no such component.
 template <class T>
 T* FindComponentOn(GameObject* object) {
   return object ? object->GetComponent<T>() : nullptr;
