@@ -4,6 +4,7 @@
 
 #include "platform/ads/ad_mediation.h"
 #include "platform/config/config.h"
+#include "game/services/keep_first.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -27,17 +28,7 @@ void ADSManager::Describe(Fields& f) {
 
 AdMediation* ADSManager::Agent() const { return engine().Service<AdMediation>(); }
 
-void ADSManager::Awake() {
-  auto& instance = engine().Instance<ADSManager>();
-  if (!instance) {
-    instance = this;
-    engine().DontDestroyOnLoad(gameObject());
-  } else if (instance != this) {
-    // The first manager already listens to the SDK; a second set of handlers would
-    // only repeat its log lines and fight over the volume.
-    engine().Destroy(gameObject());
-  }
-}
+void ADSManager::Awake() { KeepFirstAcrossLoads(*this); }
 
 void ADSManager::Start() {
   if (engine().Instance<ADSManager>() != this) return;
@@ -59,8 +50,7 @@ void ADSManager::Start() {
 void ADSManager::OnDestroy() {
   Unsubscribe();
   if (destroyHook_ >= 0) engine().RemoveDestroyHook(destroyHook_);
-  auto& instance = engine().Instance<ADSManager>();
-  if (instance == this) instance = nullptr;
+  ReleaseKept(*this);
 }
 
 void ADSManager::OnApplicationPause(bool paused) {

@@ -1,6 +1,7 @@
 #include "game/services/ga_manager.h"
 
 #include "platform/analytics/analytics.h"
+#include "game/services/keep_first.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -27,15 +28,7 @@ void GAManager::Describe(Fields& f) {
   f.op("PurchasedCar", &GAManager::PurchasedCar);
 }
 
-void GAManager::Awake() {
-  auto& live = engine().Instance<GAManager>();
-  if (!live) {
-    live = this;
-    engine().DontDestroyOnLoad(gameObject());
-  } else if (live != this) {
-    engine().Destroy(gameObject());
-  }
-}
+void GAManager::Awake() { KeepFirstAcrossLoads(*this); }
 
 void GAManager::Start() {
   // The analytics package is set up by the runtime from the settings file (its keys and
@@ -45,8 +38,7 @@ void GAManager::Start() {
 }
 
 void GAManager::OnDestroy() {
-  auto& live = engine().Instance<GAManager>();
-  if (live == this) live = nullptr;
+  ReleaseKept(*this);
 }
 
 void GAManager::Progression(ProgressionStatus status, std::string_view prefix, int level) {

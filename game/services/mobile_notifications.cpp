@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "game/services/keep_first.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/text.h"
@@ -21,19 +22,10 @@ void MobileNotifications::Describe(Fields& f) {
   f.field("subtitleText", subtitleText);
 }
 
-void MobileNotifications::Awake() {
-  auto& kept = engine().Instance<MobileNotifications>();
-  if (!kept) {
-    kept = this;
-    engine().DontDestroyOnLoad(gameObject());
-  } else if (kept != this) {
-    engine().Destroy(gameObject());
-  }
-}
+void MobileNotifications::Awake() { KeepFirstAcrossLoads(*this); }
 
 void MobileNotifications::OnDestroy() {
-  auto& kept = engine().Instance<MobileNotifications>();
-  if (kept == this) kept = nullptr;
+  ReleaseKept(*this);
 }
 
 void MobileNotifications::OnApplicationQuit() {

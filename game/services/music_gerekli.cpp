@@ -2,6 +2,7 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
+#include "game/services/music_manager.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
@@ -27,12 +28,6 @@ void MusicGerekli::Start() {
     music->volume = kVolume;
 }
 
-void MusicGerekli::MusicMngr() {
-  auto* music = MusicOf(musicSingleton);
-  if (!music) return;
-  int option = PlainPrefs(*this).GetInt(std::string(keys::kMusicBool));
-  if (option == 1) music->volume = kVolume;
-  else if (option == 0) music->volume = 0;
-}
+void MusicGerekli::MusicMngr() { ApplyMusicOption(*this, MusicOf(musicSingleton), kVolume); }
 
 }  // namespace trelvona

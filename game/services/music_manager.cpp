@@ -20,13 +20,16 @@ void MusicManager::Start() {
     music->volume = kVolume;
 }
 
+void ApplyMusicOption(const Component& reader, AudioSource* music, float onVolume) {
+  if (!music) return;
+  int option = PlainPrefs(reader).GetInt(keys::kMusicBool);
+  if (option == 1) music->volume = onVolume;
+  else if (option == 0) music->volume = 0;
+}
+
 void MusicManager::MusicMngr() {
   musicSingleton = gameObject()->GetChild(0);
-  auto* music = musicSingleton ? musicSingleton->GetComponent<AudioSource>() : nullptr;
-  if (!music) return;
-  int option = PlainPrefs(*this).GetInt(std::string(keys::kMusicBool));
-  if (option == 1) music->volume = kVolume;
-  else if (option == 0) music->volume = 0;
+  ApplyMusicOption(*this, musicSingleton ? musicSingleton->GetComponent<AudioSource>() : nullptr, kVolume);
 }
 
 }  // namespace trelvona

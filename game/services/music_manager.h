@@ -4,6 +4,12 @@
 
 namespace trelvona {
 
+class AudioSource;
+
+// The music switch: `onVolume` when "MusicBool" is 1, silent when it is 0, and left as it
+// is for any other value.
+void ApplyMusicOption(const Component& reader, AudioSource* music, float onVolume);
+
 class MusicManager : public Component {
   TRELVONA_COMPONENT(MusicManager)
  public:

@@ -1,5 +1,6 @@
 #include "game/services/singleton_muzik.h"
 
+#include "game/services/keep_first.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
@@ -7,19 +8,10 @@ namespace trelvona {
 
 TRELVONA_REGISTER_COMPONENT(SingletonMuzik);
 
-void SingletonMuzik::Awake() {
-  auto& kept = engine().Instance<SingletonMuzik>();
-  if (!kept) {
-    kept = this;
-    engine().DontDestroyOnLoad(gameObject());
-  } else if (kept != this) {
-    engine().Destroy(gameObject());
-  }
-}
+void SingletonMuzik::Awake() { KeepFirstAcrossLoads(*this); }
 
 void SingletonMuzik::OnDestroy() {
-  auto& kept = engine().Instance<SingletonMuzik>();
-  if (kept == this) kept = nullptr;
+  ReleaseKept(*this);
 }
 
 }  // namespace trelvona
