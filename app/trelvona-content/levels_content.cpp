@@ -1,0 +1,899 @@
+// Level content: the level sets of both cities, the city's mode setup and level-end
+// panels, and the menu's level select, missions and progress panels. Every level is made
+// from a short seeded description whose difficulty rises along its family.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/trelvona-content/content_generator.h"
+#include "game/core/game_mode_controller.h"
+#include "game/levels/checkpoint_level_controller.h"
+#include "game/levels/checkpoint_level_infos.h"
+#include "game/levels/drift_level_controller.h"
+#include "game/levels/drift_level_infos.h"
+#include "game/levels/level.h"
+#include "game/levels/level_controller.h"
+#include "game/levels/level_manager.h"
+#include "game/levels/parking_info.h"
+#include "game/levels/parking_levels_sort.h"
+#include "game/levels/parkour_info.h"
+#include "game/levels/parkour_level_controller.h"
+#include "platform/engine/collider.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/scene_file.h"
+
+namespace trelvona {
+
+using json = nlohmann::ordered_json;
+
+struct LevelCity {
+  const char* name;  // "day", "night": the scene folder and the file prefix
+  int buildIndex;
+  std::vector<std::pair<const char*, int>> counts;  // parking, parkour, checkpoint, drift
+};
+const std::vector<LevelCity>& LevelCities();
+json CityPanels();
+json MenuLevels();
+std::vector<std::string> CheckLevels(const ContentContext& ctx);
+
+namespace {
+
+// ---- determinism: our own mapping from the generator's words to numbers, so every
+// standard library makes the same content.
+class Dice {
+ public:
+  explicit Dice(uint32_t seed) : state_(seed * 2654435761u + 0x9E3779B9u) {}
+  uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  float Between(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(Next() % 10000) / 10000.f; }
+  int Pick(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
+
+ private:
+  uint32_t state_;
+};
+
+float Round2(float v) { return std::round(v * 100.f) / 100.f; }
+json Vec(float x, float y, float z) { return json::array({Round2(x), Round2(y), Round2(z)}); }
+
+json Box(const std::string& name, json position, json size, const std::string& material, const std::string& tag = "",
+         bool trigger = false, float yaw = 0) {
+  json o = {{"name", name}};
+  if (!tag.empty()) o["tag"] = tag;
+  o["position"] = std::move(position);
+  if (yaw != 0) o["rotation"] = Vec(0, yaw, 0);
+  json collider = {{"type", "BoxCollider"}, {"size", size}};
+  if (trigger) collider["isTrigger"] = true;
+  o["components"] = json::array({collider});
+  if (!material.empty())
+    o["components"].push_back({{"type", "Renderer"}, {"mesh", "box"}, {"meshScale", size}, {"materials", {material}}});
+  return o;
+}
+
+// A parking slot: the marker, its "Inside" volume and the four boundary triggers.
+json Slot(const std::string& name, float x, float z, float yaw, float width, float length, bool active) {
+  json slot = {{"name", name}};
+  if (!active) slot["active"] = false;
+  slot["position"] = Vec(x, 0.01f, z);
+  slot["rotation"] = Vec(0, yaw, 0);
+  slot["components"] = json::array(
+      {{{"type", "Renderer"}, {"mesh", "box"}, {"meshScale", Vec(width, 0.02f, length)}, {"materials", {"ParkingArea"}}}});
+  const float edge = 0.2f;
+  slot["children"] = json::array({
+      Box("Inside", Vec(0, 0.5f, 0), Vec(width - 0.5f, 1, length - 0.6f), "", "Inside", true),
+      Box("Outside1", Vec(0, 0.5f, length / 2), Vec(width, 1, edge), "", "", true),
+      Box("Outside2", Vec(0, 0.5f, -length / 2), Vec(width, 1, edge), "", "", true),
+      Box("Outside3", Vec(-width / 2, 0.5f, 0), Vec(edge, 1, length), "", "", true),
+      Box("Outside4", Vec(width / 2, 0.5f, 0), Vec(edge, 1, length), "", "", true),
+  });
+  return slot;
+}
+
+json Obstacle(const std::string& name, float x, float z, float yaw, json size) {
+  return Box(name, Vec(x, size[1].get<float>() / 2, z), std::move(size), "Obstacle", "collider", false, yaw);
+}
+
+struct Family {
+  const char* city;     // "day" or "night"
+  const char* name;     // "Parking", ...
+  const char* root;     // mode root in the city
+  const char* container;
+  int count;
+};
+
+std::string LevelPath(const Family& f, const std::string& levelName) {
+  return std::string("/") + f.root + "/" + f.container + "/" + levelName;
+}
+
+// ---- parking: slots parked in order, parked cars and cones around them.
+struct ParkingLevel {
+  int difficulty;
+  json body;  // the level object without its name and record
+  int slots;
+};
+
+ParkingLevel MakeParking(Dice& dice, int index, int count) {
+  ParkingLevel level;
+  int base = index * ParkingInfo::kDifficultyCount / count;
+  level.difficulty = std::clamp(base + dice.Pick(-1, 1), 0, ParkingInfo::kDifficultyCount - 1);
+  int d = level.difficulty;
+  level.slots = d < 3 ? 1 : d < 6 ? 2 : 3;
+  float width = 3.2f - 0.1f * static_cast<float>(d);
+  float length = 5.8f - 0.08f * static_cast<float>(d);
+  json children = json::array();
+  float z = 10 + 3 * static_cast<float>(d);
+  float x = 0;
+  for (int s = 0; s < level.slots; ++s) {
+    x = dice.Between(-8, 8);
+    float yaw = static_cast<float>(dice.Pick(0, 3) * 90) + (d >= 5 ? dice.Between(-20, 20) : 0);
+    children.push_back(Slot("Slot" + std::to_string(s + 1), x, z, yaw, width, length, s == 0));
+    // Parked cars either side of the slot, closer as the level gets harder.
+    float gap = width / 2 + 1.4f - 0.05f * static_cast<float>(d);
+    children.push_back(Obstacle("ParkedCar" + std::to_string(2 * s + 1), x - gap, z, yaw, Vec(1.8f, 1.4f, 4.3f)));
+    children.push_back(Obstacle("ParkedCar" + std::to_string(2 * s + 2), x + gap, z, yaw, Vec(1.8f, 1.4f, 4.3f)));
+    z += 14 + dice.Between(0, 6);
+  }
+  int cones = 2 + d;
+  for (int c = 0; c < cones; ++c)
+    children.push_back(Obstacle("Cone" + std::to_string(c + 1), dice.Between(-6, 6), dice.Between(6, z - 6), 0,
+                                Vec(0.4f, 0.7f, 0.4f)));
+  level.body = {{"active", false}, {"children", children}};
+  return level;
+}
+
+// Builds the parking container in an engine and lets the authoring tool order the levels
+// by difficulty and number them; returns the generated levels in that order, each with
+// the name the tool gave it.
+std::vector<std::pair<std::string, const ParkingLevel*>> SortedByTool(const std::vector<ParkingLevel>& levels) {
+  Engine engine;
+  auto container = std::make_unique<GameObject>(&engine, "ParkingLevels");
+  container->SetActive(false);
+  auto* sort = container->AddComponent<ParkingLevelsSort>();
+  for (size_t i = 0; i < levels.size(); ++i) {
+    auto level = std::make_unique<GameObject>(&engine, std::to_string(i));
+    level->AddComponent<ParkingInfo>()->difficulty = static_cast<ParkingInfo::Difficulty>(levels[i].difficulty);
+    container->AddChild(std::move(level));
+  }
+  // The generated index travels in the object, as the tool renames every level.
+  std::vector<GameObject*> byGenerated;
+  for (auto& child : container->children()) byGenerated.push_back(child.get());
+  sort->GetLevels();
+  sort->SortLevels();
+  sort->FinalizeLevels();
+  std::vector<std::pair<std::string, const ParkingLevel*>> out;
+  for (auto& child : container->children()) {
+    size_t generated = static_cast<size_t>(std::find(byGenerated.begin(), byGenerated.end(), child.get()) - byGenerated.begin());
+    out.emplace_back(child->name(), &levels[generated]);
+  }
+  return out;
+}
+
+json ParkingSet(const Family& f, Dice& dice) {
+  std::vector<ParkingLevel> levels;
+  for (int i = 0; i < f.count; ++i) levels.push_back(MakeParking(dice, i, f.count));
+  json list = json::array();
+  for (auto& [name, level] : SortedByTool(levels)) {
+    std::string path = LevelPath(f, name);
+    json slots = json::array();
+    for (int s = 0; s < level->slots; ++s) slots.push_back(path + "/Slot" + std::to_string(s + 1));
+    json o = {{"name", name}};
+    o.update(level->body);
+    o["components"] = json::array({{{"type", "ParkingInfo"},
+                                    {"parkingArea", slots},
+                                    {"levelNumber", std::stoi(name)},
+                                    {"difficulty", level->difficulty}}});
+    list.push_back(o);
+  }
+  return list;
+}
+
+// ---- parkour: ramps and walls on the way to one slot.
+json ParkourSet(const Family& f, Dice& dice) {
+  json list = json::array();
+  for (int i = 0; i < f.count; ++i) {
+    std::string name = std::to_string(i + 1);
+    float t = static_cast<float>(i) / static_cast<float>(std::max(1, f.count - 1));
+    json children = json::array();
+    int steps = 2 + i / 3;
+    float z = 12;
+    for (int s = 0; s < steps; ++s) {
+      float x = dice.Between(-4, 4);
+      json ramp = Obstacle("Ramp" + std::to_string(s + 1), x, z, 0, Vec(4.5f - 1.5f * t, 0.6f, 6));
+      ramp["rotation"] = Vec(-8 - 6 * t, 0, 0);
+      children.push_back(ramp);
+      children.push_back(Obstacle("Wall" + std::to_string(s + 1), x + dice.Between(-6, 6), z + 8, 0,
+                                  Vec(dice.Between(2, 5), 1.2f, 0.5f)));
+      z += 16 + 4 * t;
+    }
+    children.push_back(Slot("Slot1", dice.Between(-3, 3), z, 0, 3.2f - 0.6f * t, 5.8f - 0.5f * t, true));
+    list.push_back({{"name", name},
+                    {"active", false},
+                    {"components", json::array({{{"type", "ParkourInfo"}, {"parkingArea", {LevelPath(f, name) + "/Slot1"}}}})},
+                    {"children", children}});
+  }
+  return list;
+}
+
+// ---- checkpoint runs: gates in order, time enough for the distance at a speed that
+// rises with the level.
+json CheckpointSet(const Family& f, Dice& dice) {
+  json list = json::array();
+  for (int i = 0; i < f.count; ++i) {
+    std::string name = std::to_string(i + 1);
+    int gates = 3 + i / 2;
+    json gateList = json::array();
+    float x = 0, z = 0, heading = 0, distance = 0;
+    for (int g = 0; g < gates; ++g) {
+      heading += dice.Between(-50, 50);
+      float step = dice.Between(25, 40);
+      float nx = std::clamp(x + step * std::sin(heading * 3.14159265f / 180.f), -170.f, 170.f);
+      float nz = std::clamp(z + step * std::cos(heading * 3.14159265f / 180.f), -170.f, 170.f);
+      distance += std::hypot(nx - x, nz - z);
+      x = nx;
+      z = nz;
+      json gate = Box("Gate" + std::to_string(g + 1), Vec(x, 2, z), Vec(8, 4, 1), "Checkpoint", "Checkpoint", true, heading);
+      if (g > 0) gate["active"] = false;
+      gateList.push_back(gate);
+    }
+    float kmh = 35 + 1.5f * static_cast<float>(i);
+    float levelTime = std::round(distance / (kmh / 3.6f) + 10);
+    list.push_back({{"name", name},
+                    {"active", false},
+                    {"components", json::array({{{"type", "CheckpointLevelInfos"}, {"levelTime", levelTime}}})},
+                    {"children", json::array({{{"name", "Checkpoints"}, {"tag", "Checkpoints"}, {"children", gateList}}})}});
+  }
+  return list;
+}
+
+// ---- drift: a target score in a time limit, then the finish. The finish is the level's
+// first child, which the drift rule hides when the time runs out.
+json DriftSet(const Family& f, Dice& dice) {
+  json list = json::array();
+  for (int i = 0; i < f.count; ++i) {
+    std::string name = std::to_string(i + 1);
+    json children = json::array();
+    children.push_back(Box("FinishPoint", Vec(dice.Between(-30, 30), 2, 60 + 4 * static_cast<float>(i)), Vec(10, 4, 2),
+                           "Finish", "finishPoint", true));
+    int cones = 4 + i / 2;
+    for (int c = 0; c < cones; ++c)
+      children.push_back(Obstacle("Cone" + std::to_string(c + 1), dice.Between(-25, 25), dice.Between(10, 55), 0,
+                                  Vec(0.4f, 0.7f, 0.4f)));
+    list.push_back({{"name", name},
+                    {"active", false},
+                    {"components", json::array({{{"type", "DriftLevelInfos"},
+                                                 {"finishPoint", LevelPath(f, name) + "/FinishPoint"},
+                                                 {"levelTime", 60 + 5 * i},
+                                                 {"levelScore", 500 + 250 * i}}})},
+                    {"children", children}});
+  }
+  return list;
+}
+
+json Materials(bool night) {
+  return json::array({
+      {{"name", "ParkingArea"}, {"colors", {{"_Color", "#B04D00"}}}},
+      {{"name", "Obstacle"}, {"colors", {{"_Color", night ? "#3A3F58" : "#D8D8D0"}}}},
+      {{"name", "Checkpoint"}, {"colors", {{"_Color", "#20C0F080"}}}},
+      {{"name", "Finish"}, {"colors", {{"_Color", "#40E06080"}}}},
+  });
+}
+
+}  // namespace
+
+const std::vector<LevelCity>& LevelCities() {
+  static const std::vector<LevelCity> cities = {
+      {"day", 1, {{"Parking", 100}, {"Parkour", 30}, {"Checkpoint", 20}, {"Drift", 20}}},
+      {"night", 2, {{"ParkingNight", 50}, {"ParkourNight", 20}, {"CheckpointNight", 15}, {"DriftNight", 15}}},
+  };
+  return cities;
+}
+
+namespace {
+
+json ModeRoot(const std::string& name, const std::string& container, json levels) {
+  return {{"name", name}, {"active", false}, {"children", json::array({{{"name", container}, {"children", levels}}})}};
+}
+
+json Refs(const Family& f) {
+  json out = json::array();
+  for (int i = 1; i <= f.count; ++i) out.push_back(LevelPath(f, std::to_string(i)));
+  return out;
+}
+
+json CityLevels(const LevelCity& city, unsigned seed) {
+  bool night = city.buildIndex == 2;
+  auto counts = city.counts;
+  Family parking{city.name, counts[0].first, "Parking", "ParkingLevels", counts[0].second};
+  Family parkour{city.name, counts[1].first, "Parkour", "ParkourLevels", counts[1].second};
+  Family checkpoint{city.name, counts[2].first, "Checkpoint", "CheckpointLevels", counts[2].second};
+  Family drift{city.name, counts[3].first, "Drift", "DriftLevels", counts[3].second};
+  Dice dice(seed * 31 + static_cast<unsigned>(city.buildIndex));
+  json controller = {
+      {"name", "GameModeController"},
+      {"position", Vec(0, 0.5f, 0)},
+      {"components", json::array({{{"type", "GameModeController"},
+                                   {"CheckpointLevels", Refs(checkpoint)},
+                                   {"ParkourLevels", Refs(parkour)},
+                                   {"DriftLevels", Refs(drift)},
+                                   {"ParkingLevels", Refs(parking)},
+                                   {"FreeDrive", "/FreeDrive"},
+                                   {"Parking", "/Parking"},
+                                   {"Parkour", "/Parkour"},
+                                   {"Drift", "/Drift"},
+                                   {"Checkpoint", "/Checkpoint"},
+                                   {"DriftCanvas", "/DriftCanvas"},
+                                   {"CrashCount", "/LevelHud/CrashCount"},
+                                   {"parkingSensorCanvas", "/LevelHud/ParkingSensorCanvas"},
+                                   {"cars", "/Cars"},
+                                   {"testDrivePanel", "/TestDrive/TestDrivePanel"},
+                                   {"testDriveTime", "/TestDrive/TestDriveTime"}}})}};
+  json objects = json::array({controller, {{"name", "FreeDrive"}, {"active", false}}});
+  objects.push_back(ModeRoot("Parking", "ParkingLevels", ParkingSet(parking, dice)));
+  objects.push_back(ModeRoot("Parkour", "ParkourLevels", ParkourSet(parkour, dice)));
+  objects.push_back(ModeRoot("Drift", "DriftLevels", DriftSet(drift, dice)));
+  objects.push_back(ModeRoot("Checkpoint", "CheckpointLevels", CheckpointSet(checkpoint, dice)));
+  return {{"materials", Materials(night)}, {"objects", objects}};
+}
+
+}  // namespace
+
+namespace {
+
+// ---- widgets
+json Rect(float x, float y, float w, float h) {
+  return {{"type", "RectTransform"}, {"anchoredPosition", json::array({x, y})}, {"sizeDelta", json::array({w, h})}};
+}
+
+json Label(const std::string& name, const std::string& text, float x, float y, float w, float h, int fontSize = 40,
+           bool active = true) {
+  json o = {{"name", name}};
+  if (!active) o["active"] = false;
+  o["components"] = json::array({Rect(x, y, w, h), {{"type", "Text"}, {"text", text}, {"fontSize", fontSize}}});
+  return o;
+}
+
+json Call(const std::string& target, const std::string& component, const std::string& method, json args = json::array()) {
+  json c = {{"target", target}, {"component", component}, {"method", method}};
+  if (!args.empty()) c["args"] = std::move(args);
+  return c;
+}
+
+json ButtonObject(const std::string& name, const std::string& caption, float x, float y, json calls, float w = 360,
+                  float h = 110, const std::string& color = "#F2A900") {
+  return {{"name", name},
+          {"components", json::array({Rect(x, y, w, h), {{"type", "Image"}, {"color", color}},
+                                      {{"type", "Button"}, {"onClick", std::move(calls)}}})},
+          {"children", json::array({Label("Label", caption, 0, 0, w, h, 36)})}};
+}
+
+json Canvas(const std::string& name, json children, bool active = true, int order = 10) {
+  json o = {{"name", name}};
+  if (!active) o["active"] = false;
+  o["components"] = json::array({{{"type", "Canvas"}, {"sortingOrder", order}}});
+  o["children"] = std::move(children);
+  return o;
+}
+
+json Panel(const std::string& name, json children, bool active) {
+  json o = {{"name", name}};
+  if (!active) o["active"] = false;
+  o["components"] = json::array({Rect(0, 0, 1400, 900), {{"type", "Image"}, {"color", "#101820E0"}}});
+  o["children"] = std::move(children);
+  return o;
+}
+
+// A success panel: pays on start, doubles, skips, and leaves.
+json SuccessPanel(const std::string& name) {
+  std::string self = "/LevelEnd/" + name;
+  return Panel(name,
+               json::array({Label("CompletedText", "Completed: ", 0, 300, 900, 100, 56), Label("RewardText", "0", 0, 180, 600, 100, 64),
+                            ButtonObject("DoubleReward", "x2 REWARD", -400, 0, {Call(self, "LevelCompletedMenu", "DoubleReward")}),
+                            ButtonObject("NextLevel", "NEXT LEVEL", 0, 0, {Call(self, "LevelCompletedMenu", "NextLevel")}),
+                            ButtonObject("SkipLevel", "SKIP LEVEL", 400, 0, {Call(self, "LevelCompletedMenu", "SkipLevel")}),
+                            ButtonObject("Restart", "RESTART", -200, -200, {Call(self, "LevelCompletedMenu", "Restart")}),
+                            ButtonObject("MainMenu", "MAIN MENU", 200, -200, {Call(self, "LevelCompletedMenu", "MainMenu")})}),
+               false);
+}
+
+json WithComponent(json o, json component) {
+  o["components"].push_back(std::move(component));
+  return o;
+}
+
+json SuccessMenu(const std::string& name) {
+  std::string self = "/LevelEnd/" + name;
+  return WithComponent(SuccessPanel(name), {{"type", "LevelCompletedMenu"},
+                                            {"completedLevelText", self + "/CompletedText"},
+                                            {"rewardController", "/RewardController"},
+                                            {"rewardText", self + "/RewardText"},
+                                            {"canvas", "/LevelHud"},
+                                            {"levelFailed", "/LevelEnd/LevelFailed"},
+                                            {"rewardButton", self + "/DoubleReward"},
+                                            {"nextLevelButton", self + "/NextLevel"},
+                                            {"skipLevelButton", self + "/SkipLevel"},
+                                            {"levelCompletedMenu", self}});
+}
+
+json FailureMenu() {
+  std::string self = "/LevelEnd/LevelFailed";
+  json panel = Panel("LevelFailed",
+                     json::array({Label("FailedText", "LEVEL FAILED", 0, 250, 900, 120, 64),
+                                  ButtonObject("Restart", "RESTART", -200, 0, {Call(self, "LevelCompletedMenu", "Restart")}),
+                                  ButtonObject("MainMenu", "MAIN MENU", 200, 0, {Call(self, "LevelCompletedMenu", "MainMenu")})}),
+                     false);
+  return WithComponent(panel, {{"type", "LevelCompletedMenu"},
+                               {"rewardController", "/RewardController"},
+                               {"canvas", "/LevelHud"},
+                               {"levelFailed", self},
+                               {"levelCompletedMenu", "/LevelEnd/LevelCompleted"}});
+}
+
+// A drift or checkpoint result canvas: the completed level and direct reloads by name.
+json ResultCanvas(const std::string& type, const std::string& labelField, const std::string& nextOp) {
+  std::string self = "/" + type;
+  json canvas = Canvas(type,
+                       json::array({Label("CompletedLevel", "COMPLETED LEVEL 1", 0, 250, 900, 120, 56),
+                                    ButtonObject("NextLevel", "NEXT LEVEL", -400, 0, {Call(self, type, nextOp)}),
+                                    ButtonObject("Restart", "RESTART", 0, 0, {Call(self, type, "Restart")}),
+                                    ButtonObject("MainMenu", "MAIN MENU", 400, 0, {Call(self, type, "MainMenu")})}),
+                       false, 20);
+  return WithComponent(canvas, {{"type", type}, {labelField, self + "/CompletedLevel"}});
+}
+
+}  // namespace
+
+json CityPanels() {
+  json rewards = {{"name", "RewardController"},
+                  {"components", json::array({{{"type", "RewardController"},
+                                               {"parkingStartReward", 200}, {"parkingIncreaseAmount", 20},
+                                               {"parkourStartReward", 300}, {"parkourIncreaseAmount", 30},
+                                               {"driftStartReward", 400}, {"driftIncreaseAmount", 40},
+                                               {"checkpointStartReward", 350}, {"checkpointIncreaseAmount", 35},
+                                               {"EventStartReward", 500}, {"EventIncreaseAmount", 50},
+                                               {"speedCheckReward", 250}}})}};
+  const std::string pause = "/PauseCanvas/PausePanel";
+  json hud = Canvas("LevelHud",
+                    json::array({ButtonObject("PauseButton", "II", 860, 460,
+                                              {Call(pause, "PauseMenu", "Pause"), Call("/PauseCanvas", "ResPause", "Pause")},
+                                              120, 120, "#202020"),
+                                 Label("CrashCount", "0/3", -820, 460, 240, 100, 48, false),
+                                 {{"name", "ParkingSensorCanvas"}, {"active", false}, {"components", json::array({Rect(0, -380, 600, 200)})}}}));
+  json pausePanel = WithComponent(
+      Panel("PausePanel",
+            json::array({Label("Title", "PAUSED", 0, 300, 900, 120, 64),
+                         ButtonObject("Resume", "RESUME", 0, 150, {Call(pause, "PauseMenu", "Resume"), Call("/PauseCanvas", "ResPause", "Resume")}),
+                         ButtonObject("Restart", "RESTART", 0, 20, {Call(pause, "PauseMenu", "Restart")}),
+                         ButtonObject("SkipLevel", "SKIP LEVEL", 0, -110, {Call(pause, "PauseMenu", "SkipLevel")}),
+                         ButtonObject("MainMenu", "MAIN MENU", 0, -240, {Call(pause, "PauseMenu", "MainMenu")})}),
+            false),
+      {{"type", "PauseMenu"}, {"skipLevel", pause + "/SkipLevel"}, {"restart", pause + "/Restart"}});
+  json pauseCanvas = WithComponent(Canvas("PauseCanvas", json::array({pausePanel}), true, 30),
+                                   {{"type", "ResPause"}, {"Res", {"/LevelHud"}}});
+  json levelEnd = Canvas("LevelEnd", json::array({SuccessMenu("LevelCompleted"), SuccessMenu("ParkourCompleted"), FailureMenu()}), true, 20);
+  json testDrive = Canvas("TestDrive", json::array({Label("TestDriveTime", "30", 0, 460, 200, 100, 64, false),
+                                                    Panel("TestDrivePanel", json::array({Label("Title", "TEST DRIVE OVER", 0, 200, 900, 120, 56)}), false)}));
+  json driftCanvas = Canvas("DriftCanvas", json::array());
+  return {{"objects", json::array({rewards, hud, pauseCanvas, levelEnd, driftCanvas,
+                                   ResultCanvas("DriftModeCanvas", "driftCompletedLevel", "DriftNextLevel"),
+                                   ResultCanvas("CheckpointModeCanvas", "levelCompletedLevel", "CheckpointNextLevel"), testDrive})}};
+}
+
+namespace {
+
+// ---- the menu: level select of the eight families, the day lists, missions, progress.
+struct MenuFamily {
+  const char* name;         // LevelType text
+  int type;                 // LevelType value
+  const char* parentField;  // LevelManager field stems
+  const char* spriteStem;
+  const char* refresh;
+};
+
+const MenuFamily kMenuFamilies[] = {
+    {"Parking", 0, "parkingLevelsParent", "ParkingLevelSprite", "UpdateAllParkingLevels"},
+    {"Drift", 1, "driftLevelsParent", "DriftLevelSprite", "UpdateAllDriftLevels"},
+    {"Checkpoint", 2, "timeLevelsParent", "TimeLevelSprite", "UpdateAllTimeLevels"},
+    {"Parkour", 3, "parkourLevelsParent", "ParkourLevelSprite", "UpdateAllParkourLevels"},
+    {"ParkingNight", 4, "parkingNightLevelsParent", "ParkingNightLevelSprite", "UpdateAllParkingNightLevels"},
+    {"DriftNight", 5, "driftNightLevelsParent", "DriftNightLevelSprite", "UpdateAllDriftNightLevels"},
+    {"CheckpointNight", 6, "timeNightLevelsParent", "TimeNightLevelSprite", "UpdateAllTimeNightLevels"},
+    {"ParkourNight", 7, "parkourNightLevelsParent", "ParkourNightLevelSprite", "UpdateAllParkourNightLevels"},
+};
+
+int LevelCount(const std::string& family) {
+  for (auto& city : LevelCities())
+    for (auto& [name, count] : city.counts)
+      if (family == name) return count;
+  return 0;
+}
+
+std::string Sprite(bool unlocked, const MenuFamily& f) {
+  return std::string(unlocked ? "unlocked" : "locked") + f.spriteStem;
+}
+
+json LevelButton(const std::string& path, int index, const MenuFamily& f, float x, float y) {
+  bool open = index == 0;  // a fresh profile until the list is refreshed
+  return {{"name", std::to_string(index + 1)},
+          {"components", json::array({Rect(x, y, 96, 96),
+                                      {{"type", "Image"}, {"sprite", Sprite(open, f)}},
+                                      {{"type", "Button"}, {"interactable", open}, {"onClick", {Call(path, "Level", "OnClickLevel")}}},
+                                      {{"type", "Level"}, {"levelIndex", index}, {"levelType", f.type}}})},
+          {"children", json::array({Label("Label", std::to_string(index + 1), 0, 0, 96, 96, 36)})}};
+}
+
+constexpr int kPerRow = 12;
+
+json LevelSelect(json& manager) {
+  json sections = json::array();
+  float y = 0;
+  for (auto& f : kMenuFamilies) {
+    std::string sectionPath = std::string("/LevelSelect/Scroll/Content/") + f.name;
+    int count = LevelCount(f.name);
+    json buttons = json::array();
+    for (int i = 0; i < count; ++i)
+      buttons.push_back(LevelButton(sectionPath + "/Buttons/" + std::to_string(i + 1), i, f,
+                                    static_cast<float>(i % kPerRow) * 110 - 605, -static_cast<float>(i / kPerRow) * 110));
+    float rows = static_cast<float>((count + kPerRow - 1) / kPerRow);
+    sections.push_back({{"name", f.name},
+                        {"components", json::array({Rect(0, y, 1400, 120 + rows * 110)})},
+                        {"children", json::array({ButtonObject("Header", f.name, 0, 0, {Call("/LevelManager", "LevelManager", f.refresh)}, 600, 90, "#3050A0"),
+                                                  {{"name", "Buttons"}, {"components", json::array({Rect(0, -110, 1400, rows * 110)})}, {"children", buttons}}})}});
+    manager[f.parentField] = sectionPath + "/Buttons";
+    manager[std::string("unlocked") + f.spriteStem] = Sprite(true, f);
+    manager[std::string("locked") + f.spriteStem] = Sprite(false, f);
+    y -= 140 + rows * 110;
+  }
+  json content = {{"name", "Content"}, {"components", json::array({Rect(0, 0, 1400, -y)})}, {"children", sections}};
+  json scroll = {{"name", "Scroll"},
+                 {"components", json::array({Rect(0, -200, 1500, 560), {{"type", "ScrollRect"}, {"content", "/LevelSelect/Scroll/Content"}, {"horizontal", false}}})},
+                 {"children", json::array({content})}};
+  return Canvas("LevelSelect", json::array({scroll}));
+}
+
+// The four day families' own lists: buttons named by level index, loading the day city.
+json DayLists() {
+  struct List {
+    const char* family;
+    const char* type;
+    const char* buttonsField;
+    const char* op;
+  };
+  const List lists[] = {{"Parking", "LevelController", "levelButtons", "LoadParkingLevel"},
+                        {"Drift", "DriftLevelController", "driftLevelButtons", "LoadDriftLevel"},
+                        {"Checkpoint", "CheckpointLevelController", "levelButtons", "LoadCheckpointLevel"},
+                        {"Parkour", "ParkourLevelController", "parkourLevelButtons", "LoadParkourLevel"}};
+  json panels = json::array();
+  for (auto& l : lists) {
+    std::string path = std::string("/DayLevelLists/") + l.family;
+    json buttons = json::array(), refs = json::array();
+    int count = LevelCount(l.family);
+    for (int i = 0; i < count; ++i) {
+      std::string name = std::to_string(i);
+      refs.push_back(path + "/" + name);
+      buttons.push_back({{"name", name},
+                         {"components", json::array({Rect(static_cast<float>(i % kPerRow) * 110 - 605, -static_cast<float>(i / kPerRow) * 110, 96, 96),
+                                                     {{"type", "Image"}},
+                                                     {{"type", "Button"}, {"onClick", {Call(path, l.type, l.op, json::array({i}))}}}})},
+                         {"children", json::array({Label("Label", std::to_string(i + 1), 0, 0, 96, 96, 36)})}});
+    }
+    panels.push_back({{"name", l.family},
+                      {"components", json::array({Rect(0, 0, 1400, 900),
+                                                  {{"type", l.type}, {l.buttonsField, refs}, {"unlockedImage", "unlockedLevel"}, {"lockedImage", "lockedLevel"}}})},
+                      {"children", buttons}});
+  }
+  return Canvas("DayLevelLists", panels, false, 12);
+}
+
+struct MissionCounter {
+  const char* key;
+  const char* title;
+};
+const MissionCounter kMissionCounters[] = {
+    {"CarMission", "Buy cars"},           {"WheelMission", "Buy rim colours"},      {"Normal", "Buy normal paints"},
+    {"Matte", "Buy matte paints"},        {"Chrome", "Buy chrome paints"},          {"Camouflage", "Buy camouflage paints"},
+    {"Spoiler", "Buy spoilers"},          {"SpeedCheckMission", "Pass speed checks"}, {"MysteryBoxMission", "Collect mystery boxes"},
+};
+const int kMissionTargets[] = {1, 3, 5, 10};
+
+json MissionEntry(const MissionCounter& c, int target, int row) {
+  std::string name = std::string(c.key) + std::to_string(target);
+  std::string self = "/MissionsPanel/Missions/" + name;
+  // Gold for the long targets, money for all; the amounts grow with the target.
+  bool gold = target >= 5;
+  int reward = gold ? target * 5 : target * 500;
+  return {{"name", name},
+          {"components", json::array({Rect(0, 380 - static_cast<float>(row) * 90, 1300, 84),
+                                      {{"type", "MissionsInfo"},
+                                       {"name", c.key},
+                                       {"amount", target},
+                                       {"collect", self + "/Collect"},
+                                       {"goldIcon", self + "/GoldIcon"},
+                                       {"moneyIcon", self + "/MoneyIcon"},
+                                       {"goldText", self + "/GoldText"},
+                                       {"moneyText", self + "/MoneyText"},
+                                       {"countText", self + "/Count"},
+                                       {"money", !gold},
+                                       {"moneyT", "/MissionsPanel/Balance/Money"},
+                                       {"goldT", "/MissionsPanel/Balance/Gold"},
+                                       {"gold", gold},
+                                       {"rewardAmount", reward}}})},
+          {"children", json::array({Label("Title", std::string(c.title) + ": " + std::to_string(target), -380, 0, 520, 80, 32),
+                                    Label("Count", "0/" + std::to_string(target), 0, 0, 160, 80, 32),
+                                    {{"name", "GoldIcon"}, {"active", false}, {"components", json::array({Rect(150, 0, 60, 60), {{"type", "Image"}, {"sprite", "gold"}}})}},
+                                    Label("GoldText", "0", 230, 0, 100, 80, 32, false),
+                                    {{"name", "MoneyIcon"}, {"active", false}, {"components", json::array({Rect(150, 0, 60, 60), {{"type", "Image"}, {"sprite", "money"}}})}},
+                                    Label("MoneyText", "0", 230, 0, 100, 80, 32, false),
+                                    {{"name", "Collect"},
+                                     {"components", json::array({Rect(500, 0, 240, 74), {{"type", "Image"}, {"color", "#909090"}},
+                                                                 {{"type", "Button"}, {"interactable", false}, {"onClick", {Call(self, "MissionsInfo", "Collect")}}}})},
+                                     {"children", json::array({Label("Caption0", "COLLECT", 0, 0, 240, 74, 30), Label("Caption1", "DONE", 0, 0, 240, 74, 30, false)})}}})}};
+}
+
+json MissionsPanel() {
+  json entries = json::array();
+  int row = 0;
+  for (auto& c : kMissionCounters)
+    for (int t : kMissionTargets) entries.push_back(MissionEntry(c, t, row++));
+  json panel = Canvas("MissionsPanel",
+                      json::array({ButtonObject("Refresh", "MISSIONS", 0, 470, {Call("/MissionsPanel", "MissionsController", "CheckMissions")}, 400, 90, "#3050A0"),
+                                   {{"name", "Balance"}, {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80)})}},
+                                   {{"name", "Missions"}, {"components", json::array({{{"type", "ScrollRect"}, {"content", "/MissionsPanel/Missions"}, {"horizontal", false}}})}, {"children", entries}}}),
+                      false, 14);
+  return WithComponent(panel, {{"type", "MissionsController"}, {"missionsObject", "/MissionsPanel/Missions"}});
+}
+
+json ProgressPanel() {
+  const std::pair<const char*, const char*> labels[] = {{"parking", "PARKING"}, {"parkour", "PARKOUR"}, {"timeTrial", "CHECKPOINT"}, {"drift", "DRIFT"},
+                                                        {"parkingNight", "PARKING NIGHT"}, {"parkourNight", "PARKOUR NIGHT"},
+                                                        {"timeTrialNight", "CHECKPOINT NIGHT"}, {"driftNight", "DRIFT NIGHT"}};
+  json children = json::array({ButtonObject("Refresh", "PROGRESS", 0, 420, {Call("/ProgressPanel", "Progress", "CheckProgress")}, 400, 90, "#3050A0")});
+  json progress = {{"type", "Progress"}};
+  float y = 300;
+  for (auto& [field, title] : labels) {
+    std::string name = std::string(field);
+    children.push_back(Label(name + "Title", title, -200, y, 500, 80, 36));
+    children.push_back(Label(name, "%0", 200, y, 200, 80, 36));
+    progress[field] = "/ProgressPanel/" + name;
+    y -= 90;
+  }
+  return WithComponent(Canvas("ProgressPanel", children, false, 14), progress);
+}
+
+}  // namespace
+
+json MenuLevels() {
+  json manager = {{"type", "LevelManager"}};
+  json select = LevelSelect(manager);
+  json managerObject = {{"name", "LevelManager"}, {"components", json::array({manager})}};
+  return {{"objects", json::array({managerObject, select, DayLists(), MissionsPanel(), ProgressPanel()})}};
+}
+
+// Short scalar arrays and small objects on one line
+namespace {
+// Short scalar arrays and small objects on one line, the rest one entry per line: the
+// files stay small and a changed level shows as a few changed lines.
+std::string WriteCompactJson(const json& j, int indent) {
+  std::string flat = j.dump();
+  if (flat.size() + static_cast<size_t>(indent) <= 110 || (!j.is_object() && !j.is_array())) return flat;
+  std::string pad(static_cast<size_t>(indent) + 1, ' ');
+  std::string out = j.is_object() ? "{\n" : "[\n";
+  bool first = true;
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      out += (first ? "" : ",\n") + pad + json(it.key()).dump() + ": " + WriteCompactJson(it.value(), indent + 1);
+      first = false;
+    }
+  } else {
+    for (auto& e : j) {
+      out += (first ? "" : ",\n") + pad + WriteCompactJson(e, indent + 1);
+      first = false;
+    }
+  }
+  return out + "\n" + std::string(static_cast<size_t>(indent), ' ') + (j.is_object() ? "}" : "]");
+}
+
+}  // namespace
+
+std::string GenerateLevels(const ContentContext& ctx) {
+  auto dir = ctx.contentDir / "generated" / "levels";
+  for (auto& city : LevelCities()) {
+    auto err = WriteIfChanged(dir / (city.name + std::string("_levels.json")), WriteCompactJson(CityLevels(city, ctx.seed), 0) + "\n");
+    if (!err.empty()) return err;
+  }
+  auto err = WriteIfChanged(dir / "city_panels.json", WriteCompactJson(CityPanels(), 0) + "\n");
+  if (!err.empty()) return err;
+  return WriteIfChanged(dir / "menu_levels.json", WriteCompactJson(MenuLevels(), 0) + "\n");
+}
+
+namespace {
+
+// ---- the content check: what the level flows and the challenge rules rely on.
+class LevelCheck {
+ public:
+  explicit LevelCheck(const ContentContext& ctx) : ctx_(ctx) {}
+
+  std::vector<std::string> Run() {
+    std::map<std::string, int> levelCounts;
+    for (auto& city : LevelCities()) CheckCity(city, levelCounts);
+    CheckMenu(levelCounts);
+    return problems_;
+  }
+
+ private:
+  void Problem(const std::string& file, const std::string& where, const std::string& what) {
+    problems_.push_back(file + ": " + where + ": " + what);
+  }
+
+  std::optional<SceneFileResult> Load(const std::string& sceneFile) {
+    auto result = LoadSceneFile(engine_, (ctx_.contentDir / "scenes" / sceneFile).string());
+    if (!result.error.empty()) {
+      problems_.push_back(result.error);
+      return std::nullopt;
+    }
+    return result;
+  }
+
+  static GameObject* Root(const SceneFileResult& scene, const std::string& name) {
+    for (auto& r : scene.roots)
+      if (r->name() == name) return r.get();
+    return nullptr;
+  }
+
+  void CheckSlot(const std::string& file, GameObject* level, const std::string& field, GameObject* slot) {
+    if (!slot) return Problem(file, level->Path(), field + ": a slot reference is empty");
+    GameObject* inside = slot->FindChild("Inside");
+    if (!inside || inside->tag() != "Inside" || !inside->GetComponent<BoxCollider>())
+      Problem(file, slot->Path(), "slot has no \"Inside\" trigger tagged Inside");
+    for (int i = 1; i <= 4; ++i)
+      if (!slot->FindChild("Outside" + std::to_string(i)))
+        Problem(file, slot->Path(), "slot has no \"Outside" + std::to_string(i) + "\" boundary");
+  }
+
+  template <class Info>
+  void CheckSlotLevels(const std::string& file, GameObject* container, const char* type) {
+    for (auto& level : container->children()) {
+      auto* info = level->GetComponent<Info>();
+      if (!info) {
+        Problem(file, level->Path(), std::string(type) + ": missing");
+        continue;
+      }
+      std::string field = std::string(type) + ".parkingArea";
+      if (info->parkingArea.empty()) Problem(file, level->Path(), field + ": no slot");
+      for (auto* slot : info->parkingArea) CheckSlot(file, level.get(), field, slot);
+    }
+  }
+
+  void CheckCheckpointLevels(const std::string& file, GameObject* container) {
+    for (auto& level : container->children()) {
+      auto* info = level->GetComponent<CheckpointLevelInfos>();
+      if (!info) Problem(file, level->Path(), "CheckpointLevelInfos: missing");
+      else if (info->levelTime <= 0) Problem(file, level->Path(), "CheckpointLevelInfos.levelTime: not above 0");
+      GameObject* gates = nullptr;
+      for (auto& c : level->children())
+        if (c->tag() == "Checkpoints") gates = c.get();
+      int count = 0;
+      if (gates)
+        for (auto& g : gates->children()) count += g->tag() == "Checkpoint" && g->GetComponent<BoxCollider>() ? 1 : 0;
+      if (count == 0) Problem(file, level->Path(), "Checkpoints: no gate tagged Checkpoint");
+    }
+  }
+
+  void CheckDriftLevels(const std::string& file, GameObject* container) {
+    for (auto& level : container->children()) {
+      auto* info = level->GetComponent<DriftLevelInfos>();
+      if (!info) {
+        Problem(file, level->Path(), "DriftLevelInfos: missing");
+        continue;
+      }
+      if (!info->finishPoint || info->finishPoint->tag() != "finishPoint")
+        Problem(file, level->Path(), "DriftLevelInfos.finishPoint: no finish tagged finishPoint");
+      if (info->levelTime <= 0) Problem(file, level->Path(), "DriftLevelInfos.levelTime: not above 0");
+      if (info->levelScore <= 0) Problem(file, level->Path(), "DriftLevelInfos.levelScore: not above 0");
+    }
+  }
+
+  void CheckCity(const LevelCity& city, std::map<std::string, int>& levelCounts) {
+    std::string sceneFile = city.name + std::string("_city.json");
+    std::string file = "generated/levels/" + std::string(city.name) + "_levels.json";
+    auto scene = Load(sceneFile);
+    if (!scene) return;
+    GameObject* setupObject = Root(*scene, "GameModeController");
+    auto* setup = setupObject ? setupObject->GetComponent<GameModeController>() : nullptr;
+    if (!setup) return Problem(sceneFile, "/GameModeController", "GameModeController: missing");
+    struct Set {
+      const char* root;
+      const char* container;
+      const std::vector<GameObject*>* list;
+      const char* field;
+    };
+    const Set sets[] = {{"Parking", "ParkingLevels", &setup->ParkingLevels, "ParkingLevels"},
+                        {"Parkour", "ParkourLevels", &setup->ParkourLevels, "ParkourLevels"},
+                        {"Checkpoint", "CheckpointLevels", &setup->CheckpointLevels, "CheckpointLevels"},
+                        {"Drift", "DriftLevels", &setup->DriftLevels, "DriftLevels"}};
+    for (size_t i = 0; i < 4; ++i) {
+      const Set& s = sets[i];
+      GameObject* root = Root(*scene, s.root);
+      GameObject* container = root ? root->FindChild(s.container) : nullptr;
+      std::string where = std::string("/") + s.root + "/" + s.container;
+      if (!container) {
+        Problem(file, where, "level container missing");
+        continue;
+      }
+      for (size_t k = 0; k < s.list->size(); ++k)
+        if ((*s.list)[k] != container->GetChild(static_cast<int>(k)))
+          Problem(file, "/GameModeController", std::string("GameModeController.") + s.field + "[" + std::to_string(k) +
+                                                   "]: not level " + std::to_string(k) + " of " + where);
+      levelCounts[city.counts[i].first] = static_cast<int>(std::min<size_t>(s.list->size(), static_cast<size_t>(container->childCount())));
+      if (i == 0) CheckSlotLevels<ParkingInfo>(file, container, "ParkingInfo");
+      if (i == 1) CheckSlotLevels<ParkourInfo>(file, container, "ParkourInfo");
+      if (i == 2) CheckCheckpointLevels(file, container);
+      if (i == 3) CheckDriftLevels(file, container);
+    }
+  }
+
+  void CheckButtons(const std::string& where, const std::string& family, int buttons,
+                    const std::map<std::string, int>& levelCounts) {
+    auto it = levelCounts.find(family);
+    int levels = it == levelCounts.end() ? 0 : it->second;
+    if (buttons > levels)
+      Problem("generated/levels/menu_levels.json", where,
+              std::to_string(buttons) + " " + family + " buttons but " + std::to_string(levels) + " levels in the city");
+  }
+
+  void CheckMenu(const std::map<std::string, int>& levelCounts) {
+    auto scene = Load("menu.json");
+    if (!scene) return;
+    GameObject* managerObject = Root(*scene, "LevelManager");
+    auto* manager = managerObject ? managerObject->GetComponent<LevelManager>() : nullptr;
+    if (!manager) return Problem("menu.json", "/LevelManager", "LevelManager: missing");
+    for (int t = 0; t < LevelManager::kLevelTypeCount; ++t) {
+      auto type = static_cast<LevelManager::LevelType>(t);
+      std::string family(*LevelManager::FamilyName(type));
+      GameObject* buttons = manager->ButtonsOf(type);
+      if (!buttons) {
+        Problem("generated/levels/menu_levels.json", "/LevelManager", "no button container for " + family);
+        continue;
+      }
+      CheckButtons(buttons->Path(), family, buttons->childCount(), levelCounts);
+      for (auto& b : buttons->children()) {
+        auto* level = b->GetComponent<Level>();
+        if (!level || level->levelType != type)
+          Problem("generated/levels/menu_levels.json", b->Path(), "Level.levelType: not " + family);
+      }
+    }
+    if (GameObject* lists = Root(*scene, "DayLevelLists")) {
+      auto count = [&](const char* family, size_t n) { CheckButtons(std::string("/DayLevelLists/") + family, family, static_cast<int>(n), levelCounts); };
+      for (auto& panel : lists->children()) {
+        if (auto* l = panel->GetComponent<LevelController>()) count("Parking", l->levelButtons.size());
+        if (auto* l = panel->GetComponent<DriftLevelController>()) count("Drift", l->driftLevelButtons.size());
+        if (auto* l = panel->GetComponent<CheckpointLevelController>()) count("Checkpoint", l->levelButtons.size());
+        if (auto* l = panel->GetComponent<ParkourLevelController>()) count("Parkour", l->parkourLevelButtons.size());
+      }
+    }
+  }
+
+  const ContentContext& ctx_;
+  Engine engine_;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+std::vector<std::string> CheckLevels(const ContentContext& ctx) { return LevelCheck(ctx).Run(); }
+
+namespace {
+const bool registered = ContentGenerators::Add({"levels", GenerateLevels, CheckLevels});
+}  // namespace
+
+}  // namespace trelvona

@@ -1,0 +1,18 @@
+# Copies the content, empties the slot list of day parking level 12 and expects the
+# content check to fail naming that level and the field.
+file(REMOVE_RECURSE ${WORK})
+file(COPY ${SOURCE}/ DESTINATION ${WORK})
+set(levels ${WORK}/generated/levels/day_levels.json)
+file(READ ${levels} text)
+string(REGEX REPLACE "(\"parkingArea\": )\\[\"/Parking/ParkingLevels/12/[^]]*\\]" "\\1[]" broken "${text}")
+if(broken STREQUAL text)
+  message(FATAL_ERROR "level 12's slot list was not found in ${levels}")
+endif()
+file(WRITE ${levels} "${broken}")
+execute_process(COMMAND ${TOOL} check --content ${WORK} --only levels RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "the check passed a level without slots")
+endif()
+if(NOT err MATCHES "day_levels.json: /Parking/ParkingLevels/12: ParkingInfo.parkingArea: no slot")
+  message(FATAL_ERROR "the check did not name the level and the field:\n${err}")
+endif()
