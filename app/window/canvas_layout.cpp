@@ -88,8 +88,8 @@ std::vector<WidgetNode> CanvasLayout::Build(Engine& engine) {
                                                           : a.second < b.second;
   });
   std::vector<WidgetNode> out;
-  for (auto& [canvas, index] : canvases) {
-    (void)index;
+  for (auto& entry : canvases) {
+    Canvas* canvas = entry.first;
     Inherited top;
     top.rect = {0, 0, kWidth, kHeight};
     top.clip = top.rect;

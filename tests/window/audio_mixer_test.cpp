@@ -18,6 +18,13 @@ float Energy(AudioMixer& m, int frames = 2048) {
   for (float v : buf) e += v * v;
   return e;
 }
+
+AudioSource* Source(Engine& engine, const char* object, const char* clip, bool loop) {
+  auto* src = engine.CreateObject(object)->AddComponent<AudioSource>();
+  src->clip = clip;
+  src->loop = loop;
+  return src;
+}
 }  // namespace
 
 TEST(SoundBank, KnownClipsDifferAndOtherNamesGetTheSoftTone) {
@@ -36,9 +43,7 @@ TEST(AudioMixer, PlayingSourcesSoundWithTheListenerVolumeAndStopWithTheSource) {
   Engine engine;
   SoundBank bank;
   AudioMixer mixer(bank);
-  auto* src = engine.CreateObject("Car")->AddComponent<AudioSource>();
-  src->clip = "engine";
-  src->loop = true;
+  auto* src = Source(engine, "Car", "engine", true);
   src->volume = 0.5f;
   src->pitch = 1.5f;
   engine.listenerVolume = 0.5f;
@@ -68,12 +73,8 @@ TEST(AudioMixer, LoopingClipsKeepSoundingAndOneShotsEnd) {
   Engine engine;
   SoundBank bank;
   AudioMixer mixer(bank);
-  auto* music = engine.CreateObject("Music")->AddComponent<AudioSource>();
-  music->clip = "music";
-  music->loop = true;
-  music->Play();
-  auto* beeper = engine.CreateObject("Sensor")->AddComponent<AudioSource>();
-  beeper->clip = "beep";
+  Source(engine, "Music", "music", true)->Play();
+  auto* beeper = Source(engine, "Sensor", "beep", false);
   mixer.Sync(engine);
   beeper->PlayOneShot("beep");
   mixer.Sync(engine);
@@ -90,9 +91,7 @@ TEST(AudioMixer, PausedAudioIsSilentAndResumesInPlace) {
   Engine engine;
   SoundBank bank;
   AudioMixer mixer(bank);
-  auto* src = engine.CreateObject("Car")->AddComponent<AudioSource>();
-  src->clip = "engine";
-  src->loop = true;
+  auto* src = Source(engine, "Car", "engine", true);
   src->Play();
   mixer.Sync(engine);
   EXPECT_GT(Energy(mixer), 0);
