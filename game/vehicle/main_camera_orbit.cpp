@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/vehicle/pointer_input.h"
+#include "game/vehicle/rotation_field.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 
@@ -30,14 +31,6 @@ Quaternion LerpComponents(const Quaternion& a, Quaternion b, float t) {
       .Normalized();
 }
 
-std::function<std::string(const Value&)> SetEuler(Quaternion& q) {
-  return [&q](const Value& v) -> std::string {
-    Vector3 e;
-    auto err = FieldTraits<Vector3>::Set(e, v, nullptr);
-    if (err.empty()) q = Quaternion::Euler(e);
-    return err;
-  };
-}
 
 }  // namespace
 
@@ -58,12 +51,11 @@ void MainCameraOrbit::Describe(Fields& f) {
   f.field("yDeg", yDeg);
   f.field("currentDistance", currentDistance);
   f.field("desiredDistance", desiredDistance);
-  auto euler = [](const Quaternion& q) { return [&q] { return Value::Vec3(q.EulerAngles()); }; };
-  f.property("currentRotation", euler(currentRotation), SetEuler(currentRotation));
-  f.property("desiredRotation", euler(desiredRotation), SetEuler(desiredRotation));
-  f.property("rotation", euler(rotation), SetEuler(rotation));
+  f.property("currentRotation", EulerOf(currentRotation), SetEuler(currentRotation));
+  f.property("desiredRotation", EulerOf(desiredRotation), SetEuler(desiredRotation));
+  f.property("rotation", EulerOf(rotation), SetEuler(rotation));
   f.field("position", position);
-  f.property("initRotation", euler(initRotation));
+  f.property("initRotation", EulerOf(initRotation));
   f.field("initPosition", initPosition);
   f.field("initTargetPosition", initTargetPosition);
   f.field("mouseButton", mouseButton);

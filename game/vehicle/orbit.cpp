@@ -6,6 +6,7 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/vehicle/pointer_input.h"
+#include "game/vehicle/rotation_field.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
@@ -27,16 +28,7 @@ constexpr float kScrollZoomFactor = -5;
 constexpr float kPinchGain = 100000;
 constexpr float kPanDistanceDivisor = -10;
 
-Value EulerOf(const Quaternion& q) { return Value::Vec3(q.EulerAngles()); }
 
-std::function<std::string(const Value&)> SetEuler(Quaternion& q) {
-  return [&q](const Value& v) -> std::string {
-    Vector3 e;
-    auto err = FieldTraits<Vector3>::Set(e, v, nullptr);
-    if (err.empty()) q = Quaternion::Euler(e);
-    return err;
-  };
-}
 
 Vector2 PreviousPosition(const Touch& t) { return t.position - t.deltaPosition; }
 
@@ -66,7 +58,7 @@ void Orbit::Describe(Fields& f) {
   f.field("smoothTime", smoothTime);
   f.field("rotationYAxis", rotationYAxis);
   f.field("rotationXAxis", rotationXAxis);
-  f.property("rotation", [this] { return EulerOf(rotation); }, SetEuler(rotation));
+  f.property("rotation", EulerOf(rotation), SetEuler(rotation));
   f.field("velocityX", velocityX);
   f.field("velocityY", velocityY);
   f.field("enableZooming", enableZooming);
@@ -97,7 +89,7 @@ void Orbit::Describe(Fields& f) {
   f.field("eventSystem", eventSystem);
   f.field("resetPan", resetPan);
   f.field("resetDist", resetDist);
-  f.property("resetRotation", [this] { return EulerOf(resetRotation); }, SetEuler(resetRotation));
+  f.property("resetRotation", EulerOf(resetRotation), SetEuler(resetRotation));
   f.field("timer", timer);
   f.field("determinicticSpeed", determinicticSpeed);
   f.op("ResetPosition", &Orbit::ResetPosition);
