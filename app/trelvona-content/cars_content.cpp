@@ -197,11 +197,16 @@ json Car(const CarSpec& c, const std::string& root, bool city) {
                       {"components", json::array({Renderer("box", Vec(c.width * 0.8f, 0.3f, 1.2f), "CarCockpit")})}});
   if (city)
     children.push_back({{"name", "ParkingDetector"},
+                        {"tag", "ParkingDetector"},
                         {"components", json::array({{{"type", "BoxCollider"},
                                                      {"isTrigger", true},
                                                      {"size", Vec(c.width, 0.5f, c.length)},
                                                      {"center", Vec(0, 0.25f, 0)}}})}});
-  return {{"name", c.name}, {"active", false}, {"components", components}, {"children", children}};
+  json car = {{"name", c.name}, {"active", false}};
+  if (city) car["position"] = Vec(0, 0.1f, 0);
+  car["components"] = components;
+  car["children"] = children;
+  return car;
 }
 
 // Paint, rim and neon materials. The garage writes the defaults; the cities only name
@@ -325,8 +330,7 @@ json ColorPanel() {
   float x = -450;
   for (auto& kind : kPaintKinds) {
     tabs.push_back(ButtonObject(std::string(kind.list) + "Tab", kind.list, x, 300,
-                                json::array({Call(kController, "ColorCustomization", "ColorsObject", json::array({panel + "/ScrollView/Lists/" + kind.list})),
-                                             Call(kController, "ColorCustomization", "CheckColorType", json::array({kind.type})),
+                                json::array({Call(kController, "ColorCustomization", "CheckColorType", json::array({kind.type})),
                                              Call(panel, "ScrollRectTransform", "Check")})));
     x += 300;
   }

@@ -265,6 +265,8 @@ void GarageController::ShowNotOwned() {
   Show(purchasedPanel, false);
   Show(notPurchasedPanel, true);
   Show(selectButton, false);
+  // Only the selected car can be customised; the row would otherwise stay up from it.
+  Show(customizationButtons, false);
   Show(purchaseButton, true);
   Show(lockedIcon, true);
   Show(testDriveButton, true);
