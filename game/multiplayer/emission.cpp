@@ -108,24 +108,22 @@ void Emission::FindSceneWidgets() {
   signal = click ? click->GetComponent<AudioSource>() : nullptr;
 }
 
-// Lamp materials are shared by name across every car made from one template; each car
-// glows with copies of its own so one car's blink never lights another.
+// Lamp materials are shared by name across every car made from one template; each lamp
+// glows with a copy of its own so one lamp's blink never lights another.
 void Emission::GiveLampsOwnMaterials() {
-  std::map<Material*, Material*> copies;
+  int n = 0;
   auto own = [&](Material* shared) -> Material* {
-    if (!shared) return nullptr;
-    auto [it, fresh] = copies.try_emplace(shared, nullptr);
-    if (fresh) {
-      std::string name = shared->name() + " (" + gameObject()->name() + " " +
-                         std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ")";
-      it->second = engine().GetOrCreateMaterial(name);
-      CopyInto(*it->second, *shared);
-    }
-    return it->second;
+    std::string name = shared->name() + " (" + gameObject()->name() + " " +
+                       std::to_string(reinterpret_cast<std::uintptr_t>(this)) + " " + std::to_string(n++) + ")";
+    Material* copy = engine().GetOrCreateMaterial(name);
+    CopyInto(*copy, *shared);
+    // A lamp that names no glow starts dark.
+    if (!shared->HasColor(kEmissionColor)) copy->SetColor(kEmissionColor, Color::Black());
+    return copy;
   };
+  if (rearLightIndex != 0 && rlMat) rlMat = own(rlMat);
   for (Renderer* r : {leftSignal, leftSignal2, rightSignal, rightSignal2, rearLight, rearLight2})
     if (r && r->material()) r->set_material(own(r->material()));
-  if (rlMat) rlMat = own(rlMat);
 }
 
 Material* Emission::Lamp(Renderer* lamp) const { return lamp ? lamp->material() : nullptr; }

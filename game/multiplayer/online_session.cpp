@@ -66,6 +66,7 @@ void OnlineSession::LoadRoomScene(int sceneIndex) {
 }
 
 void OnlineSession::LoadScene(int sceneIndex) {
+  pendingScene_ = sceneIndex;
   if (SceneLoader* loader = SceneLoader::Instance(engine_)) loader->ChangeScene(sceneIndex);
   else engine_.LoadSceneAsync(sceneIndex);
 }
@@ -86,6 +87,8 @@ GameObject* OnlineSession::ObjectOf(int viewId) const {
 NetworkView* OnlineSession::ViewOf(int viewId) const { return NetworkView::Of(ObjectOf(viewId)); }
 
 void OnlineSession::Materialise() {
+  if (const Scene* active = engine_.activeScene(); active && active->buildIndex() == pendingScene_ && !engine_.loading())
+    pendingScene_ = -1;
   bool up = RoomSceneIsUp();
   std::vector<NetObject> objects = up ? room_.Objects() : std::vector<NetObject>{};
   auto inRoom = [&](int view) {
@@ -177,7 +180,8 @@ void OnlineSession::OnObjectInstantiated(const NetObject& o) { Each([&](RoomCall
 void OnlineSession::OnObjectDestroyed(const NetObject& o) { Each([&](RoomCallbacks& c) { c.OnObjectDestroyed(o); }); }
 void OnlineSession::OnLoadScene(int sceneIndex) {
   const Scene* scene = engine_.activeScene();
-  if (!scene || scene->buildIndex() != sceneIndex) LoadScene(sceneIndex);
+  // The master's own load comes back from the room as well; one load is enough.
+  if ((!scene || scene->buildIndex() != sceneIndex) && pendingScene_ != sceneIndex) LoadScene(sceneIndex);
   Each([&](RoomCallbacks& c) { c.OnLoadScene(sceneIndex); });
 }
 void OnlineSession::OnOperationRefused(const std::string& op, int16_t code, const std::string& m) {

@@ -133,6 +133,7 @@ class OnlineSession : public RoomCallbacks {
   GameObject* spawn_ = nullptr;
   std::mt19937 rng_;
   PropertyTable localProps_;
+  int pendingScene_ = -1;  // asked for and not yet active
 };
 
 }  // namespace trelvona

@@ -50,11 +50,12 @@ T* ChildWith(GameObject* parent, const std::string& name, bool active = true) {
   return Child(parent, name, active)->AddComponent<T>();
 }
 
-Tree Menu(Engine& e) {
+std::vector<Tree> Menu(Engine& e) {
   auto lobby = Obj(e, "Lobby");
+  auto menuRoot = Obj(e, RoomListEntry::kMenuName);
   lobby->set_tag("ServerManager");
   auto* m = lobby->AddComponent<ServerManager>();
-  GameObject* menu = Child(lobby.get(), RoomListEntry::kMenuName);
+  GameObject* menu = menuRoot.get();
   Child(menu, "Main");
   m->loginPanel = Child(menu, "Login", false);
   m->createRoomPanel = Child(menu, "CreateRoom");
@@ -101,7 +102,10 @@ Tree Menu(Engine& e) {
     info->wheelCarPaint = e.GetOrCreateMaterial(std::string(car) + "Rims");
     c->AddComponent<VehicleController>();
   }
-  return lobby;
+  std::vector<Tree> roots;
+  roots.push_back(std::move(lobby));
+  roots.push_back(std::move(menuRoot));
+  return roots;
 }
 
 GameObject* LightButton(GameObject* controls, const char* name, bool imageOnChild) {
@@ -222,7 +226,7 @@ GameClient::GameClient(const std::string& name, uint16_t port, unsigned seed) {
       seed);
   engine.SetBuildList({{0, "MainMenu", {}, ""}, {1, "City2", {}, ""}, {2, "Night", {}, ""}});
   engine.SetSceneBuilder([](Engine& e, const BuildEntry& entry, std::vector<Tree>& roots, std::string&) {
-    if (entry.index == 0) roots.push_back(Menu(e));
+    if (entry.index == 0) roots = Menu(e);
     else roots = City(e);
     return true;
   });

@@ -13,6 +13,9 @@
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include <chrono>
+#include <thread>
+
 #include "tests/multiplayer/online_fixture.h"
 #include "tests/multiplayer/test_parts.h"
 
@@ -21,11 +24,13 @@ namespace {
 
 class RoomPlayTest : public OnlineFixture {
  protected:
-  // Whether a lamp glows at some point within `frames` and how bright it got.
+  // How bright a lamp got within `frames`. Frames take their real length here, since
+  // the 0.1 s switch pulses must span a network tick of the wall clock.
   float Brightest(Material* lamp, int frames) {
     float best = 0;
     for (int i = 0; i < frames; ++i) {
       PumpFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
       best = std::max(best, lamp->GetColor("_EmissionColor").g);
     }
     return best;
@@ -75,7 +80,8 @@ TEST_F(RoomPlayTest, LockedNightRoomMeetingWithLooksLightsHornAndChat) {
 
   // A wrong password: the wrong-password panel, nothing joined, the list stays live.
   PressRoomLine(guest, "Test", "open sesame");
-  GameObject* wrong = guest.Find(std::string(RoomListEntry::kMenuName) + "/" + RoomListEntry::kWrongPasswordName);
+  GameObject* wrong = guest.Find(RoomListEntry::kMenuName)->FindChild(RoomListEntry::kWrongPasswordName);
+  ASSERT_NE(wrong, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return wrong->activeSelf(); }));
   EXPECT_FALSE(guest.room().InRoom());
   EXPECT_EQ(guest.SceneIndex(), 0);
@@ -126,7 +132,7 @@ TEST_F(RoomPlayTest, LockedNightRoomMeetingWithLooksLightsHornAndChat) {
   EXPECT_LT(copyRight->GetColor("_EmissionColor").g, 0.01f);
   PressLight(guest, "Left Indicator Button", &PressingButton::LeftIndicator);
   EXPECT_TRUE(guest.Find("DrivingControls/Hazard Lights")->GetComponent<Button>()->interactable);
-  PumpFrames(40);
+  Brightest(copyLeft, 40);  // the off pulse travels and the lamp fades out
   EXPECT_LT(Brightest(copyLeft, 60), 0.01f);
 
   // A horn press plays on the copy.
