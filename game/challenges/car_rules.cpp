@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/engine/component_registry.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -57,6 +58,8 @@ void CarRules::Describe(Fields& f) {
 }
 
 void CarRules::Awake() {
+  // The cars' container belongs to another scene file; it is found by its name.
+  if (!cars) cars = engine().Find(kCarsName);
   if (!cars) return;
   for (auto& car : cars->children()) {
     Fit(car.get(), carRules, car.get());

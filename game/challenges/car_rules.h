@@ -19,6 +19,7 @@ class CarRules : public Component {
   GameObject* footprintRules = nullptr;
 
   static constexpr const char* kFootprintName = "ParkingDetector";
+  static constexpr const char* kCarsName = "Cars";
 
   void Describe(Fields& f) override;
   void Awake() override;

@@ -88,7 +88,7 @@ void ParkingEvent::Update() {
 void ParkingEvent::StepStatus() {
   int status = static_cast<int>(parkingStatus);
   bool completed = StepSlot({isInside, isHitting1, isHitting2, isHitting3, isHitting4},
-                            {check, isParking, parkingArea, GearImage, carController, gear}, status);
+                            {check, isParking, parkingArea, GearImage, SpeedKmh(carController), gear}, status);
   parkingStatus = static_cast<ParkingStatus>(status);
   if (completed) CompleteSlot();
 }

@@ -21,6 +21,9 @@ const Color kYellow = Color::FromBytes(255, 255, 0, 255);
 const Color kRed = Color::FromBytes(255, 0, 0, 255);
 const Color kUnlit = Color::FromBytes(200, 200, 200, 255);
 constexpr int kSensors = 6;
+// A car's origin is on the ground between its wheels; the rays leave at bumper height,
+// or the first thing they met would be the road.
+constexpr float kRayHeight = 0.5f;
 constexpr float kRedPitch = 1.5f, kYellowPitch = 1.0f, kGreenPitch = 0.7f;
 
 void Paint(GameObject* segment, bool lit, const Color& colour) {
@@ -134,7 +137,7 @@ void ParkingSensor::Measure(Sensor s) {
   Vector3 direction = s.backward ? -t.forward() : t.forward();
   direction = Quaternion::AngleAxis(s.turn, t.up()) * direction;
   RaycastHit hit;
-  if (!engine().Raycast(t.position(), direction, hit)) return;
+  if (!engine().Raycast(t.position() + t.up() * kRayHeight, direction, hit)) return;
   if (!hit.gameObject || !hit.gameObject->CompareTag("collider")) return;
   float d = hit.distance;
   *s.green = d <= maxGreen && d > maxYellow;

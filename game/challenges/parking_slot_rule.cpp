@@ -53,7 +53,7 @@ bool StepSlot(SlotFlags flags, SlotState state, int& status) {
     SetMarker(state.marker, kOutsideColour);
     SetActive(state.gearImage, false);
   }
-  if (SpeedKmh(state.car) > kStoppedKmh || !state.check) {
+  if (state.speedKmh > kStoppedKmh || !state.check) {
     status = kSlowDownToPark;
     return false;
   }

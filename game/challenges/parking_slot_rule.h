@@ -10,7 +10,6 @@ class Collider;
 class GameObject;
 class GearSelector;
 class Material;
-class VehicleController;
 
 namespace challenges {
 
@@ -35,7 +34,7 @@ struct SlotState {
   bool isParking;
   Material* marker;
   GameObject* gearImage;
-  const VehicleController* car;
+  float speedKmh;
   const GearSelector* gear;
 };
 

@@ -22,6 +22,7 @@ constexpr float kKmhToMs = 1.f / 3.6f;
 constexpr float kLookAheadPerMs = 1.5f;
 constexpr float kLookAheadMin = 6;
 constexpr float kRayHeight = 0.7f;
+constexpr float kHoldRoom = 0.5f;
 
 Vector3 Flat(Vector3 v) {
   v.y = 0;
@@ -93,14 +94,17 @@ void TrafficCar::AdvanceWaypoint() {
 float TrafficCar::DesiredSpeed() {
   auto* target = waypoint->GetComponent<TrafficWaypoint>();
   float limit = (target ? target->speedLimit : 30) * kKmhToMs * limitShare;
-  bool endOfLane = target && target->next.empty() &&
-                   Flat(waypoint->transform().position() - transform().position()).Magnitude() < kArriveRadius;
-  if (endOfLane) return 0;
+  // The end of a lane is approached on a braking curve, so the car stops on its last
+  // waypoint instead of rolling past it.
+  if (target && target->next.empty()) {
+    float left = Flat(waypoint->transform().position() - transform().position()).Magnitude();
+    limit = std::min(limit, std::sqrt(2 * deceleration * std::max(0.f, left - kArriveRadius / 2)));
+  }
   float clear = ClearDistanceAhead();
-  blocked = clear <= stopGap;
-  if (blocked) return 0;
-  // Slow down in proportion to the room left before the gap.
   float room = clear - stopGap;
+  // Slow down in proportion to the room left before the gap; held when it is used up.
+  blocked = room < kHoldRoom;
+  if (blocked) return 0;
   return std::min(limit, room * 1.2f);
 }
 
