@@ -206,16 +206,14 @@ void Emission::RearTo(Color c) {
     if (m) rearTweens_.push_back(TweenColor(engine(), *m, kEmissionColor, c, kGlowSeconds));
 }
 
-void Emission::RearLights() {
-  if (!carController) return;
-  if (carController->brakeInput > 0 && isPressed) RearTo(Color{intensity, intensity, intensity, intensity});
-  else if (!carController->engineRunning) RearTo(Color::Black());
-  else RearTo(RunningRearLight());
-}
+void Emission::RearLights() { RearLightsFor(isPressed); }
 
-void Emission::RearLightsMP() {
+// A copy has no brake pedal of its own; the owner's brake input is enough there.
+void Emission::RearLightsMP() { RearLightsFor(true); }
+
+void Emission::RearLightsFor(bool pedalHeld) {
   if (!carController) return;
-  if (carController->brakeInput > 0) RearTo(Color{intensity, intensity, intensity, intensity});
+  if (carController->brakeInput > 0 && pedalHeld) RearTo(Color{intensity, intensity, intensity, intensity});
   else if (!carController->engineRunning) RearTo(Color::Black());
   else RearTo(RunningRearLight());
 }

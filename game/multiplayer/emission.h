@@ -87,6 +87,7 @@ class Emission : public Component, public NetworkObserved {
   // Ends this car's blinks (and its button images'); other cars and widgets keep theirs.
   void StopOwnTweens(bool complete, bool withImages);
   void RearTo(Color c);
+  void RearLightsFor(bool pedalHeld);
   bool IsOnlineCopy() const;
 
   bool multiplayer_ = false;
