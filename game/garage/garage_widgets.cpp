@@ -5,6 +5,20 @@
 
 namespace trelvona {
 
+void ShowColourButtons(Button* buy, Button* select, GameObject* selectText, GameObject* selectedText, bool owned,
+                       bool worn) {
+  if (!owned) {
+    Show(buy, true);
+    Show(select, false);
+    return;
+  }
+  Show(select, true);
+  SetInteractable(select, !worn);
+  Show(selectText, !worn);
+  Show(selectedText, worn);
+  Show(buy, false);
+}
+
 void HideChildren(GameObject* container) {
   if (!container) return;
   for (auto& child : container->children()) child->SetActive(false);

@@ -20,6 +20,11 @@ inline void Show(Component* widget, bool shown) {
 inline void SetInteractable(Button* button, bool on) {
   if (button) button->interactable = on;
 }
+// The buy and select buttons of a colour panel for the colour in hand: buy when it is not
+// owned; select, greyed out with the "selected" caption, when it is the one worn.
+void ShowColourButtons(Button* buy, Button* select, GameObject* selectText, GameObject* selectedText, bool owned,
+                       bool worn);
+
 // Hides every child of `container`.
 void HideChildren(GameObject* container);
 // Hides every child of `container` and shows the one named `name` (none when no child

@@ -98,24 +98,12 @@ void NeonLightsCustomization::ColorSelect(std::string pickedName) {
 
   bool owned = secure.GetInt(keys::NeonColorOwned(carName, pickedName), 0) == 1;
   bool chosen = secure.GetString(keys::NeonColorSelected(carName), "") == pickedName;
-  if (!owned) {
-    Show(buyButton, true);
-    Show(SelectButton, false);
-    return;
-  }
-  Show(SelectButton, true);
-  SetInteractable(SelectButton, !chosen);
-  Show(selectText, !chosen);
-  Show(selectedText, chosen);
-  Show(buyButton, false);
+  ShowColourButtons(buyButton, SelectButton, selectText, selectedText, owned, chosen);
 }
 
 void NeonLightsCustomization::SelectButt() {
   SecurePrefs(*this).SetString(keys::NeonColorSelected(carName), colorName);
-  Show(SelectButton, true);
-  SetInteractable(SelectButton, false);
-  Show(selectText, false);
-  Show(selectedText, true);
+  ShowColourButtons(nullptr, SelectButton, selectText, selectedText, true, true);
   LoadColor();
 }
 
