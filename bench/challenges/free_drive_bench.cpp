@@ -22,9 +22,17 @@ struct Result {
   size_t trafficCars;
 };
 
+Result Run(const RuntimeOptions& o, int traffic);
+
 Result Measure(int traffic) {
   RuntimeOptions o;
   o.dataDir = (fs::temp_directory_path() / ("trelvona-bench-free-drive-" + std::to_string(::getpid()))).string();
+  Result r = Run(o, traffic);
+  fs::remove_all(o.dataDir);  // once the runtime has written its last file
+  return r;
+}
+
+Result Run(const RuntimeOptions& o, int traffic) {
   GameRuntime rt(o);
   std::string error;
   if (!rt.Open(error)) {
@@ -32,6 +40,7 @@ Result Measure(int traffic) {
     return {-1, 0};
   }
   ScriptRunner runner(rt);
+  runner.RunLine("scene 0");  // the menu brings the loader the cities rely on
   runner.RunLine("key set plain TrafficSystem int " + std::to_string(traffic));
   runner.RunLine("key set secure GameMode string FreeDrive");
   runner.RunLine("scene 1");
@@ -40,7 +49,6 @@ Result Measure(int traffic) {
   auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < kFrames; ++i) rt.Step(1.f / 60.f);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
-  fs::remove_all(o.dataDir);
   return {ms, cars};
 }
 }  // namespace
