@@ -29,6 +29,15 @@ class FileCounter : public Component {
   }
 };
 
+// Takes an object, as a tab button that names the list it opens does.
+class FileOpener : public Component {
+  TRELVONA_COMPONENT(FileOpener)
+ public:
+  GameObject* opened = nullptr;
+  void Open(GameObject* o) { opened = o; }
+  void Describe(Fields& f) override { f.op("Open", &FileOpener::Open); }
+};
+
 class FileWiring : public Component {
   TRELVONA_COMPONENT(FileWiring)
  public:
@@ -46,6 +55,7 @@ class FileWiring : public Component {
 
 TRELVONA_REGISTER_COMPONENT(FileCounter);
 TRELVONA_REGISTER_COMPONENT(FileWiring);
+TRELVONA_REGISTER_COMPONENT(FileOpener);
 
 namespace {
 
@@ -104,6 +114,27 @@ TEST(SceneFile, BuildsObjectsWithReferencesMaterialsBoundCallsAndTemplates) {
   EXPECT_NE(cone->FindChild("Tip"), nullptr);
   EXPECT_EQ(cone->transform().position(), (Vector3{5, 0, 0}));
   EXPECT_NE(engine.Instantiate("Cone", {}, Quaternion::Identity()), cone) << "every instance is new";
+}
+
+TEST(SceneFile, BoundCallsShowHiddenObjectsAndPassObjectPaths) {
+  Engine engine;
+  auto result = LoadSceneText(engine, R"({"objects": [
+    {"name": "Panel", "active": false},
+    {"name": "Menu", "components": [{"type": "FileOpener"}], "children": [
+      {"name": "Show", "components": [{"type": "Button", "onClick": [
+        {"target": "/Panel", "component": "GameObject", "method": "SetActive", "args": [true]},
+        {"target": "/Menu", "component": "FileOpener", "method": "Open", "args": ["/Panel"]}]}]}]}
+  ]})", "menu.json");
+  ASSERT_EQ(result.error, "");
+  GameObject* panel = engine.Adopt(std::move(result.roots[0]));
+  GameObject* menu = engine.Adopt(std::move(result.roots[1]));
+  ASSERT_TRUE(menu->FindChild("Show")->GetComponent<Button>()->Press());
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_EQ(menu->GetComponent<FileOpener>()->opened, panel) << "the path resolves when the call runs, hidden or not";
+
+  auto bad = LoadSceneText(engine, R"({"objects": [{"name": "B", "components": [{"type": "Button", "onClick": [
+    {"target": "/B", "component": "GameObject", "method": "Explode"}]}]}]})", "bad.json");
+  EXPECT_EQ(bad.error, "bad.json: /B: Button.onClick[0]: GameObject has no operation \"Explode\"");
 }
 
 TEST(SceneFile, AMistakeFailsWithOneMessageNamingTheFileTheObjectAndTheField) {
