@@ -23,17 +23,7 @@ TRELVONA_REGISTER_COMPONENT(ParkingDetector);
 using namespace challenges;
 
 void ParkingDetector::Describe(Fields& f) {
-  f.field("isInside", isInside);
-  f.field("isHittingAll", isHittingAll);
-  f.field("isHitting1", isHitting1);
-  f.field("isHitting2", isHitting2);
-  f.field("isHitting3", isHitting3);
-  f.field("isHitting4", isHitting4);
-  f.field("parkingArea", parkingArea);
-  f.field("isParking", isParking);
-  f.field("parkingStatus", parkingStatus);
-  f.field("carController", carController);
-  f.field("gear", gear);
+  DescribeSlot(f);
   f.field("LevelsObject", LevelsObject);
   f.field("currentParkingArea", currentParkingArea);
   f.field("currentParkingAreaText", currentParkingAreaText);
@@ -54,10 +44,7 @@ void ParkingDetector::Describe(Fields& f) {
   f.field("increaseAmount", increaseAmount);
   f.field("rewardController", rewardController);
   f.field("bgImage", bgImage);
-  f.op("ChangeParkingStatus", &ParkingDetector::ChangeParkingStatus);
 }
-
-void ParkingDetector::ChangeParkingStatus(int status) { parkingStatus = static_cast<ParkingStatus>(status); }
 
 void ParkingDetector::Start() {
   if (ActiveInHierarchy(parkingLevels)) LoadParkingLevel();
@@ -95,26 +82,9 @@ void ParkingDetector::ShowCounter() {
     currentParkingAreaText->text = std::to_string(currentParkingArea) + "/" + std::to_string(parkingAreaCount);
 }
 
-void ParkingDetector::OnTriggerEnter(Collider* other) {
-  SlotContact({isInside, isHitting1, isHitting2, isHitting3, isHitting4}, other, true);
-}
-
-void ParkingDetector::OnTriggerExit(Collider* other) {
-  SlotContact({isInside, isHitting1, isHitting2, isHitting3, isHitting4}, other, false);
-}
-
 void ParkingDetector::Update() {
-  isHittingAll = isHitting1 || isHitting2 || isHitting3 || isHitting4;
-  StepStatus();
+  if (StepSlotStatus(check, GearImage)) CompleteSlot();
   RunClock();
-}
-
-void ParkingDetector::StepStatus() {
-  int status = static_cast<int>(parkingStatus);
-  bool completed = StepSlot({isInside, isHitting1, isHitting2, isHitting3, isHitting4},
-                            {check, isParking, parkingArea, GearImage, SpeedKmh(carController), gear}, status);
-  parkingStatus = static_cast<ParkingStatus>(status);
-  if (completed) CompleteSlot();
 }
 
 void ParkingDetector::RunClock() {

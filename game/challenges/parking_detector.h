@@ -4,28 +4,17 @@
 // panel, advancing the family's unlock counter on a first-time win.
 #include <vector>
 
-#include "platform/engine/component.h"
+#include "game/challenges/parking_slot_rule.h"
 
 namespace trelvona {
 
-class GearSelector;
-class Material;
 class Text;
-class VehicleController;
 
-class ParkingDetector : public Component {
+class ParkingDetector : public ParkingSlotRule {
   TRELVONA_COMPONENT(ParkingDetector)
  public:
-  enum class ParkingStatus { NotParking, ParkBetter, SlowDownToPark, ParkingCanCompleted, ParkingCompleted };
+  using ParkingStatus = ParkingSlotRule::ParkingStatus;
 
-  bool isInside = false;
-  bool isHittingAll = false;
-  bool isHitting1 = false, isHitting2 = false, isHitting3 = false, isHitting4 = false;
-  Material* parkingArea = nullptr;
-  bool isParking = false;
-  ParkingStatus parkingStatus = ParkingStatus::NotParking;
-  VehicleController* carController = nullptr;
-  GearSelector* gear = nullptr;
   GameObject* LevelsObject = nullptr;
   int currentParkingArea = 0;
   Text* currentParkingAreaText = nullptr;
@@ -49,16 +38,11 @@ class ParkingDetector : public Component {
   void Describe(Fields& f) override;
   void Start() override;
   void Update() override;
-  void OnTriggerEnter(Collider* other) override;
-  void OnTriggerExit(Collider* other) override;
-
-  void ChangeParkingStatus(int status);
 
  private:
   void LoadParkingLevel();
   void LoadParkourLevel();
   void ShowCounter();
-  void StepStatus();
   void RunClock();
   void CompleteSlot();
   void NextSlot();

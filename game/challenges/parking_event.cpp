@@ -21,17 +21,7 @@ TRELVONA_REGISTER_COMPONENT(ParkingEvent);
 using namespace challenges;
 
 void ParkingEvent::Describe(Fields& f) {
-  f.field("isInside", isInside);
-  f.field("isHittingAll", isHittingAll);
-  f.field("isHitting1", isHitting1);
-  f.field("isHitting2", isHitting2);
-  f.field("isHitting3", isHitting3);
-  f.field("isHitting4", isHitting4);
-  f.field("parkingArea", parkingArea);
-  f.field("isParking", isParking);
-  f.field("parkingStatus", parkingStatus);
-  f.field("carController", carController);
-  f.field("gear", gear);
+  DescribeSlot(f);
   f.field("playing", playing);
   f.field("GearImage", GearImage);
   f.field("currentParkingArea", currentParkingArea);
@@ -47,10 +37,7 @@ void ParkingEvent::Describe(Fields& f) {
   f.field("failedCanvas", failedCanvas);
   f.field("completedLevelText", completedLevelText);
   f.field("rewardController", rewardController);
-  f.op("ChangeParkingStatus", &ParkingEvent::ChangeParkingStatus);
 }
-
-void ParkingEvent::ChangeParkingStatus(int status) { parkingStatus = static_cast<ParkingStatus>(status); }
 
 void ParkingEvent::Start() {
   auto& secure = SecurePrefs(*this);
@@ -71,26 +58,9 @@ void ParkingEvent::Start() {
   eventTime = course->Time;
 }
 
-void ParkingEvent::OnTriggerEnter(Collider* other) {
-  SlotContact({isInside, isHitting1, isHitting2, isHitting3, isHitting4}, other, true);
-}
-
-void ParkingEvent::OnTriggerExit(Collider* other) {
-  SlotContact({isInside, isHitting1, isHitting2, isHitting3, isHitting4}, other, false);
-}
-
 void ParkingEvent::Update() {
-  isHittingAll = isHitting1 || isHitting2 || isHitting3 || isHitting4;
-  StepStatus();
+  if (StepSlotStatus(check, GearImage)) CompleteSlot();
   RunClock();
-}
-
-void ParkingEvent::StepStatus() {
-  int status = static_cast<int>(parkingStatus);
-  bool completed = StepSlot({isInside, isHitting1, isHitting2, isHitting3, isHitting4},
-                            {check, isParking, parkingArea, GearImage, SpeedKmh(carController), gear}, status);
-  parkingStatus = static_cast<ParkingStatus>(status);
-  if (completed) CompleteSlot();
 }
 
 void ParkingEvent::RunClock() {

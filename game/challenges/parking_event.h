@@ -4,28 +4,17 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/component.h"
+#include "game/challenges/parking_slot_rule.h"
 
 namespace trelvona {
 
-class GearSelector;
-class Material;
 class Text;
-class VehicleController;
 
-class ParkingEvent : public Component {
+class ParkingEvent : public ParkingSlotRule {
   TRELVONA_COMPONENT(ParkingEvent)
  public:
-  enum class ParkingStatus { NotParking, ParkBetter, SlowDownToPark, ParkingCanCompleted, ParkingCompleted };
+  using ParkingStatus = ParkingSlotRule::ParkingStatus;
 
-  bool isInside = false;
-  bool isHittingAll = false;
-  bool isHitting1 = false, isHitting2 = false, isHitting3 = false, isHitting4 = false;
-  Material* parkingArea = nullptr;
-  bool isParking = false;
-  ParkingStatus parkingStatus = ParkingStatus::NotParking;
-  VehicleController* carController = nullptr;
-  GearSelector* gear = nullptr;
   bool playing = true;
   GameObject* GearImage = nullptr;
   int currentParkingArea = 0;
@@ -45,13 +34,8 @@ class ParkingEvent : public Component {
   void Describe(Fields& f) override;
   void Start() override;
   void Update() override;
-  void OnTriggerEnter(Collider* other) override;
-  void OnTriggerExit(Collider* other) override;
-
-  void ChangeParkingStatus(int status);
 
  private:
-  void StepStatus();
   void RunClock();
   void CompleteSlot();
   void WinEvent();

@@ -5,6 +5,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/math.h"
 #include "platform/vehicle/gear_selector.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona::challenges {
 
@@ -62,3 +63,35 @@ bool StepSlot(SlotFlags flags, SlotState state, int& status) {
 }
 
 }  // namespace trelvona::challenges
+
+namespace trelvona {
+
+void ParkingSlotRule::DescribeSlot(Fields& f) {
+  f.field("isInside", isInside);
+  f.field("isHittingAll", isHittingAll);
+  f.field("isHitting1", isHitting1);
+  f.field("isHitting2", isHitting2);
+  f.field("isHitting3", isHitting3);
+  f.field("isHitting4", isHitting4);
+  f.field("parkingArea", parkingArea);
+  f.field("isParking", isParking);
+  f.field("parkingStatus", parkingStatus);
+  f.field("carController", carController);
+  f.field("gear", gear);
+  f.op("ChangeParkingStatus", &ParkingSlotRule::ChangeParkingStatus);
+}
+
+void ParkingSlotRule::ChangeParkingStatus(int status) { parkingStatus = static_cast<ParkingStatus>(status); }
+
+void ParkingSlotRule::OnTriggerEnter(Collider* other) { challenges::SlotContact(Flags(), other, true); }
+void ParkingSlotRule::OnTriggerExit(Collider* other) { challenges::SlotContact(Flags(), other, false); }
+
+bool ParkingSlotRule::StepSlotStatus(bool& check, GameObject* gearImage) {
+  isHittingAll = isHitting1 || isHitting2 || isHitting3 || isHitting4;
+  int status = static_cast<int>(parkingStatus);
+  bool completed = challenges::StepSlot(Flags(), {check, isParking, parkingArea, gearImage, challenges::SpeedKmh(carController), gear}, status);
+  parkingStatus = static_cast<ParkingStatus>(status);
+  return completed;
+}
+
+}  // namespace trelvona

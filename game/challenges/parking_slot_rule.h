@@ -1,8 +1,10 @@
 #pragma once
 // The slot rule that the parking detector and the city events' parking rule share: the
 // footprint's contacts with a slot's "Inside" volume and its four boundary triggers, and
-// the per-frame status step with the marker colours. Not a component.
+// the per-frame status step with the marker colours.
 #include <string>
+
+#include "platform/engine/component.h"
 
 namespace trelvona {
 
@@ -10,6 +12,7 @@ class Collider;
 class GameObject;
 class GearSelector;
 class Material;
+class VehicleController;
 
 namespace challenges {
 
@@ -43,4 +46,32 @@ struct SlotState {
 bool StepSlot(SlotFlags flags, SlotState state, int& status);
 
 }  // namespace challenges
+
+// The fields both rules open with, in their declaration order, and the contact and
+// status steps over them. Not registered: only its two rules are.
+class ParkingSlotRule : public Component {
+ public:
+  enum class ParkingStatus { NotParking, ParkBetter, SlowDownToPark, ParkingCanCompleted, ParkingCompleted };
+
+  bool isInside = false;
+  bool isHittingAll = false;
+  bool isHitting1 = false, isHitting2 = false, isHitting3 = false, isHitting4 = false;
+  Material* parkingArea = nullptr;
+  bool isParking = false;
+  ParkingStatus parkingStatus = ParkingStatus::NotParking;
+  VehicleController* carController = nullptr;
+  GearSelector* gear = nullptr;
+
+  void OnTriggerEnter(Collider* other) override;
+  void OnTriggerExit(Collider* other) override;
+
+  void ChangeParkingStatus(int status);
+
+ protected:
+  void DescribeSlot(Fields& f);
+  challenges::SlotFlags Flags() { return {isInside, isHitting1, isHitting2, isHitting3, isHitting4}; }
+  // The frame's contact summary and status step; true when the slot is completed now.
+  bool StepSlotStatus(bool& check, GameObject* gearImage);
+};
+
 }  // namespace trelvona
