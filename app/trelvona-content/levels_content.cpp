@@ -14,6 +14,7 @@
 
 #include "app/trelvona-content/content_generator.h"
 #include "game/core/game_mode_controller.h"
+#include "game/core/scene_loader.h"
 #include "game/levels/checkpoint_level_controller.h"
 #include "game/levels/checkpoint_level_infos.h"
 #include "game/levels/drift_level_controller.h"
@@ -101,7 +102,8 @@ json Slot(const std::string& name, float x, float z, float yaw, float width, flo
 }
 
 json Obstacle(const std::string& name, float x, float z, float yaw, json size) {
-  return Box(name, Vec(x, size[1].get<float>() / 2, z), std::move(size), "Obstacle", "collider", false, yaw);
+  float height = size[1].get<float>();
+  return Box(name, Vec(x, height / 2, z), std::move(size), "Obstacle", "collider", false, yaw);
 }
 
 struct Family {
@@ -724,6 +726,8 @@ class LevelCheck {
   explicit LevelCheck(const ContentContext& ctx) : ctx_(ctx) {}
 
   std::vector<std::string> Run() {
+    // The cities are entered from the menu, whose loader comes along; their buttons reach it.
+    engine_.CreateObject("SceneLoader")->AddComponent<SceneLoader>();
     std::map<std::string, int> levelCounts;
     for (auto& city : LevelCities()) CheckCity(city, levelCounts);
     CheckMenu(levelCounts);
@@ -845,7 +849,8 @@ class LevelCheck {
   void CheckButtons(const std::string& where, const std::string& family, int buttons,
                     const std::map<std::string, int>& levelCounts) {
     auto it = levelCounts.find(family);
-    int levels = it == levelCounts.end() ? 0 : it->second;
+    if (it == levelCounts.end()) return;  // its city did not load, which is reported already
+    int levels = it->second;
     if (buttons > levels)
       Problem("generated/levels/menu_levels.json", where,
               std::to_string(buttons) + " " + family + " buttons but " + std::to_string(levels) + " levels in the city");

@@ -77,14 +77,14 @@ class GameModeControllerTest : public LevelsFixture {
     Child(roots, e, "RoomManager")->set_tag("ServerManager");
   }
 
-  GameModeController* Controller() { return engine.FindObjectOfType<GameModeController>(); }
-  GameObject* Find(const std::string& path) { return engine.Find(path); }
+  GameModeController* Controller() { return FindAny("/GameModeController")->GetComponent<GameModeController>(); }
+  GameObject* Find(const std::string& path) { return FindAny(path); }
   bool Active(const std::string& path) {
-    GameObject* o = engine.Find(path);
+    GameObject* o = FindAny(path);
     return o && o->activeSelf();
   }
   Component* Rule(const std::string& car, const char* type) {
-    GameObject* c = engine.Find("/Cars/" + car);
+    GameObject* c = FindAny("/Cars/" + car);
     for (auto& comp : c->components())
       if (std::string(comp->TypeName()) == type) return comp.get();
     return nullptr;

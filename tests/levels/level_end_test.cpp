@@ -69,12 +69,12 @@ class LevelEndTest : public LevelsFixture {
   }
 
   GameObject* Show(const std::string& panel) {
-    GameObject* o = engine.Find("/" + panel);
+    GameObject* o = FindAny("/" + panel);
     o->SetActive(true);
     engine.Tick(kFrame);
     return o;
   }
-  LevelCompletedMenu* Success() { return engine.Find("/LevelCompleted")->GetComponent<LevelCompletedMenu>(); }
+  LevelCompletedMenu* Success() { return FindAny("/LevelCompleted")->GetComponent<LevelCompletedMenu>(); }
   int Money() { return secure().GetInt(keys::kMoney, 0); }
 
   // The rewarded video now showing closes, with or without its reward; its answer comes
@@ -96,10 +96,10 @@ TEST_F(LevelEndTest, ASuccessPaysItsLevelOnceAndDoublesOnceThroughTheVideo) {
   EXPECT_EQ(Money(), 1280);
   EXPECT_EQ(menu->completedLevelText->text, "Completed: 5/100");
   EXPECT_EQ(menu->rewardText->text, "280");
-  EXPECT_FALSE(engine.Find("/Hud")->activeSelf()) << "the in-level canvas hides";
+  EXPECT_FALSE(FindAny("/Hud")->activeSelf()) << "the in-level canvas hides";
 
   // Hidden and shown again within the same scene: no second payment.
-  engine.Find("/LevelCompleted")->SetActive(false);
+  FindAny("/LevelCompleted")->SetActive(false);
   Show("LevelCompleted");
   EXPECT_EQ(Money(), 1280);
 
@@ -190,7 +190,7 @@ TEST_F(LevelEndTest, NextLevelAndSkipLevelRaiseTheKeysOfThePlayedFamily) {
 
 TEST_F(LevelEndTest, PauseFreezesOfflineOnlyButAlwaysTellsTheHud) {
   Play("Parking", 0, 1);
-  auto* pause = engine.Find("/PausePanel")->GetComponent<PauseMenu>();
+  auto* pause = FindAny("/PausePanel")->GetComponent<PauseMenu>();
   pause->Pause();
   EXPECT_EQ(engine.time().timeScale, 0);
   EXPECT_EQ(plain().GetInt(keys::kPause, 0), 1);
@@ -202,7 +202,7 @@ TEST_F(LevelEndTest, PauseFreezesOfflineOnlyButAlwaysTellsTheHud) {
 
   secure().SetString(keys::kGameMode, "MultiplayerMode");
   Load(1);
-  pause = engine.Find("/PausePanel")->GetComponent<PauseMenu>();
+  pause = FindAny("/PausePanel")->GetComponent<PauseMenu>();
   pause->Pause();
   EXPECT_EQ(engine.time().timeScale, 1) << "online rooms never freeze";
   EXPECT_EQ(plain().GetInt(keys::kPause, 0), 1);
@@ -211,7 +211,7 @@ TEST_F(LevelEndTest, PauseFreezesOfflineOnlyButAlwaysTellsTheHud) {
 
   secure().SetString(keys::kGameMode, "FreeDriveNight");
   Load(2);
-  pause = engine.Find("/PausePanel")->GetComponent<PauseMenu>();
+  pause = FindAny("/PausePanel")->GetComponent<PauseMenu>();
   pause->Pause();
   EXPECT_FALSE(pause->skipLevel->interactable);
   EXPECT_TRUE(pause->restart->interactable);
@@ -220,7 +220,7 @@ TEST_F(LevelEndTest, PauseFreezesOfflineOnlyButAlwaysTellsTheHud) {
 TEST_F(LevelEndTest, SkippingFromThePauseMenuUnfreezesAndUnlocks) {
   Play("DriftNight", 3, 2);
   secure().SetInt(keys::kDriftNightLevelNum, 3);
-  auto* pause = engine.Find("/PausePanel")->GetComponent<PauseMenu>();
+  auto* pause = FindAny("/PausePanel")->GetComponent<PauseMenu>();
   pause->Pause();
   pause->SkipLevel();
   FinishVideo(true);

@@ -143,9 +143,9 @@ TEST_F(LevelSelectTest, PressingTheThirdNightParkingButtonHandsLevelTwoToTheNigh
 TEST_F(LevelSelectTest, TheParkingDayListResetsTheModeAndUnlocksButtonsByName) {
   secure().SetString(keys::kGameMode, "Drift");
   secure().SetInt(keys::kParkingLevelNum, 3);
-  engine.Find("/ParkingList")->SetActive(true);
+  FindAny("/ParkingList")->SetActive(true);
   engine.Tick(kFrame);
-  auto* list = engine.Find("/ParkingList")->GetComponent<LevelController>();
+  auto* list = FindAny("/ParkingList")->GetComponent<LevelController>();
   EXPECT_EQ(secure().GetString(keys::kGameMode, ""), "0");
   EXPECT_EQ(list->parking, 3);
   for (int i = 0; i < 5; ++i) {

@@ -45,6 +45,16 @@ class LevelsFixture : public GameServicesFixture {
     return l;
   }
 
+  // An object of the active scene by path, active or not.
+  GameObject* FindAny(const std::string& path) const {
+    std::string p = path.substr(1);
+    size_t slash = p.find('/');
+    if (!engine.activeScene()) return nullptr;
+    GameObject* root = engine.activeScene()->FindRoot(p.substr(0, slash));
+    if (!root || slash == std::string::npos) return root;
+    return root->FindPath(p.substr(slash + 1));
+  }
+
   int ActiveIndex() const { return engine.activeScene() ? engine.activeScene()->buildIndex() : -1; }
 
   static GameObject* Child(std::vector<std::unique_ptr<GameObject>>& roots, Engine& e, const std::string& name,

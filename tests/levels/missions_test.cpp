@@ -26,6 +26,7 @@ class MissionsTest : public LevelsFixture {
     m->countText = engine.CreateObject("Count", entry)->AddComponent<Text>();
     GameObject* collect = engine.CreateObject("Collect", entry);
     m->collect = collect->AddComponent<Button>();
+    m->collect->onClick.AddListener([m] { m->Collect(); });
     collect->AddComponent<Image>();
     engine.CreateObject("Caption0", collect)->AddComponent<Text>()->color = Color::FromBytes(0, 0, 0);
     engine.CreateObject("Caption1", collect)->AddComponent<Text>()->color = Color::FromBytes(0, 0, 0);
