@@ -95,6 +95,7 @@ bool GameRuntime::Open(std::string& error) {
   auto& app = engine_->application();
   app.headless = options_.headless;
   app.developmentBuild = app.developmentBuild || options_.developmentBuild;
+  if (options_.seeded) engine_->SeedRandom(options_.seed);
   engine_->SetBuildList(BuildList());
   UseSceneFiles(*engine_, contentDir_);
   InstallEngineProperties();

@@ -128,10 +128,6 @@ void SpinAboutUp(Component& c, int degreesPerSecond) {
   c.transform().Rotate({0, static_cast<float>(degreesPerSecond) * c.engine().time().deltaTime, 0});
 }
 
-std::mt19937& Random(Engine& e) {
-  auto*& slot = e.Instance<std::mt19937>();
-  if (!slot) slot = e.Own(std::make_unique<std::mt19937>(std::random_device{}()));
-  return *slot;
-}
+std::mt19937& Random(Engine& e) { return e.random(); }
 
 }  // namespace trelvona::challenges

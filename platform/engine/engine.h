@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <functional>
 #include <map>
+#include <random>
 #include <memory>
 #include <set>
 #include <string>
@@ -171,6 +172,9 @@ class Engine {
   // ---- everything else --------------------------------------------------------
   Input& input() { return input_; }
   DeviceClock& clock() { return clock_; }
+  // Every random draw of the game comes from here, so one seed replays a run.
+  std::mt19937& random() { return random_; }
+  void SeedRandom(unsigned seed) { random_.seed(seed); }
   QualitySettings& quality() { return quality_; }
   ApplicationState& application() { return app_; }
   float listenerVolume = 1;
@@ -245,6 +249,7 @@ class Engine {
   Time time_;
   Input input_;
   DeviceClock clock_;
+  std::mt19937 random_{std::random_device{}()};
   QualitySettings quality_;
   ApplicationState app_;
   double fixedAccumulator_ = 0;
