@@ -2,6 +2,7 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
+#include "game/garage/number_format.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/button.h"
@@ -92,11 +93,11 @@ void MissionsInfo::Collect() {
   secure.SetInt(keys::MissionCollected(amount, name), 1);
   if (gold) {
     secure.SetInt(keys::kGold, secure.GetInt(keys::kGold, 0) + rewardAmount);
-    if (goldT) goldT->text = std::to_string(secure.GetInt(keys::kGold, 0));
+    if (goldT) goldT->text = FormatGrouped(secure.GetInt(keys::kGold, 0));
   }
   if (money) {
     secure.SetInt(keys::kMoney, secure.GetInt(keys::kMoney, 0) + rewardAmount);
-    if (moneyT) moneyT->text = std::to_string(secure.GetInt(keys::kMoney, 0));
+    if (moneyT) moneyT->text = FormatGrouped(secure.GetInt(keys::kMoney, 0));
   }
   CheckMission();
 }

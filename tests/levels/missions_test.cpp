@@ -85,6 +85,7 @@ TEST_F(MissionsTest, CollectingPaysEveryFlaggedCurrencyOnceAndStaysCollected) {
   ASSERT_TRUE(m->collect->Press());
   EXPECT_EQ(secure().GetInt(keys::kMoney, 0), 140);
   EXPECT_EQ(secure().GetInt(keys::kGold, 0), 47);
+  EXPECT_EQ(balance->text, "140") << "money is written last";
   EXPECT_EQ(secure().GetInt(keys::MissionCollected(5, "Spoiler"), 0), 1);
   EXPECT_FALSE(Usable(m));
   EXPECT_TRUE(ImageColor(m).SameBytes(MissionsInfo::GreenColor()));
