@@ -5,8 +5,11 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/canvas.h"
 #include "platform/engine/ui/canvas_group.h"
+#include "platform/engine/ui/image.h"
 #include "platform/engine/ui/rect_transform.h"
 #include "platform/engine/ui/scroll_rect.h"
+#include "platform/engine/ui/selectable.h"
+#include "platform/engine/ui/text.h"
 
 namespace trelvona {
 
@@ -17,9 +20,24 @@ CanvasRect CanvasRect::Intersect(const CanvasRect& o) const {
   return r;
 }
 
+namespace {
+
+bool IsWidget(const GameObject& o) {
+  return o.GetComponent<Image>() || o.GetComponent<Text>() || o.GetComponent<Selectable>() || o.GetComponent<ScrollRect>();
+}
+
+}  // namespace
+
 CanvasRect CanvasLayout::Place(const GameObject& object, const CanvasRect& parent) {
   const RectTransform* rt = object.GetComponent<RectTransform>();
-  if (!rt) return parent;
+  if (!rt) {
+    // A grouping object passes its parent's area on. A widget gets the engine's default
+    // rectangle instead: stretched over its parent, an image would hide the whole scene
+    // and a button would take every tap.
+    if (!IsWidget(object)) return parent;
+    static const RectTransform kDefault;
+    rt = &kDefault;
+  }
   float ax0 = parent.x0 + rt->anchorMin.x * parent.width();
   float ax1 = parent.x0 + rt->anchorMax.x * parent.width();
   float ay0 = parent.y0 + rt->anchorMin.y * parent.height();

@@ -35,7 +35,8 @@ class CanvasLayout {
   // Canvases by sortingOrder (ties in hierarchy order), each canvas's active subtree in
   // sibling order, so later nodes draw over earlier ones.
   static std::vector<WidgetNode> Build(Engine& engine);
-  // The rectangle a RectTransform-less object or a RectTransform gives inside `parent`.
+  // The rectangle an object gives inside `parent`: its RectTransform's, the parent's own for
+  // a grouping object without one, the default RectTransform's for a widget without one.
   static CanvasRect Place(const GameObject& object, const CanvasRect& parent);
 };
 

@@ -5,6 +5,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/canvas.h"
 #include "platform/engine/ui/canvas_group.h"
+#include "platform/engine/ui/button.h"
+#include "platform/engine/ui/image.h"
 #include "platform/engine/ui/rect_transform.h"
 
 using namespace trelvona;
@@ -66,6 +68,37 @@ TEST(CanvasLayout, CornerAnchorsStretchAndPivotFollowTheParent) {
   EXPECT_FLOAT_EQ(i->rect.y0, b->rect.y0 + 10);
   EXPECT_FLOAT_EQ(i->rect.y1, b->rect.y1 - 10);
   EXPECT_EQ(i->parent, b - layout.data());
+}
+
+TEST(CanvasLayout, WidgetsWithoutRectTransformTakeTheDefaultRectNotTheirParents) {
+  Engine engine;
+  auto* canvas = engine.CreateObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  // A grouping object without a RectTransform, as the city's sensor display uses.
+  auto* group = engine.CreateObject("Sensors", canvas);
+  auto* lamp = engine.CreateObject("Lamp", group);
+  lamp->AddComponent<Image>();
+  auto* button = engine.CreateObject("FullScreenButton", canvas);
+  button->AddComponent<Button>();
+  auto* placed = engine.CreateObject("Placed", group);
+  Rect(placed, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  auto layout = CanvasLayout::Build(engine);
+  const WidgetNode* g = NodeOf(layout, group);
+  const WidgetNode* l = NodeOf(layout, lamp);
+  const WidgetNode* b = NodeOf(layout, button);
+  const WidgetNode* p = NodeOf(layout, placed);
+  ASSERT_TRUE(g && l && b && p);
+  // The group hands its children the whole canvas...
+  EXPECT_FLOAT_EQ(p->rect.width(), 1920);
+  EXPECT_FLOAT_EQ(p->rect.height(), 1080);
+  EXPECT_FLOAT_EQ(g->rect.width(), 1920);
+  // ...but the bare image and button are 100 × 100 at the centre, not full-screen.
+  for (const WidgetNode* n : {l, b}) {
+    EXPECT_FLOAT_EQ(n->rect.x0, 910);
+    EXPECT_FLOAT_EQ(n->rect.x1, 1010);
+    EXPECT_FLOAT_EQ(n->rect.y0, 490);
+    EXPECT_FLOAT_EQ(n->rect.y1, 590);
+  }
 }
 
 TEST(CanvasLayout, CanvasesDrawBySortingOrderAndSkipInactiveSubtrees) {
