@@ -88,25 +88,29 @@ int WhitePixels(const PngImage& img, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-TEST(WindowScreenshot, MenuShowsTitleAndCityButtons) {
+TEST(WindowScreenshot, MenuShowsTheMainPanelButtons) {
   Shot s = RunGame("menu", 3, {});
   ASSERT_EQ(s.status, 0) << s.log;
   ASSERT_EQ(s.image.width, 1280);
   ASSERT_EQ(s.image.height, 720);
   EXPECT_GE(DistinctColours(s.image), 5u);
-  // The menu camera's background, away from every widget.
+  // The menu's shared background, away from every widget.
   EXPECT_TRUE(Near(s.image, 40, 680, 0x1E, 0x2A, 0x3A));
-  // The day and night buttons (canvas centres ∓300, 0; 480 × 140), near their top-left corners.
-  EXPECT_TRUE(Near(s.image, 300, 325, 0xF2, 0xA9, 0x00));
-  EXPECT_TRUE(Near(s.image, 980, 325, 0x30, 0x50, 0xA0));
-  // The white title sits in its rectangle above them, and nowhere near the bottom.
-  EXPECT_GT(WhitePixels(s.image, 340, 53, 940, 160), 500);
-  EXPECT_EQ(WhitePixels(s.image, 0, 600, 1280, 720), 0);
-  // The dark "DAY CITY" label inside the amber button.
+  // Daily rewards and free rewards (amber) and the watch-ad button (blue): 420 × 110 at
+  // canvas (-600, -250), (-150, -250) and (300, -250), sampled inside their corners.
+  EXPECT_TRUE(Near(s.image, 110, 500, 0xF2, 0xA9, 0x00));
+  EXPECT_TRUE(Near(s.image, 410, 500, 0xF2, 0xA9, 0x00));
+  EXPECT_TRUE(Near(s.image, 710, 500, 0x30, 0x50, 0xA0, 12));
+  // Between the buttons the background shows again.
+  EXPECT_TRUE(Near(s.image, 390, 526, 0x1E, 0x2A, 0x3A));
+  // The dark label inside the daily-rewards button, the white one inside the watch-ad button.
   int dark = 0;
-  for (int x = 300; x < 580; ++x)
-    if (s.image.at(x, 360)[0] < 80) ++dark;
+  for (int x = 110; x < 370; ++x)
+    if (s.image.at(x, 526)[0] < 80) ++dark;
   EXPECT_GT(dark, 10);
+  EXPECT_GT(WhitePixels(s.image, 710, 505, 970, 550), 50);
+  // Nothing white in the empty band below the buttons.
+  EXPECT_EQ(WhitePixels(s.image, 0, 600, 1280, 720), 0);
 }
 
 TEST(WindowScreenshot, DayCityDrawsSkyGroundAndMenuButton) {
@@ -123,4 +127,84 @@ TEST(WindowScreenshot, DayCityDrawsSkyGroundAndMenuButton) {
   EXPECT_LT(g[2], 0xC0);
   // The menu button in the top-left corner (canvas 30..290 × 950..1050).
   EXPECT_TRUE(Near(s.image, 30, 28, 0x20, 0x20, 0x20));
+}
+
+TEST(WindowScreenshot, GarageShowsTheCarInItsNewPaintAndTheGarageButtons) {
+  // The garage screen on its own: the main panel and the level select that share the
+  // menu scene are put away, then the selected car is painted yellow and bought.
+  Shot s = RunGame("garage_painted", 3,
+                   {"set /MenuCanvas.activeSelf false", "set /Canvas.activeSelf false",
+                    "set /LevelSelect.activeSelf false", "key set secure Money int 100000",
+                    "press /GarageCanvas/CustomizationButtons/ColorButton",
+                    "call @ColorCustomization ColorsObject /GarageCanvas/Customization/ColorPanel/ScrollView/Lists/Normal",
+                    "press /GarageCanvas/Customization/ColorPanel/Tabs/NormalTab",
+                    "press /GarageCanvas/Customization/ColorPanel/ScrollView/Lists/Normal/Yellow",
+                    "press /GarageCanvas/Customization/ColorPanel/BuyButton", "press /GarageCanvas/BackButton",
+                    "expect key secure PassatColorSelected == Yellow", "expect key secure Money == 99500"});
+  ASSERT_EQ(s.status, 0) << s.log;
+  EXPECT_GE(DistinctColours(s.image), 8u);
+  // The car in the middle of the screen: its lit roof side in the paint's yellow (242 192
+  // 20), its shaded back a darker yellow, still far from the background.
+  const std::uint8_t* top = s.image.at(640, 390);
+  EXPECT_GT(top[0], 200);
+  EXPECT_GT(top[1], 150);
+  EXPECT_LT(top[2], 80);
+  const std::uint8_t* back = s.image.at(640, 450);
+  EXPECT_GT(back[0], back[2] + 60);
+  EXPECT_GT(back[1], back[2] + 40);
+  // The browse arrows (#303840) left and right of the car at canvas (∓800, 0).
+  EXPECT_TRUE(Near(s.image, 20, 340, 0x30, 0x38, 0x40));
+  EXPECT_TRUE(Near(s.image, 1260, 340, 0x30, 0x38, 0x40));
+  // The customization row under the car, with white labels, and the car type above it.
+  EXPECT_TRUE(Near(s.image, 250, 540, 0x30, 0x38, 0x40));
+  EXPECT_GT(WhitePixels(s.image, 250, 545, 1030, 575), 200);
+  EXPECT_GT(WhitePixels(s.image, 540, 75, 740, 110), 200);
+  // The balance after the purchase, top left.
+  EXPECT_GT(WhitePixels(s.image, 100, 25, 250, 55), 100);
+}
+
+TEST(WindowScreenshot, ParkingLevelDrawsTheCarTheSlotAndTheParkedCars) {
+  Shot s = RunGame("parking_level", 3,
+                   {"key set secure GameMode string Parking", "key set secure ParkingLevelID int 0", "scene 1",
+                    "expect /Parking/ParkingLevels/1.activeSelf == true"});
+  ASSERT_EQ(s.status, 0) << s.log;
+  EXPECT_GE(DistinctColours(s.image), 8u);
+  // The day sky above the horizon and the ground below it, not hidden behind any widget.
+  EXPECT_TRUE(Near(s.image, 1000, 120, 0x8C, 0xC8, 0xF0));
+  EXPECT_TRUE(Near(s.image, 640, 650, 0x5B, 0x6B, 0x51, 6));
+  // The player's blue car in front of the camera.
+  const std::uint8_t* car = s.image.at(640, 420);
+  EXPECT_GT(car[2], car[0] + 80);
+  // The orange slot ahead of it, between the two grey parked cars.
+  const std::uint8_t* slot = s.image.at(715, 310);
+  EXPECT_GT(slot[0], 140);
+  EXPECT_LT(slot[1], 120);
+  EXPECT_LT(slot[2], 40);
+  for (int x : {625, 800}) {
+    const std::uint8_t* parked = s.image.at(x, 300);
+    EXPECT_LT(std::abs(parked[0] - parked[2]), 20) << x;
+    EXPECT_GT(parked[0], 90) << x;
+  }
+  // The gas pedal of the driving controls, bottom right.
+  EXPECT_GT(s.image.at(1150, 680)[0], 200);
+}
+
+TEST(WindowScreenshot, NightCityDrawsTheCarUnderADarkSky) {
+  Shot s = RunGame("night_city", 3, {"key set secure GameMode string FreeDriveNight", "scene 2",
+                                     "expect $scene.buildIndex == 2"});
+  ASSERT_EQ(s.status, 0) << s.log;
+  EXPECT_GE(DistinctColours(s.image), 6u);
+  // A night sky: dark, blue above red.
+  const std::uint8_t* sky = s.image.at(640, 120);
+  EXPECT_LT(sky[0] + sky[1] + sky[2], 120);
+  EXPECT_GT(sky[2], sky[0]);
+  // The dark ground, lighter than the sky, and the selected car on it.
+  const std::uint8_t* ground = s.image.at(300, 300);
+  EXPECT_GT(ground[0] + ground[1] + ground[2], sky[0] + sky[1] + sky[2]);
+  EXPECT_LT(ground[0] + ground[1] + ground[2], 200);
+  const std::uint8_t* car = s.image.at(640, 420);
+  EXPECT_GT(car[2], car[0] + 80);
+  // The menu button top left and the controls' gas pedal bottom right.
+  EXPECT_TRUE(Near(s.image, 30, 28, 0x20, 0x20, 0x20));
+  EXPECT_GT(s.image.at(1150, 680)[0], 180);
 }
