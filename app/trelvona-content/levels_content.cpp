@@ -339,7 +339,13 @@ json CityLevels(const LevelCity& city, unsigned seed) {
                                    {"parkingSensorCanvas", "/LevelHud/ParkingSensorCanvas"},
                                    {"cars", "/Cars"},
                                    {"testDrivePanel", "/TestDrive/TestDrivePanel"},
-                                   {"testDriveTime", "/TestDrive/TestDriveTime"}}})}};
+                                   {"testDriveTime", "/TestDrive/TestDriveTime"},
+                                   // The other subsystems' objects of the city, by their owners' paths.
+                                   {"resetButton", "/DrivingControls/ResetButton"},
+                                   {"drivingControlsCanvas", "/DrivingControls"},
+                                   {"spawnPoints", "/SpawnPoints"},
+                                   {"trafficSystem", "/TrafficSystem"},
+                                   {"trafficController", "/TrafficController"}}})}};
   json objects = json::array({controller, {{"name", "FreeDrive"}, {"active", false}}});
   objects.push_back(ModeRoot("Parking", "ParkingLevels", ParkingSet(parking, dice)));
   objects.push_back(ModeRoot("Parkour", "ParkourLevels", ParkourSet(parkour, dice)));
