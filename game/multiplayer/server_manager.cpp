@@ -53,6 +53,7 @@ void ServerManager::Describe(Fields& f) {
   f.op("SelectMap", &ServerManager::SelectMap);
   f.op("OnCreateRoomButtonClicked", &ServerManager::OnCreateRoomButtonClicked);
   f.op("OnBackButtonClicked", &ServerManager::OnBackButtonClicked);
+  f.op("JoinRandomRoom", &ServerManager::JoinRandomRoom);
   f.op("OnStartGameButtonClicked", &ServerManager::OnStartGameButtonClicked);
   f.op("Disconnect", &ServerManager::Disconnect);
   f.op("YenidenBaglan", &ServerManager::YenidenBaglan);
@@ -151,6 +152,13 @@ void ServerManager::OnCreateRoomButtonClicked() {
 void ServerManager::OnBackButtonClicked() {
   OnlineSession* s = session();
   if (s && s->room().InLobby()) s->room().LeaveLobby();
+}
+
+void ServerManager::JoinRandomRoom() {
+  OnlineSession* s = session();
+  if (!s || !s->room().IsConnected()) return;
+  if (s->room().InLobby()) s->room().LeaveLobby();
+  s->room().JoinRandomRoom();
 }
 
 void ServerManager::OnStartGameButtonClicked() {

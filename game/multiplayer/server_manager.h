@@ -56,6 +56,8 @@ class ServerManager : public Component, public RoomCallbacks {
   void SelectMap();
   void OnCreateRoomButtonClicked();
   void OnBackButtonClicked();
+  // Any open room; when there is none the service refuses and a fresh room is made.
+  void JoinRandomRoom();
   void OnStartGameButtonClicked();
   void Disconnect();
   void YenidenBaglan();
