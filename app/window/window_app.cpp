@@ -403,11 +403,22 @@ int WindowApp::Run(GameRuntime& runtime) {
       out[3] = static_cast<int>(std::lround(size.y));
     };
     SceneCollector::Collect(engine, items);
-    Camera* main = engine.MainCamera();
-    if (main && main->isActiveAndEnabled() && main->targetTexture.empty()) {
+    // Every camera drawing to the screen draws into its viewport, lowest depth first, so a
+    // city's car camera (depth 1) shows over the fixed main camera.
+    std::vector<Camera*> screenCameras;
+    for (Camera* c : engine.FindObjectsOfType<Camera>())
+      if (c->isActiveAndEnabled() && c->targetTexture.empty()) screenCameras.push_back(c);
+    std::stable_sort(screenCameras.begin(), screenCameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    for (Camera* c : screenCameras) {
+      float vx = std::clamp(c->rectX, 0.f, 1.f), vy = std::clamp(c->rectY, 0.f, 1.f);
+      float vw = std::clamp(c->rectW, 0.f, 1.f - vx), vh = std::clamp(c->rectH, 0.f, 1.f - vy);
+      if (vw <= 0 || vh <= 0) continue;
+      // The camera rect counts from the bottom-left of the game area.
+      Vector2 topLeft{box.x + vx * box.width, box.y + (1 - vy - vh) * box.height};
+      Vector2 size{vw * box.width, vh * box.height};
       int r[4];
-      toGl({box.x, box.y}, {box.width, box.height}, r);
-      m.renderer.Draw(items, SceneCollector::Setup(*main, box.width / std::max(1.f, box.height)), r[0], r[1], r[2], r[3]);
+      toGl(topLeft, size, r);
+      m.renderer.Draw(items, SceneCollector::Setup(*c, size.x / std::max(1.f, size.y)), r[0], r[1], r[2], r[3]);
     }
     // Cameras drawing into a render texture show wherever an image names that texture.
     std::set<std::string> renderTextures;

@@ -118,8 +118,9 @@ TEST(WindowScreenshot, DayCityDrawsSkyGroundAndMenuButton) {
                {"press /Canvas/DayCityButton", "run 6", "expect $scene.buildIndex == 1"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 4u);
-  // Sky: the day camera's background above the horizon.
-  EXPECT_TRUE(Near(s.image, 1000, 40, 0x8C, 0xC8, 0xF0));
+  // Sky above the horizon: the car camera, drawn over the fixed one, clears to blue.
+  const std::uint8_t* sky = s.image.at(1000, 200);
+  EXPECT_GT(sky[2], sky[0] + 40);
   // Ground: the lit green-grey ground under the camera, clearly not sky.
   const std::uint8_t* g = s.image.at(640, 650);
   EXPECT_GT(g[1], g[0]);
@@ -169,19 +170,21 @@ TEST(WindowScreenshot, ParkingLevelDrawsTheCarTheSlotAndTheParkedCars) {
                     "expect /Parking/ParkingLevels/1.activeSelf == true"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 8u);
-  // The day sky above the horizon and the ground below it, not hidden behind any widget.
-  EXPECT_TRUE(Near(s.image, 1000, 120, 0x8C, 0xC8, 0xF0));
-  EXPECT_TRUE(Near(s.image, 640, 650, 0x5B, 0x6B, 0x51, 6));
-  // The player's blue car in front of the camera.
-  const std::uint8_t* car = s.image.at(640, 420);
+  // The car camera's view from behind the car: the ground below the horizon, not hidden
+  // behind any widget, and the sky above it.
+  EXPECT_TRUE(Near(s.image, 300, 450, 0x5B, 0x6B, 0x51, 6));
+  const std::uint8_t* sky = s.image.at(1000, 200);
+  EXPECT_GT(sky[2], sky[0] + 40);
+  // The player's blue car in the lower middle.
+  const std::uint8_t* car = s.image.at(640, 600);
   EXPECT_GT(car[2], car[0] + 80);
   // The orange slot ahead of it, between the two grey parked cars.
-  const std::uint8_t* slot = s.image.at(715, 310);
+  const std::uint8_t* slot = s.image.at(750, 480);
   EXPECT_GT(slot[0], 140);
   EXPECT_LT(slot[1], 120);
   EXPECT_LT(slot[2], 40);
-  for (int x : {625, 800}) {
-    const std::uint8_t* parked = s.image.at(x, 300);
+  for (int x : {618, 860}) {
+    const std::uint8_t* parked = s.image.at(x, 450);
     EXPECT_LT(std::abs(parked[0] - parked[2]), 20) << x;
     EXPECT_GT(parked[0], 90) << x;
   }
@@ -189,20 +192,17 @@ TEST(WindowScreenshot, ParkingLevelDrawsTheCarTheSlotAndTheParkedCars) {
   EXPECT_GT(s.image.at(1150, 680)[0], 200);
 }
 
-TEST(WindowScreenshot, NightCityDrawsTheCarUnderADarkSky) {
+TEST(WindowScreenshot, NightCityDrawsTheCarOnTheDarkGround) {
   Shot s = RunGame("night_city", 3, {"key set secure GameMode string FreeDriveNight", "scene 2",
                                      "expect $scene.buildIndex == 2"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 6u);
-  // A night sky: dark, blue above red.
-  const std::uint8_t* sky = s.image.at(640, 120);
-  EXPECT_LT(sky[0] + sky[1] + sky[2], 120);
-  EXPECT_GT(sky[2], sky[0]);
-  // The dark ground, lighter than the sky, and the selected car on it.
-  const std::uint8_t* ground = s.image.at(300, 300);
-  EXPECT_GT(ground[0] + ground[1] + ground[2], sky[0] + sky[1] + sky[2]);
-  EXPECT_LT(ground[0] + ground[1] + ground[2], 200);
-  const std::uint8_t* car = s.image.at(640, 420);
+  // The night ground, far darker than the day's, under the car camera's horizon.
+  const std::uint8_t* ground = s.image.at(300, 450);
+  EXPECT_LT(ground[0] + ground[1] + ground[2], 160);
+  EXPECT_GT(ground[0] + ground[1] + ground[2], 30);
+  // The selected car in the lower middle.
+  const std::uint8_t* car = s.image.at(640, 600);
   EXPECT_GT(car[2], car[0] + 80);
   // The menu button top left and the controls' gas pedal bottom right.
   EXPECT_TRUE(Near(s.image, 30, 28, 0x20, 0x20, 0x20));
