@@ -29,6 +29,33 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+// Under the address sanitizer, the leak check runs after the GL driver has been unloaded,
+// so the driver's allocations would show without a module to suppress them by. Preloading
+// the driver (after the sanitizer runtime, which must come first) keeps it mapped.
+std::string DriverPreload() {
+#ifdef __SANITIZE_ADDRESS__
+  std::ifstream maps("/proc/self/maps");
+  std::string line, asan;
+  while (std::getline(maps, line)) {
+    size_t at = line.find('/');
+    if (at != std::string::npos && line.find("libasan.so") != std::string::npos) {
+      asan = line.substr(at);
+      break;
+    }
+  }
+  if (asan.empty()) return "";
+  std::string preload = asan + " libGLX_mesa.so.0";
+  for (const char* dri : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
+    if (fs::exists(dri)) {
+      preload += std::string(" ") + dri;
+      break;
+    }
+  return " LD_PRELOAD=" + Quote(preload);
+#else
+  return "";
+#endif
+}
+
 // Runs the game for `frames` frames at 1280×720 after the exec lines and loads the picture.
 Shot RunGame(const std::string& name, int frames, const std::vector<std::string>& exec) {
   Shot shot;
@@ -45,7 +72,7 @@ Shot RunGame(const std::string& name, int frames, const std::vector<std::string>
   fs::remove(png);
   std::string cmd = "env DISPLAY=" + x.display() + " LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy" +
                     " XDG_CONFIG_HOME=" + Quote(data.string()) + " LSAN_OPTIONS=suppressions=" +
-                    Quote(TRELVONA_LSAN_SUPPRESSIONS) + " " + Quote(TRELVONA_EXE) + " --dev --size 1280x720 --frames " +
+                    Quote(TRELVONA_LSAN_SUPPRESSIONS) + DriverPreload() + " " + Quote(TRELVONA_EXE) + " --dev --size 1280x720 --frames " +
                     std::to_string(frames) + " --screenshot " + Quote(png) + " --data-dir " + Quote(data.string());
   for (auto& line : exec) cmd += " --exec " + Quote(line);
   cmd += " > " + Quote(logPath) + " 2>&1";
