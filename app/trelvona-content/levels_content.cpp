@@ -82,7 +82,13 @@ json Box(const std::string& name, json position, json size, const std::string& m
   return o;
 }
 
-// A parking slot: the marker, its "Inside" volume and the four boundary triggers.
+// Where a driver lines up before entering a slot: this far out from the slot's end that
+// faces the level's start (the cars start at the city's origin), on the slot's axis, so
+// the last metres into the slot are driven straight.
+constexpr float kApproachDistance = 5;
+
+// A parking slot: the marker, its "Inside" volume, the four boundary triggers and the
+// approach point in front of it.
 json Slot(const std::string& name, float x, float z, float yaw, float width, float length, bool active) {
   json slot = {{"name", name}};
   if (!active) slot["active"] = false;
@@ -98,6 +104,10 @@ json Slot(const std::string& name, float x, float z, float yaw, float width, flo
       Box("Outside3", Vec(-width / 2, 0.5f, 0), Vec(edge, 1, length), "", "", true),
       Box("Outside4", Vec(width / 2, 0.5f, 0), Vec(edge, 1, length), "", "", true),
   });
+  float radians = yaw * 3.14159265f / 180.f;
+  bool startAhead = std::sin(radians) * -x + std::cos(radians) * -z > 0;
+  slot["children"].push_back({{"name", "Approach"},
+                              {"position", Vec(0, 0, (startAhead ? 1.f : -1.f) * (length / 2 + kApproachDistance))}});
   return slot;
 }
 
@@ -140,10 +150,13 @@ ParkingLevel MakeParking(Dice& dice, int index, int count) {
     x = dice.Between(-8, 8);
     float yaw = static_cast<float>(dice.Pick(0, 3) * 90) + (d >= 5 ? dice.Between(-20, 20) : 0);
     children.push_back(Slot("Slot" + std::to_string(s + 1), x, z, yaw, width, length, s == 0));
-    // Parked cars either side of the slot, closer as the level gets harder.
+    // Parked cars either side of the slot, closer as the level gets harder. "Either side"
+    // is across the slot, so they turn with it and never stand in its entry.
     float gap = width / 2 + 1.4f - 0.05f * static_cast<float>(d);
-    children.push_back(Obstacle("ParkedCar" + std::to_string(2 * s + 1), x - gap, z, yaw, Vec(1.8f, 1.4f, 4.3f)));
-    children.push_back(Obstacle("ParkedCar" + std::to_string(2 * s + 2), x + gap, z, yaw, Vec(1.8f, 1.4f, 4.3f)));
+    float across = yaw * 3.14159265f / 180.f;
+    float gx = gap * std::cos(across), gz = -gap * std::sin(across);
+    children.push_back(Obstacle("ParkedCar" + std::to_string(2 * s + 1), x - gx, z - gz, yaw, Vec(1.8f, 1.4f, 4.3f)));
+    children.push_back(Obstacle("ParkedCar" + std::to_string(2 * s + 2), x + gx, z + gz, yaw, Vec(1.8f, 1.4f, 4.3f)));
     z += 14 + dice.Between(0, 6);
   }
   int cones = 2 + d;
@@ -349,7 +362,23 @@ json CityLevels(const LevelCity& city, unsigned seed) {
   json objects = json::array({controller, {{"name", "FreeDrive"}, {"active", false}}});
   objects.push_back(ModeRoot("Parking", "ParkingLevels", ParkingSet(parking, dice)));
   objects.push_back(ModeRoot("Parkour", "ParkourLevels", ParkourSet(parkour, dice)));
-  objects.push_back(ModeRoot("Drift", "DriftLevels", DriftSet(drift, dice)));
+  // The drift rule lives on the drift root, so it only starts in a drift level; its
+  // texts are the drift score canvas's and the drift result canvas's.
+  json driftRoot = ModeRoot("Drift", "DriftLevels", DriftSet(drift, dice));
+  driftRoot["components"] = json::array({{{"type", "DriftSystem"},
+                                          {"coefficientText", "/DriftCanvas/BgImages/Coefficient"},
+                                          {"totalDriftScoreText", "/DriftModeCanvas/TotalScore"},
+                                          {"totalDriftScoreInGameText", "/DriftCanvas/InGame/Score"},
+                                          {"currentDriftScoreText", "/DriftCanvas/BgImages/CurrentScore"},
+                                          {"startTimeText", "/DriftCanvas/InGame/StartTime"},
+                                          {"timeleftText", "/DriftCanvas/InGame/TimeLeft"},
+                                          {"levelSuccesful", "/DriftModeCanvas"},
+                                          {"levelFailed", "/LevelEnd/LevelFailed"},
+                                          {"inGame", "/DriftCanvas/InGame"},
+                                          {"bgImages", "/DriftCanvas/BgImages"},
+                                          {"driftLevels", "/Drift/DriftLevels"},
+                                          {"cars", "/Cars"}}});
+  objects.push_back(driftRoot);
   objects.push_back(ModeRoot("Checkpoint", "CheckpointLevels", CheckpointSet(checkpoint, dice)));
   return {{"materials", Materials(night)}, {"objects", objects}};
 }
@@ -491,9 +520,21 @@ json CityPanels() {
   json levelEnd = Canvas("LevelEnd", json::array({SuccessMenu("LevelCompleted"), SuccessMenu("ParkourCompleted"), FailureMenu()}), true, 20);
   json testDrive = Canvas("TestDrive", json::array({Label("TestDriveTime", "30", 0, 460, 200, 100, 64, false),
                                                     Panel("TestDrivePanel", json::array({Label("Title", "TEST DRIVE OVER", 0, 200, 900, 120, 56)}), false)}));
-  json driftCanvas = Canvas("DriftCanvas", json::array());
+  json driftCanvas = Canvas("DriftCanvas",
+                            json::array({{{"name", "InGame"},
+                                          {"active", false},
+                                          {"children", json::array({Label("StartTime", "0:00", -820, 340, 240, 80, 44),
+                                                                    Label("TimeLeft", "TIMELEFT: 0", 0, 460, 500, 90, 48),
+                                                                    Label("Score", "SCORE: 0/0", 0, 370, 600, 80, 44)})}},
+                                         {{"name", "BgImages"},
+                                          {"active", false},
+                                          {"components", json::array({Rect(0, 200, 420, 180), {{"type", "Image"}, {"color", "#00000080"}}})},
+                                          {"children", json::array({Label("Coefficient", "", 0, 240, 400, 80, 52),
+                                                                    Label("CurrentScore", "", 0, 160, 400, 80, 48)})}}}));
+  json driftResult = ResultCanvas("DriftModeCanvas", "driftCompletedLevel", "DriftNextLevel");
+  driftResult["children"].push_back(Label("TotalScore", "SCORE: 0", 0, 150, 600, 90, 48));
   return {{"objects", json::array({rewards, hud, pauseCanvas, levelEnd, driftCanvas,
-                                   ResultCanvas("DriftModeCanvas", "driftCompletedLevel", "DriftNextLevel"),
+                                   driftResult,
                                    ResultCanvas("CheckpointModeCanvas", "levelCompletedLevel", "CheckpointNextLevel"), testDrive})}};
 }
 
