@@ -56,7 +56,9 @@ TEST_F(LobbyEdgesTest, RenameTakesFiveAsciiCharactersAndExactlyThePrice) {
     EXPECT_EQ(c.secure().GetString("PlayerName", ""), k.renamed ? k.typed : "Start");
     EXPECT_EQ(c.secure().GetInt("Gold", -1), k.renamed ? k.gold - name->gold : k.gold);
     EXPECT_EQ(name->playerNameMenu->activeSelf(), !k.renamed);
-    if (k.renamed) EXPECT_EQ(name->goldText->text, k.gold == name->gold ? "00" : "150");
+    if (k.renamed) {
+      EXPECT_EQ(name->goldText->text, k.gold == name->gold ? "00" : "150");
+    }
   }
   EXPECT_FALSE(PlayerName::HasNonASCIIChars("Plain ASCII 123"));
   EXPECT_TRUE(PlayerName::HasNonASCIIChars("Çağrı"));
