@@ -23,7 +23,8 @@ void MultiplayerController::Describe(Fields& f) {
 void MultiplayerController::Start() {
   check = false;
   if (playerName) playerName->text.clear();
-  if (trafficSystem) trafficSystem->SetActive(false);
+  // Online, the traffic controller may already have removed the traffic for good.
+  if (GameObject::Exists(trafficSystem)) trafficSystem->SetActive(false);
 }
 
 void MultiplayerController::OnClickedButton() {
