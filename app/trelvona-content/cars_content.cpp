@@ -242,6 +242,8 @@ json CarsRoot(bool city) {
 
 const std::string kCanvas = "/GarageCanvas";
 const std::string kController = "/GarageController";
+const std::string kSettings = "/Settings";
+const std::string kSettingsAids = kSettings + "/SettingsCanvas/GameplayPage/";
 
 json Rect(float x, float y, float w, float h) {
   return {{"type", "RectTransform"}, {"anchoredPosition", json::array({x, y})}, {"sizeDelta", json::array({w, h})}};
@@ -324,14 +326,25 @@ json SimpleColourList(const std::vector<PaintSpec>& list, const std::string& inf
   return entries;
 }
 
+// Shows or hides an object from a widget, with no component of its own to call.
+json SetActive(const std::string& target, bool on) { return Call(target, "GameObject", "SetActive", json::array({on})); }
+
 json ColorPanel() {
   std::string panel = kCanvas + "/Customization/ColorPanel";
+  std::string lists = panel + "/ScrollView/Lists/";
   json tabs = json::array();
   float x = -450;
   for (auto& kind : kPaintKinds) {
-    tabs.push_back(ButtonObject(std::string(kind.list) + "Tab", kind.list, x, 300,
-                                json::array({Call(kController, "ColorCustomization", "CheckColorType", json::array({kind.type})),
-                                             Call(panel, "ScrollRectTransform", "Check")})));
+    // A tab shows only its own list, and the panel then buys and previews from that list:
+    // the scroll view follows whichever list is left shown.
+    json calls = json::array();
+    for (auto& other : kPaintKinds)
+      if (&other != &kind) calls.push_back(SetActive(lists + other.list, false));
+    calls.push_back(SetActive(lists + kind.list, true));
+    calls.push_back(Call(kController, "ColorCustomization", "ColorsObject", json::array({lists + kind.list})));
+    calls.push_back(Call(kController, "ColorCustomization", "CheckColorType", json::array({kind.type})));
+    calls.push_back(Call(panel, "ScrollRectTransform", "Check"));
+    tabs.push_back(ButtonObject(std::string(kind.list) + "Tab", kind.list, x, 300, std::move(calls)));
     x += 300;
   }
   json children = json::array();
@@ -412,6 +425,18 @@ json SpoilerPanel() {
                                     SelectWithCaptions("SelectButton", 200, -280, json::array({Call(kController, "SpoilerCustomization", "SelectButt")}))})}};
 }
 
+// The wheel and suspension panels open only once a rewarded video has unlocked them: until
+// then a lock lies over the button and takes its presses. The menu's rewards own the unlock.
+const std::string kMenuRewards = "/MenuManager";
+
+json LockedButton(json button, const std::string& lockName, const std::string& unlock) {
+  button["children"].push_back({{"name", lockName},
+                                {"components", json::array({Rect(0, 0, 300, 90), {{"type", "Image"}, {"color", "#000000A0"}},
+                                                            {{"type", "Button"}, {"onClick", json::array({Call(kMenuRewards, "MainMenuAds", unlock)})}}})},
+                                {"children", json::array({Label("Label", "WATCH AD", 0, 0, 28)})}});
+  return button;
+}
+
 json GarageCanvas() {
   std::string c = kCanvas;
   json children = json::array();
@@ -444,11 +469,15 @@ json GarageCanvas() {
                       {"children", json::array({ButtonObject("ColorButton", "PAINT", -450, -300,
                                                              json::array({Call(kController, "GarageController", "ColorButton"),
                                                                           Call(c + "/Customization/ColorPanel", "ScrollRectTransform", "Check")})),
-                                                ButtonObject("WheelButton", "WHEELS", -150, -300, json::array({Call(kController, "GarageController", "WheelButton")})),
-                                                ButtonObject("SuspensionButton", "SUSPENSION", 150, -300,
-                                                             json::array({Call(kController, "GarageController", "SuspensionButton")})),
+                                                LockedButton(ButtonObject("WheelButton", "WHEELS", -150, -300,
+                                                                          json::array({Call(kController, "GarageController", "WheelButton")})),
+                                                             "WheelButtonLock", "Wheel"),
+                                                LockedButton(ButtonObject("SuspensionButton", "SUSPENSION", 150, -300,
+                                                                          json::array({Call(kController, "GarageController", "SuspensionButton")})),
+                                                             "SuspensionButtonLock", "Suspension"),
                                                 ButtonObject("SpoilerButton", "SPOILER", 450, -300,
                                                              json::array({Call(kController, "GarageController", "SpoilerButton"),
+                                                                          SetActive(c + "/Customization/SpoilerPanel", true),
                                                                           Call(kController, "SpoilerCustomization", "CheckSpoiler")}))})}});
   json back = ButtonObject("BackButton", "BACK", -800, 400, json::array({Call(kController, "GarageController", "BackButton")}));
   back["active"] = false;
@@ -492,7 +521,14 @@ json GarageControllerObject() {
                  {"massText", c + "/Figures/MassText"},
                  {"driveChoiceText", c + "/Figures/DriveChoiceText"},
                  {"testDriveText", c + "/TestDriveButton/TestDriveText"},
-                 {"testDriveButton", c + "/TestDriveButton"}};
+                 {"testDriveButton", c + "/TestDriveButton"},
+                 // The driver aids live on the settings panel; the garage switches them on
+                 // for a fresh profile.
+                 {"settings", kSettings},
+                 {"aBS", kSettingsAids + "ABS"},
+                 {"eSP", kSettingsAids + "ESP"},
+                 {"tCS", kSettingsAids + "TCS"},
+                 {"sH", kSettingsAids + "SH"}};
   std::string paint = cu + "/ColorPanel";
   json color = {{"type", "ColorCustomization"},
                 {"colors", paint + "/ScrollView/Lists/Normal"},

@@ -22,8 +22,18 @@ namespace trelvona {
 
 class GarageFixture : public CoreFixture {
  protected:
-  // Builds the garage; `before` runs on the stores first (a profile from earlier runs).
+    // The garage reaches into its neighbours of the menu: the real settings panel (its
+  // driver aids), adopted first so that the panel has synced its toggles from the store
+  // before the garage's first run, and the rewards' unlocks of the wheel and suspension
+  // buttons, here without the rest of the rewards menu.
   void OpenGarage() {
+    auto settings = LoadSceneFile(engine, "content/scenes/menu/settings.json");
+    ASSERT_TRUE(settings.error.empty()) << settings.error;
+    for (auto& root : settings.roots) engine.Adopt(std::move(root));
+    auto rewards = LoadSceneText(engine, R"({"objects": [{"name": "MenuManager", "components": [{"type": "MainMenuAds"}]}]})",
+                                 "menu rewards");
+    ASSERT_TRUE(rewards.error.empty()) << rewards.error;
+    for (auto& root : rewards.roots) engine.Adopt(std::move(root));
     auto loaded = LoadSceneFile(engine, "content/generated/cars/garage.json");
     ASSERT_TRUE(loaded.error.empty()) << loaded.error;
     for (auto& root : loaded.roots) engine.Adopt(std::move(root));

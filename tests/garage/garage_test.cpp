@@ -2,9 +2,11 @@
 
 #include "game/core/profile_keys.h"
 #include "game/garage/number_format.h"
+#include "game/services/settings.h"
 #include "platform/engine/log.h"
 #include "platform/engine/rigidbody.h"
 #include "platform/engine/ui/slider.h"
+#include "platform/engine/ui/toggle.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "tests/garage/garage_fixture.h"
 
@@ -36,6 +38,15 @@ TEST_F(GarageTest, FreshProfileIsSeededOnceWithTheStarterCarInItsDefaultPaint) {
   EXPECT_EQ(secure().GetString(keys::ColorSelected(starter)), info.defaultColorName);
   EXPECT_EQ(secure().GetInt(keys::BodyColorOwned(starter, info.defaultColorName)), 1);
   for (auto key : {keys::kAbsToggle, keys::kEspToggle, keys::kTcsToggle, keys::kSHToggle}) EXPECT_EQ(secure().GetInt(key), 1) << key;
+  // Each of the garage's aids is the settings panel's toggle of the same aid.
+  auto* panel = Find("/Settings")->GetComponent<Settings>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(garage->settings, panel->gameObject());
+  EXPECT_EQ(garage->aBS, panel->abs);
+  EXPECT_EQ(garage->eSP, panel->esp);
+  EXPECT_EQ(garage->tCS, panel->tcs);
+  EXPECT_EQ(garage->sH, panel->sH);
+  for (Toggle* aid : {panel->abs, panel->esp, panel->tcs, panel->sH}) EXPECT_TRUE(aid->isOn()) << aid->gameObject()->name();
   EXPECT_EQ(plain().GetInt(keys::kSoundBool), 1);
   EXPECT_EQ(plain().GetInt(keys::kMusicBool), 1);
   EXPECT_EQ(plain().GetInt(keys::kFPS), 60);
@@ -66,7 +77,11 @@ TEST_F(GarageTest, LaterRunShowsTheStoredCarAndABalanceOfZeroAsDoubleZero) {
     EXPECT_EQ(garage->cars->GetChild(i)->activeSelf(), CarAt(i) == "Velora") << CarAt(i);
   // Nothing of the first run happens again.
   EXPECT_EQ(secure().GetInt(keys::kGold), 0);
-  EXPECT_FALSE(plain().HasKey(keys::kFPS));
+  // (The settings panel writes its own device defaults, so the garage's are seen through
+  // what the panel leaves alone.)
+  EXPECT_NE(plain().GetInt(keys::kSoundBool), 1);
+  EXPECT_FALSE(secure().HasKey(keys::kAbsToggle));
+  EXPECT_FALSE(Find("/Settings")->GetComponent<Settings>()->abs->isOn());
 }
 
 TEST_F(GarageTest, BrowsingStopsAtBothEnds) {
