@@ -358,7 +358,10 @@ json CityLevels(const LevelCity& city, unsigned seed) {
                                    {"drivingControlsCanvas", "/DrivingControls"},
                                    {"spawnPoints", "/SpawnPoints"},
                                    {"trafficSystem", "/TrafficSystem"},
-                                   {"trafficController", "/TrafficController"}}})}};
+                                   {"trafficController", "/TrafficController"},
+                                   {"chatCanvas", "/ChatSystem/ChatCanvas"},
+                                   {"chatSystem", "/ChatSystem"},
+                                   {"multiplayerController", "/MultiplayerHUD"}}})}};
   json objects = json::array({controller, {{"name", "FreeDrive"}, {"active", false}}});
   objects.push_back(ModeRoot("Parking", "ParkingLevels", ParkingSet(parking, dice)));
   objects.push_back(ModeRoot("Parkour", "ParkourLevels", ParkourSet(parkour, dice)));
