@@ -586,6 +586,29 @@ json LevelButton(const std::string& path, int index, const MenuFamily& f, float 
 
 constexpr int kPerRow = 12;
 
+// A night family's header is locked until a watched video opens it: its object name is
+// the unlock key ("NightParkingButton", ...) and its first child the lock over it.
+std::string NightUnlockKey(const std::string& family) {
+  const std::string night = "Night";
+  if (family.size() <= night.size() || family.compare(family.size() - night.size(), night.size(), night) != 0)
+    return "";
+  return "Night" + family.substr(0, family.size() - night.size()) + "Button";
+}
+
+json SectionHeader(const MenuFamily& f) {
+  std::string key = NightUnlockKey(f.name);
+  json header = ButtonObject(key.empty() ? "Header" : key, f.name, 0, 0,
+                             {Call("/LevelManager", "LevelManager", f.refresh)}, 600, 90, "#3050A0");
+  if (key.empty()) return header;
+  json lock = {{"name", "Lock"},
+               {"components", json::array({Rect(0, 0, 600, 90), {{"type", "Image"}, {"color", "#000000B4"}},
+                                           {{"type", "Button"},
+                                            {"onClick", json::array({Call("/MenuManager", "NightModeAds", "OnClickButton",
+                                                                          json::array({key}))})}}})}};
+  header["children"].insert(header["children"].begin(), lock);
+  return header;
+}
+
 json LevelSelect(json& manager) {
   json sections = json::array();
   float y = 0;
@@ -599,7 +622,7 @@ json LevelSelect(json& manager) {
     float rows = static_cast<float>((count + kPerRow - 1) / kPerRow);
     sections.push_back({{"name", f.name},
                         {"components", json::array({Rect(0, y, 1400, 120 + rows * 110)})},
-                        {"children", json::array({ButtonObject("Header", f.name, 0, 0, {Call("/LevelManager", "LevelManager", f.refresh)}, 600, 90, "#3050A0"),
+                        {"children", json::array({SectionHeader(f),
                                                   {{"name", "Buttons"}, {"components", json::array({Rect(0, -110, 1400, rows * 110)})}, {"children", buttons}}})}});
     manager[f.parentField] = sectionPath + "/Buttons";
     manager[std::string("unlocked") + f.spriteStem] = Sprite(true, f);
