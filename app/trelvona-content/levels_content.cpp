@@ -521,8 +521,28 @@ json CityPanels() {
   json pauseCanvas = WithComponent(Canvas("PauseCanvas", json::array({pausePanel}), true, 30),
                                    {{"type", "ResPause"}, {"Res", {"/LevelHud"}}});
   json levelEnd = Canvas("LevelEnd", json::array({SuccessMenu("LevelCompleted"), SuccessMenu("ParkourCompleted"), FailureMenu()}), true, 20);
-  json testDrive = Canvas("TestDrive", json::array({Label("TestDriveTime", "30", 0, 460, 200, 100, 64, false),
-                                                    Panel("TestDrivePanel", json::array({Label("Title", "TEST DRIVE OVER", 0, 200, 900, 120, 56)}), false)}));
+  // The panel at the end of a test drive: the car's figures and the way back to the garage.
+  const std::string info = "/TestDrive/TestDrivePanel/Info";
+  json testDrivePanel = Panel("TestDrivePanel",
+                              json::array({Label("Title", "TEST DRIVE OVER", 0, 300, 900, 120, 56),
+                                           WithComponent({{"name", "Info"},
+                                                          {"children", json::array({Label("MaxSpeed", "", -300, 150, 500, 70, 40),
+                                                                                    Label("Torque", "", -300, 70, 500, 70, 40),
+                                                                                    Label("Brakes", "", -300, -10, 500, 70, 40),
+                                                                                    Label("Mass", "", 300, 150, 500, 70, 40),
+                                                                                    Label("Drive", "", 300, 70, 500, 70, 40)})}},
+                                                         {{"type", "TestDriveCarInformation"},
+                                                          {"maxSpeed", info + "/MaxSpeed"},
+                                                          {"torque", info + "/Torque"},
+                                                          {"brakes", info + "/Brakes"},
+                                                          {"massText", info + "/Mass"},
+                                                          {"driveChoiceText", info + "/Drive"},
+                                                          {"cars", "/Cars"}}),
+                                           WithComponent(ButtonObject("MainMenu", "GARAGE", 0, -250,
+                                                                      {Call("/TestDrive/TestDrivePanel/MainMenu", "TestDriveButton", "MainMenu")}),
+                                                         {{"type", "TestDriveButton"}})}),
+                              false);
+  json testDrive = Canvas("TestDrive", json::array({Label("TestDriveTime", "30", 0, 460, 200, 100, 64, false), testDrivePanel}));
   json driftCanvas = Canvas("DriftCanvas",
                             json::array({{{"name", "InGame"},
                                           {"active", false},
