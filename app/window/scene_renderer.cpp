@@ -39,8 +39,8 @@ void main() {
   // Shapes are lit on whichever side faces the eye.
   if (dot(n, v) < 0.0) n = -n;
   float diffuse = max(dot(n, kSun), 0.0);
-  float spec = uGloss * pow(max(dot(n, normalize(kSun + v)), 0.0), 8.0 + 120.0 * uGloss);
-  vec3 lit = uColor.rgb * (0.38 + 0.7 * diffuse) + vec3(0.5 * spec) + uEmission;
+  float specular = uGloss * pow(max(dot(n, normalize(kSun + v)), 0.0), 8.0 + 120.0 * uGloss);
+  vec3 lit = uColor.rgb * (0.38 + 0.7 * diffuse) + vec3(0.5 * specular) + uEmission;
   frag = vec4(lit, uColor.a);
 }
 )";
