@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     std::printf("trelvona: no display found; playing the headless demo tour instead\n");
   }
 
+  std::string demoDataDir;
   if (script.empty()) {
     // Without a window the game plays its demo tour headless so a person still sees it run.
     options.headless = true;
@@ -131,9 +132,18 @@ int main(int argc, char** argv) {
     if (options.dataDir.empty()) {
       // The demo plays a fresh install each time and leaves the player's profile alone.
       options.dataDir = (std::filesystem::temp_directory_path() / ("trelvona-demo-" + std::to_string(::getpid()))).string();
+      demoDataDir = options.dataDir;
     }
   }
 
+  // Declared before the runtime so the demo's throw-away profile goes after the game closed it.
+  struct RemoveOnExit {
+    std::string dir;
+    ~RemoveOnExit() {
+      std::error_code ec;
+      if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+  } demoProfile{demoDataDir};
   GameRuntime runtime(options);
   std::string error;
   if (!runtime.Open(error)) {
