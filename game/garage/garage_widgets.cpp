@@ -1,6 +1,11 @@
 #include "game/garage/garage_widgets.h"
 
+#include "game/core/profile.h"
+#include "game/core/profile_keys.h"
 #include "game/garage/car_info.h"
+#include "game/garage/garage_controller.h"
+#include "game/garage/number_format.h"
+#include "platform/engine/ui/text.h"
 #include "platform/engine/renderer.h"
 
 namespace trelvona {
@@ -51,6 +56,22 @@ Material* MaterialOf(GameObject* object) {
   if (!object) return nullptr;
   auto* renderer = object->GetComponent<Renderer>();
   return renderer ? renderer->material() : nullptr;
+}
+
+bool BuyCarColour(Component& panel, std::string_view pickedKey,
+                  const std::function<std::string(std::string_view car, std::string_view colour)>& ownedKey,
+                  int price, std::string& carName, std::string& colorName, int& userMoney) {
+  auto& secure = SecurePrefs(panel);
+  auto* garage = GarageController::Instance(panel.engine());
+  colorName = secure.GetString(pickedKey, "");
+  if (garage) carName = garage->carName;
+  userMoney = secure.GetInt(keys::kMoney, 0);
+  if (colorName.empty() || userMoney < price || secure.GetInt(ownedKey(carName, colorName), 0) == 1) return false;
+  secure.SetInt(ownedKey(carName, colorName), 1);
+  userMoney -= price;
+  secure.SetInt(keys::kMoney, userMoney);
+  if (garage && garage->userMoneyText) garage->userMoneyText->text = FormatGrouped(userMoney);
+  return true;
 }
 
 }  // namespace trelvona

@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers the garage panels share: showing and hiding widgets that may be left
 // unset in the scene, and finding a car of a container by its name.
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/button.h"
@@ -24,6 +26,13 @@ inline void SetInteractable(Button* button, bool on) {
 // owned; select, greyed out with the "selected" caption, when it is the one worn.
 void ShowColourButtons(Button* buy, Button* select, GameObject* selectText, GameObject* selectedText, bool owned,
                        bool worn);
+
+// The rim and neon panels' purchase: the colour last picked (stored under `pickedKey`) is
+// bought for the garage's current car when the money reaches `price` and the car does not
+// own it yet. Fills in the car, the colour and the balance; true when it was bought.
+bool BuyCarColour(Component& panel, std::string_view pickedKey,
+                  const std::function<std::string(std::string_view car, std::string_view colour)>& ownedKey,
+                  int price, std::string& carName, std::string& colorName, int& userMoney);
 
 // Hides every child of `container`.
 void HideChildren(GameObject* container);

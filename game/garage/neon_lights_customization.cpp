@@ -108,17 +108,8 @@ void NeonLightsCustomization::SelectButt() {
 }
 
 void NeonLightsCustomization::ColorPurchased() {
-  auto& secure = SecurePrefs(*this);
-  auto* garage = GarageController::Instance(engine());
-  colorName = secure.GetString(keys::kNeonColorName, "");
-  if (garage) carName = garage->carName;
-  userMoney = secure.GetInt(keys::kMoney, 0);
-  if (colorName.empty() || userMoney < colorPrice || secure.GetInt(keys::NeonColorOwned(carName, colorName), 0) == 1)
-    return;
-  secure.SetInt(keys::NeonColorOwned(carName, colorName), 1);
-  userMoney -= colorPrice;
-  secure.SetInt(keys::kMoney, userMoney);
-  if (garage && garage->userMoneyText) garage->userMoneyText->text = FormatGrouped(userMoney);
+  auto ownedKey = [](std::string_view car, std::string_view colour) { return keys::NeonColorOwned(car, colour); };
+  if (!BuyCarColour(*this, keys::kNeonColorName, ownedKey, colorPrice, carName, colorName, userMoney)) return;
   SelectButt();
   Show(buyButton, false);
 }

@@ -105,19 +105,11 @@ void WheelCustomization::SelectButt() {
 }
 
 void WheelCustomization::ColorPurchased() {
-  auto& secure = SecurePrefs(*this);
-  auto* garage = GarageController::Instance(engine());
-  colorName = secure.GetString(keys::kWheelColorName, "");
-  if (garage) carName = garage->carName;
-  userMoney = secure.GetInt(keys::kMoney, 0);
-  if (colorName.empty() || userMoney < colorPrice || secure.GetInt(keys::WheelColorOwned(carName, colorName), 0) == 1)
-    return;
-  secure.SetInt(keys::WheelColorOwned(carName, colorName), 1);
-  userMoney -= colorPrice;
-  secure.SetInt(keys::kMoney, userMoney);
-  if (garage && garage->userMoneyText) garage->userMoneyText->text = FormatGrouped(userMoney);
+  auto ownedKey = [](std::string_view car, std::string_view colour) { return keys::WheelColorOwned(car, colour); };
+  if (!BuyCarColour(*this, keys::kWheelColorName, ownedKey, colorPrice, carName, colorName, userMoney)) return;
   SelectButt();
   Show(buyButton, false);
+  auto& secure = SecurePrefs(*this);
   secure.SetInt(keys::kWheelMission, secure.GetInt(keys::kWheelMission, 0) + 1);
 }
 
