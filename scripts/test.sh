@@ -10,6 +10,9 @@ echo "== sanitizer build =="
 bash scripts/build.sh build-asan -DTRELVONA_SANITIZE=ON -DTRELVONA_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+# The sanitizer build is only needed for its test run; dropping it halves the disk the
+# whole run needs.
+rm -rf build-asan
 
 echo "== normal build =="
 bash scripts/build.sh build
