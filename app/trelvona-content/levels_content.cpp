@@ -87,6 +87,29 @@ json Box(const std::string& name, json position, json size, const std::string& m
 // the last metres into the slot are driven straight.
 constexpr float kApproachDistance = 5;
 
+// The approach point's place on the slot's axis, in the slot's own frame.
+float ApproachZ(float x, float z, float yaw, float length) {
+  float radians = yaw * 3.14159265f / 180.f;
+  bool startAhead = std::sin(radians) * -x + std::cos(radians) * -z > 0;
+  return (startAhead ? 1.f : -1.f) * (length / 2 + kApproachDistance);
+}
+
+// The straight run into a slot that must stay free of obstacles, in the slot's own frame:
+// the slot itself and its approach point with a car length of run-up behind it, a metre
+// wider than the slot on either side so the car can swing in.
+struct EntryLane {
+  static constexpr float kRunUp = 4.5f;
+  static constexpr float kSideRoom = 1;
+  float halfWidth, nearZ, farZ;  // nearZ < farZ
+
+  static EntryLane Of(float width, float length, float approachZ) {
+    float side = approachZ < 0 ? -1.f : 1.f;
+    float outer = approachZ + side * kRunUp;
+    float inner = -side * length / 2;
+    return {width / 2 + kSideRoom, std::min(outer, inner), std::max(outer, inner)};
+  }
+};
+
 // A parking slot: the marker, its "Inside" volume, the four boundary triggers and the
 // approach point in front of it.
 json Slot(const std::string& name, float x, float z, float yaw, float width, float length, bool active) {
@@ -104,10 +127,7 @@ json Slot(const std::string& name, float x, float z, float yaw, float width, flo
       Box("Outside3", Vec(-width / 2, 0.5f, 0), Vec(edge, 1, length), "", "", true),
       Box("Outside4", Vec(width / 2, 0.5f, 0), Vec(edge, 1, length), "", "", true),
   });
-  float radians = yaw * 3.14159265f / 180.f;
-  bool startAhead = std::sin(radians) * -x + std::cos(radians) * -z > 0;
-  slot["children"].push_back({{"name", "Approach"},
-                              {"position", Vec(0, 0, (startAhead ? 1.f : -1.f) * (length / 2 + kApproachDistance))}});
+  slot["children"].push_back({{"name", "Approach"}, {"position", Vec(0, 0, ApproachZ(x, z, yaw, length))}});
   return slot;
 }
 
@@ -214,6 +234,25 @@ json ParkingSet(const Family& f, Dice& dice) {
 }
 
 // ---- parkour: ramps and walls on the way to one slot.
+
+// A wall standing in the slot's entry lane slides sideways out of it, to the side it
+// already leans to, so the course stays as drawn and the last run into the slot is free.
+// Walls and the slot are unturned here, so the lane's frame is the slot's position.
+void ClearEntryLane(json& children, const EntryLane& lane, float slotX, float slotZ) {
+  constexpr float kClearance = 0.5f;
+  for (auto& o : children) {
+    if (o["name"].get<std::string>().rfind("Wall", 0) != 0) continue;
+    json& size = o["components"][0]["size"];
+    float halfW = size[0].get<float>() / 2, halfD = size[2].get<float>() / 2;
+    float x = o["position"][0].get<float>() - slotX, z = o["position"][2].get<float>() - slotZ;
+    bool acrossLane = std::abs(x) < lane.halfWidth + halfW;
+    bool alongLane = z + halfD > lane.nearZ && z - halfD < lane.farZ;
+    if (!acrossLane || !alongLane) continue;
+    float side = x < 0 ? -1.f : 1.f;
+    o["position"][0] = Round2(slotX + side * (lane.halfWidth + halfW + kClearance));
+  }
+}
+
 json ParkourSet(const Family& f, Dice& dice) {
   json list = json::array();
   for (int i = 0; i < f.count; ++i) {
@@ -231,7 +270,9 @@ json ParkourSet(const Family& f, Dice& dice) {
                                   Vec(dice.Between(2, 5), 1.2f, 0.5f)));
       z += 16 + 4 * t;
     }
-    children.push_back(Slot("Slot1", dice.Between(-3, 3), z, 0, 3.2f - 0.6f * t, 5.8f - 0.5f * t, true));
+    float slotX = dice.Between(-3, 3), width = 3.2f - 0.6f * t, length = 5.8f - 0.5f * t;
+    ClearEntryLane(children, EntryLane::Of(width, length, ApproachZ(slotX, z, 0, length)), slotX, z);
+    children.push_back(Slot("Slot1", slotX, z, 0, width, length, true));
     list.push_back({{"name", name},
                     {"active", false},
                     {"components", json::array({{{"type", "ParkourInfo"}, {"parkingArea", {LevelPath(f, name) + "/Slot1"}}}})},
@@ -857,8 +898,65 @@ class LevelCheck {
         Problem(file, slot->Path(), "slot has no \"Outside" + std::to_string(i) + "\" boundary");
   }
 
+  // Where a box stands on the ground, as its corners seen from above in `frame`'s
+  // coordinates (x, z).
+  static std::vector<Vector2> Footprint(const BoxCollider& box, const Transform& frame) {
+    const Transform& t = box.gameObject()->transform();
+    std::vector<Vector2> corners;
+    for (int i = 0; i < 8; ++i) {
+      Vector3 local{box.center.x + box.size.x * ((i & 1) ? 0.5f : -0.5f), box.center.y + box.size.y * ((i & 2) ? 0.5f : -0.5f),
+                    box.center.z + box.size.z * ((i & 4) ? 0.5f : -0.5f)};
+      Vector3 p = frame.InverseTransformPoint(t.TransformPoint(local));
+      corners.push_back({p.x, p.z});
+    }
+    return corners;
+  }
+
+  // Separating axes: the lane's two and the box's own two sides, seen from above.
+  static bool OnLane(const std::vector<Vector2>& footprint, const Vector2& boxSide, const Vector2& boxFront,
+                     const EntryLane& lane) {
+    std::vector<Vector2> laneCorners = {{-lane.halfWidth, lane.nearZ}, {lane.halfWidth, lane.nearZ},
+                                        {-lane.halfWidth, lane.farZ}, {lane.halfWidth, lane.farZ}};
+    for (Vector2 axis : {Vector2{1, 0}, Vector2{0, 1}, boxSide, boxFront}) {
+      if (axis.Magnitude() < 1e-4f) continue;  // a side standing upright has no footprint axis
+      auto span = [&](const std::vector<Vector2>& points) {
+        float lo = 1e30f, hi = -1e30f;
+        for (auto& p : points) {
+          float d = p.x * axis.x + p.y * axis.y;
+          lo = std::min(lo, d);
+          hi = std::max(hi, d);
+        }
+        return std::pair{lo, hi};
+      };
+      auto [a0, a1] = span(footprint);
+      auto [b0, b1] = span(laneCorners);
+      if (a1 <= b0 || b1 <= a0) return false;
+    }
+    return true;
+  }
+
+  // A car lines up on the slot's approach point and drives straight in: nothing solid of
+  // the level may stand on that run.
+  void CheckEntryLane(const std::string& file, GameObject* level, GameObject* slot) {
+    GameObject* approach = slot->FindChild("Approach");
+    GameObject* end = slot->FindChild("Outside1");
+    GameObject* side = slot->FindChild("Outside4");
+    if (!approach) return Problem(file, slot->Path(), "slot has no \"Approach\" point");
+    if (!end || !side) return;  // reported by CheckSlot
+    EntryLane lane = EntryLane::Of(2 * std::abs(side->transform().localPosition().x),
+                                   2 * std::abs(end->transform().localPosition().z), approach->transform().localPosition().z);
+    const Transform& frame = slot->transform();
+    for (auto* box : level->GetComponentsInChildren<BoxCollider>(true)) {
+      if (box->isTrigger) continue;
+      const Transform& t = box->gameObject()->transform();
+      Vector3 sideAxis = frame.InverseTransformDirection(t.right()), frontAxis = frame.InverseTransformDirection(t.forward());
+      if (OnLane(Footprint(*box, frame), {sideAxis.x, sideAxis.z}, {frontAxis.x, frontAxis.z}, lane))
+        Problem(file, box->gameObject()->Path(), "stands in the entry lane of " + slot->Path());
+    }
+  }
+
   template <class Info>
-  void CheckSlotLevels(const std::string& file, GameObject* container, const char* type) {
+  void CheckSlotLevels(const std::string& file, GameObject* container, const char* type, bool clearLane = false) {
     for (auto& level : container->children()) {
       auto* info = level->GetComponent<Info>();
       if (!info) {
@@ -868,6 +966,8 @@ class LevelCheck {
       std::string field = std::string(type) + ".parkingArea";
       if (info->parkingArea.empty()) Problem(file, level->Path(), field + ": no slot");
       for (auto* slot : info->parkingArea) CheckSlot(file, level.get(), field, slot);
+      if (clearLane && !info->parkingArea.empty() && info->parkingArea.front())
+        CheckEntryLane(file, level.get(), info->parkingArea.front());
     }
   }
 
@@ -933,7 +1033,7 @@ class LevelCheck {
                                                    "]: not level " + std::to_string(k) + " of " + where);
       levelCounts[city.counts[i].first] = static_cast<int>(std::min<size_t>(s.list->size(), static_cast<size_t>(container->childCount())));
       if (i == 0) CheckSlotLevels<ParkingInfo>(file, container, "ParkingInfo");
-      if (i == 1) CheckSlotLevels<ParkourInfo>(file, container, "ParkourInfo");
+      if (i == 1) CheckSlotLevels<ParkourInfo>(file, container, "ParkourInfo", true);
       if (i == 2) CheckCheckpointLevels(file, container);
       if (i == 3) CheckDriftLevels(file, container);
     }
