@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "game/multiplayer/online_session.h"
+#include "game/services/keep_first.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -62,16 +63,74 @@ bool ChatGui::EnterHeld(Engine& engine) {
 }
 
 void ChatGui::Awake() {
-  ChatGui*& current = engine().Instance<ChatGui>();
-  if (current && current != this) {
-    current->Disconnect();
-    engine().Destroy(current->gameObject());
+  kept_ = KeepFirstAcrossLoads(*this);
+  if (!kept_) {
+    HandOverTo(*Current(engine()));
+    return;
   }
-  current = this;
+  if (OnlineSession* s = OnlineSession::Of(engine())) s->AddListener(&roomWatch_);
+  destroyHook_ = engine().AddDestroyHook([this](Component* c) { Forget(c); });
+}
+
+// The kept panel outlives the scenes whose widgets it was linked to.
+void ChatGui::Forget(const Component* gone) {
+  auto drop = [gone](auto*& field) {
+    if (field == gone) field = nullptr;
+  };
+  drop(KullaniciAdiText);
+  drop(MesajYazmaInputu);
+  drop(YazilanYazilarinTexti);
+  drop(messageText);
+  drop(playerList);
+}
+
+GameObject* ChatGui::Live(GameObject*& object) {
+  if (object && (!GameObject::Exists(object) || object->destroying())) object = nullptr;
+  return object;
+}
+
+namespace {
+bool Inside(const GameObject* o, const GameObject* root) { return o == root || o->IsChildOf(root); }
+GameObject* ObjectOf(GameObject* o) { return o; }
+GameObject* ObjectOf(Component* c) { return c ? c->gameObject() : nullptr; }
+}  // namespace
+
+// A copy loaded with a later scene reaches the kept panel's own widgets already (the
+// loader resolves kept objects first); what it links to outside itself, such as the
+// room HUD's player list, belongs to the new scene and replaces the former scene's.
+void ChatGui::HandOverTo(ChatGui& kept) const {
+  auto take = [this](auto*& to, auto* from) {
+    GameObject* o = ObjectOf(from);
+    if (o && GameObject::Exists(o) && !o->destroying() && !Inside(o, gameObject())) to = from;
+  };
+  take(kept.KullaniciAdiText, KullaniciAdiText);
+  take(kept.BaglantiDurumLabel, BaglantiDurumLabel);
+  take(kept.ChatPanel, ChatPanel);
+  take(kept.MesajYazmaInputu, MesajYazmaInputu);
+  take(kept.YazilanYazilarinTexti, YazilanYazilarinTexti);
+  take(kept.messageText, messageText);
+  take(kept.playerList, playerList);
+  take(kept.playerListPanel, playerListPanel);
+  take(kept.chatButton2, chatButton2);
+}
+
+// A city whose chat object starts inactive never wakes its copy; the kept panel takes
+// the copy's links itself when the city starts the chat.
+void ChatGui::AdoptLaterCopies() {
+  for (ChatGui* copy : engine().FindObjectsOfType<ChatGui>(true)) {
+    if (copy == this || copy->destroying()) continue;
+    copy->HandOverTo(*this);
+    engine().Destroy(copy->gameObject());
+  }
+}
+
+std::string ChatGui::CurrentRoomName() const {
+  OnlineSession* s = OnlineSession::Of(engine());
+  const NetRoom* room = s ? s->room().CurrentRoom() : nullptr;
+  return room ? room->name : "";
 }
 
 void ChatGui::Start() {
-  engine().DontDestroyOnLoad(gameObject());
   if (KullaniciAdiText) {
     KullaniciAdiText->text.clear();
     KullaniciAdiText->gameObject()->SetActive(true);
@@ -83,19 +142,29 @@ void ChatGui::Start() {
                   .count();
     userId_ = "User " + std::to_string(static_cast<int>(ms % 99));
   }
-  OnlineSession* s = OnlineSession::Of(engine());
-  const NetRoom* room = s ? s->room().CurrentRoom() : nullptr;
-  roomName = room ? room->name : "";
+  roomName = CurrentRoomName();
 }
 
 void ChatGui::Connect() {
+  if (kept_) AdoptLaterCopies();
   OnlineSession* s = OnlineSession::Of(engine());
   if (!s) return;
+  roomName = CurrentRoomName();
+  ChatClient& chat = s->chat();
+  if (connected_ && s->chatRelay().target == this && chat.State() != ChatState::Disconnected) {
+    // Still connected from an earlier room: under the same name it only changes channel
+    // (a connection still under way subscribes `roomName` when it completes).
+    if (chat.UserId() == userId_) {
+      if (chat.CanChat()) JoinRoomChannel();
+      return;
+    }
+    Disconnect();
+  }
   auto settings = s->Settings();
   if (!settings) return;
   s->chatRelay().target = this;
   connected_ = s->chat().Connect(settings->host, settings->port, settings->appVersion, userId_);
-  if (BaglantiDurumLabel) BaglantiDurumLabel->SetActive(true);
+  if (Live(BaglantiDurumLabel)) BaglantiDurumLabel->SetActive(true);
 }
 
 void ChatGui::Disconnect() {
@@ -103,30 +172,39 @@ void ChatGui::Disconnect() {
   if (!s || s->chatRelay().target != this) return;
   if (connected_) s->chat().Disconnect();
   connected_ = false;
+  channel_.clear();
   s->chatRelay().target = nullptr;
 }
 
 // The session pumps the chat client at the start of every frame for whichever panel
 // holds it; a panel only has to let go of it when it goes.
 void ChatGui::OnDestroy() {
+  if (!kept_) return;
+  engine().RemoveDestroyHook(destroyHook_);
+  if (OnlineSession* s = OnlineSession::Of(engine())) s->RemoveListener(&roomWatch_);
   Disconnect();
-  if (Current(engine()) == this) engine().Instance<ChatGui>() = nullptr;
+  ReleaseKept(*this);
 }
 void ChatGui::OnApplicationQuit() { Disconnect(); }
 
 // ---- chat events -------------------------------------------------------------------
 
-void ChatGui::OnConnected() {
+void ChatGui::OnConnected() { JoinRoomChannel(); }
+
+void ChatGui::JoinRoomChannel() {
   ChatClient* c = chatClient();
   if (!c) return;
+  if (!channel_.empty() && channel_ != roomName) LeaveRoomChannel();
+  channel_ = roomName;
   c->Subscribe({roomName}, GecmisMesajlariGorebilmeTercihi, -1);
-  if (BaglantiDurumLabel) BaglantiDurumLabel->SetActive(false);
+  if (Live(BaglantiDurumLabel)) BaglantiDurumLabel->SetActive(false);
   if (KullaniciAdiText) KullaniciAdiText->text = "Bağlanan Kişi: " + userId_;
   c->PublishMessage(roomName, kJoined);
   c->SetOnlineStatus(ChatClient::kOnline, "Hey!");
 }
 
 void ChatGui::OnDisconnected() {
+  channel_.clear();
   if (ChatClient* c = chatClient()) c->PublishMessage(roomName, kLeft);
 }
 
@@ -135,11 +213,21 @@ void ChatGui::OnSubscribed(const std::vector<std::string>& channels, const std::
   if (!channels.empty()) ShowChannel(channels.front());
 }
 
-void ChatGui::OnUnsubscribed(const std::vector<std::string>& channels) {
-  for (const std::string& ch : channels) {
-    Log::Debug("Kanaldan Ayrıldın :" + ch + "'.");
-    if (ChatClient* c = chatClient()) c->PublishMessage(ch, "Left");
+// The farewell goes out while the panel is still in the channel; once the service has
+// taken it out, the channel no longer accepts its lines.
+void ChatGui::LeaveRoomChannel() {
+  ChatClient* c = chatClient();
+  if (channel_.empty() || !c || !c->CanChat()) {
+    channel_.clear();
+    return;
   }
+  c->PublishMessage(channel_, "Left");
+  c->Unsubscribe({channel_});
+  channel_.clear();
+}
+
+void ChatGui::OnUnsubscribed(const std::vector<std::string>& channels) {
+  for (const std::string& ch : channels) Log::Debug("Kanaldan Ayrıldın :" + ch + "'.");
 }
 
 void ChatGui::OnUserSubscribed(const std::string& channel, const std::string& user) {
@@ -204,10 +292,10 @@ void ChatGui::OnClickSend() {
 void ChatGui::OnClickedChatPanel() {
   if (MesajYazmaInputu && !MesajYazmaInputu->text().empty()) return;
   isChatPanel = !isChatPanel;
-  if (ChatPanel) ChatPanel->SetActive(isChatPanel);
+  if (Live(ChatPanel)) ChatPanel->SetActive(isChatPanel);
   if (playerList) playerList->interactable = !isChatPanel;
-  if (chatButton2) chatButton2->SetActive(!isChatPanel);
-  if (playerListPanel && playerListPanel->activeSelf() && playerList) playerList->onClick.Invoke();
+  if (Live(chatButton2)) chatButton2->SetActive(!isChatPanel);
+  if (Live(playerListPanel) && playerListPanel->activeSelf() && playerList) playerList->onClick.Invoke();
 }
 
 }  // namespace trelvona

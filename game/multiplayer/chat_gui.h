@@ -7,6 +7,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/net/chat_listener.h"
+#include "platform/net/room_client.h"
 
 namespace trelvona {
 
@@ -40,8 +41,9 @@ class ChatGui : public Component, public ChatListener {
   void SetKullaniciAdi(const std::string& id) { userId_ = id; }
 
   void Describe(Fields& f) override;
-  // The panel of the latest online city; an earlier one, still kept from a former
-  // room, is removed when a new one wakes.
+  // The first panel of the run. It is kept across scene loads; a later city's copy
+  // hands it that city's room widgets and removes itself, so whatever the new scene
+  // refers to on the panel is the kept one.
   static ChatGui* Current(Engine& engine) { return engine.Instance<ChatGui>(); }
 
   void Awake() override;
@@ -49,6 +51,8 @@ class ChatGui : public Component, public ChatListener {
   void OnDestroy() override;
   void OnApplicationQuit() override;
 
+  // Connects the chat, or, when it is already up from an earlier room, moves it to the
+  // channel of the room now entered.
   void Connect();
   void ShowChannel(const std::string& channelName);
   void SendChatMessage(const std::string& inputLine);
@@ -70,10 +74,31 @@ class ChatGui : public Component, public ChatListener {
   static bool EnterHeld(Engine& engine);
 
  private:
+  // Leaving a room takes the panel out of that room's channel.
+  class RoomWatch : public RoomCallbacks {
+   public:
+    explicit RoomWatch(ChatGui& chat) : chat_(chat) {}
+    void OnLeftRoom() override { chat_.LeaveRoomChannel(); }
+
+   private:
+    ChatGui& chat_;
+  };
+
   ChatClient* chatClient() const;
   void Disconnect();
+  void JoinRoomChannel();
+  void LeaveRoomChannel();
+  void AdoptLaterCopies();
+  void HandOverTo(ChatGui& kept) const;
+  void Forget(const Component* gone);
+  static GameObject* Live(GameObject*& object);
+  std::string CurrentRoomName() const;
   std::string userId_;
+  std::string channel_;     // the room channel this panel is subscribed to
   bool connected_ = false;  // this panel started the chat client's connection
+  bool kept_ = false;
+  int destroyHook_ = -1;
+  RoomWatch roomWatch_{*this};
 };
 
 }  // namespace trelvona

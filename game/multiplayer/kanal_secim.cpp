@@ -27,7 +27,7 @@ void KanalSecim::KanalSetEt(const std::string& Kanal) {
 }
 
 void KanalSecim::OnPointerClick() {
-  if (auto* chat = engine().FindObjectOfType<ChatGui>()) chat->ShowChannel(_kanal);
+  if (auto* chat = ChatGui::Current(engine())) chat->ShowChannel(_kanal);
 }
 
 }  // namespace trelvona

@@ -20,6 +20,7 @@
 #include "platform/engine/audio_source.h"
 #include "platform/engine/material.h"
 #include "platform/engine/renderer.h"
+#include "platform/engine/scene_file.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
@@ -108,6 +109,40 @@ std::vector<Tree> Menu(Engine& e) {
   return roots;
 }
 
+// The chat panel and what the city links to on it come from scene data, as in the
+// game, so a city loaded again reaches the panel kept from the first one.
+const char* kChatScene = R"({"objects": [
+  {"name": "ChatSystem", "components": [{"type": "ChatGui",
+     "KullaniciAdiText": "/ChatSystem/ChatCanvas/ChatPanel/User",
+     "BaglantiDurumLabel": "/ChatSystem/ChatCanvas/ChatPanel/Connecting",
+     "ChatPanel": "/ChatSystem/ChatCanvas/ChatPanel",
+     "MesajYazmaInputu": "/ChatSystem/ChatCanvas/ChatPanel/Input",
+     "YazilanYazilarinTexti": "/ChatSystem/ChatCanvas/ChatPanel/Lines",
+     "messageText": "/ChatSystem/ChatCanvas/Latest",
+     "chatButton2": "/ChatSystem/ChatCanvas/ChatButton2"}],
+   "children": [{"name": "ChatCanvas", "children": [
+     {"name": "ChatButton", "components": [{"type": "Button"}]},
+     {"name": "ChatButton2", "components": [{"type": "Button"}]},
+     {"name": "Latest", "components": [{"type": "Text"}]},
+     {"name": "ChannelButton", "components": [{"type": "KanalSecim"}, {"type": "Button"}]},
+     {"name": "ChatPanel", "active": false, "children": [
+       {"name": "User", "components": [{"type": "Text"}]},
+       {"name": "Connecting", "active": false},
+       {"name": "Input", "components": [{"type": "InputField"}]},
+       {"name": "Lines", "components": [{"type": "Text"}]}]}]}]},
+  {"name": "ChatLinks", "components": [{"type": "required",
+     "chat": "/ChatSystem/ChatCanvas/ChatButton", "chat2": "/ChatSystem/ChatCanvas/ChatButton2"}]}
+]})";
+
+void ChatSystem(Engine& e, std::vector<Tree>& roots, Button* listButton, GameObject* listPanel) {
+  SceneFileResult chat = LoadSceneText(e, kChatScene, "chat");
+  ASSERT_TRUE(chat.error.empty()) << chat.error;
+  auto* gui = chat.roots[0]->GetComponent<ChatGui>();
+  gui->playerList = listButton;
+  gui->playerListPanel = listPanel;
+  for (auto& r : chat.roots) roots.push_back(std::move(r));
+}
+
 GameObject* LightButton(GameObject* controls, const char* name, bool imageOnChild) {
   GameObject* b = Child(controls, name);
   b->AddComponent<Button>();
@@ -140,19 +175,9 @@ std::vector<Tree> City(Engine& e) {
   auto* listButton = ChildWith<Button>(hudRoot.get(), "PlayerListButton");
   listButton->onClick.AddListener([hud] { hud->OnClickedButton(); });
 
-  auto* chat = hudRoot->AddComponent<ChatGui>();
-  chat->ChatPanel = Child(hudRoot.get(), "ChatPanel", false);
-  chat->KullaniciAdiText = ChildWith<Text>(chat->ChatPanel, "User");
-  chat->BaglantiDurumLabel = Child(chat->ChatPanel, "Connecting", false);
-  chat->MesajYazmaInputu = ChildWith<InputField>(chat->ChatPanel, "Input");
-  chat->YazilanYazilarinTexti = ChildWith<Text>(chat->ChatPanel, "Lines");
-  chat->messageText = ChildWith<Text>(hudRoot.get(), "Latest");
-  chat->playerList = listButton;
-  chat->playerListPanel = hud->playerList;
-  chat->chatButton2 = Child(hudRoot.get(), "ChatButton2");
-  ChildWith<KanalSecim>(hudRoot.get(), "ChannelButton")->gameObject()->AddComponent<Button>();
   ChildWith<NamePickGui>(hudRoot.get(), "NamePick");
   roots.push_back(std::move(hudRoot));
+  ChatSystem(e, roots, listButton, hud->playerList);
 
   auto controls = Obj(e, HornMp::kControlsName);
   controls->AddComponent<FakeMobileButtons>();

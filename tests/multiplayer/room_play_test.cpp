@@ -1,4 +1,5 @@
 // Two and more whole game clients meet in a room on a real loopback room service.
+#include "game/core/required.h"
 #include "game/multiplayer/chat_gui.h"
 #include "game/multiplayer/emission.h"
 #include "game/multiplayer/horn_mp.h"
@@ -214,6 +215,63 @@ TEST_F(RoomPlayTest, TwoRoomsNeverShareChatLinesAndAThirteenthPlayerIsRefused) {
   }, 1.0);
   EXPECT_FALSE(late.room().InRoom());
   EXPECT_EQ(a.room().CurrentRoom()->playerCount, 12);
+}
+
+// Leave a room for the lobby and enter another: the chat panel kept from the first city
+// serves the second one, in the second room's channel only.
+TEST_F(RoomPlayTest, ASecondRoomInOneSessionChatsThroughTheKeptPanelInItsOwnChannel) {
+  GameClient& traveller = LobbyClient("Traveller");
+  CreateRoom(traveller, "Amber", "", false);
+  GameClient& anchor = LobbyClient("Anchor");
+  PressRoomLine(anchor, "Amber", "");
+  ASSERT_TRUE(PumpUntil([&] { return anchor.SceneIndex() == 1 && anchor.chat()->SeciliKanal == "Amber"; }));
+  ASSERT_TRUE(PumpUntil([&] { return traveller.chat()->SeciliKanal == "Amber"; }));
+  traveller.chat()->SendChatMessage("in amber");
+  ASSERT_TRUE(PumpUntil([&] { return anchor.chat()->messageText->text == "Traveller: in amber"; }));
+
+  ChatGui* kept = traveller.chat();
+  GameObject* keptRoot = kept->gameObject();
+  // Pausing the app in a room is how a player leaves it for the menu.
+  traveller.hud()->OnApplicationPause(true);
+  ASSERT_TRUE(PumpUntil([&] { return traveller.SceneIndex() == 0 && traveller.lobby(); }));
+  ASSERT_TRUE(PumpUntil([&] { return anchor.chat()->messageText->text == "Traveller: Left"; }));
+  traveller.lobby()->OnLoginButtonClicked();
+  ASSERT_TRUE(PumpUntil([&] { return traveller.room().InLobby(); }));
+
+  GameClient& birch = LobbyClient("Birch");
+  CreateRoom(birch, "Bark", "", false);
+  PressRoomLine(traveller, "Bark", "");
+  ASSERT_TRUE(PumpUntil([&] { return traveller.SceneIndex() == 1 && traveller.MyCar() && traveller.CarCopies().size() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return birch.CarCopies().size() == 1; }));
+  PumpFrames(2);
+
+  // One panel, the kept one, and everything the new city links to on it is alive.
+  EXPECT_EQ(traveller.chat(), kept);
+  ASSERT_TRUE(GameObject::Exists(keptRoot));
+  EXPECT_EQ(traveller.engine.FindObjectsOfType<ChatGui>(true).size(), 1u);
+  auto* links = traveller.Find("ChatLinks")->GetComponent<required>();
+  EXPECT_EQ(links->chat, keptRoot->FindPath("ChatCanvas/ChatButton"));
+  EXPECT_EQ(links->chat2, keptRoot->FindPath("ChatCanvas/ChatButton2"));
+  EXPECT_EQ(kept->playerList, traveller.Find("HUD/PlayerListButton")->GetComponent<Button>());
+  EXPECT_EQ(kept->playerListPanel, traveller.hud()->playerList);
+
+  ASSERT_TRUE(PumpUntil([&] { return kept->SeciliKanal == "Bark" && birch.chat()->SeciliKanal == "Bark"; }));
+  EXPECT_EQ(kept->KullaniciAdiText->text, "Bağlanan Kişi: Traveller");
+  kept->SendChatMessage("in bark");
+  ASSERT_TRUE(PumpUntil([&] { return birch.chat()->messageText->text == "Traveller: in bark"; }));
+  ASSERT_TRUE(PumpUntil([&] { return kept->messageText->text == "Traveller: in bark"; }));
+  PumpFrames(30);
+  EXPECT_NE(birch.chat()->YazilanYazilarinTexti->text.find("Traveller: <color=green>Joined</color>\n"), std::string::npos);
+  EXPECT_EQ(birch.chat()->YazilanYazilarinTexti->text.find("amber"), std::string::npos);
+  EXPECT_EQ(kept->YazilanYazilarinTexti->text.find("amber"), std::string::npos);
+  EXPECT_EQ(anchor.chat()->YazilanYazilarinTexti->text.find("bark"), std::string::npos);
+
+  // The chat button reaches the second city's player list through the kept panel.
+  traveller.hud()->OnClickedButton();
+  ASSERT_TRUE(traveller.hud()->playerList->activeSelf());
+  kept->OnClickedChatPanel();
+  EXPECT_TRUE(kept->ChatPanel->activeSelf());
+  EXPECT_FALSE(traveller.hud()->playerList->activeSelf());
 }
 
 }  // namespace
