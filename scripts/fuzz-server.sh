@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# fuzz-server.sh [SECONDS]: builds the server's message-decoder fuzzer with clang in
-# build-fuzz/ and runs it for a bounded time (default 20 s) from the seed corpus.
+# fuzz-server.sh [SECONDS] [BUILD_DIR]: builds the server's message-decoder fuzzer with
+# clang in BUILD_DIR (default build-fuzz/) and runs it for a bounded time (default 20 s)
+# from the seed corpus. Exits non-zero when the fuzzer finds a crash; the input that
+# crashed is kept in BUILD_DIR/crashes/.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELVONA_TESTS=OFF -DTRELVONA_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target trelvona_server_fuzzer
+build=$(realpath -m "${2:-$repo/build-fuzz}")
+cores=$(nproc 2>/dev/null || echo 2)
+jobs=$(( cores < 4 ? cores : 4 ))
+cmake -S "$repo/fuzz" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$jobs" --target trelvona_server_fuzzer
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp fuzz/corpus/* "$work"/
-./build-fuzz/fuzz/trelvona_server_fuzzer -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$work"
+cp "$repo"/fuzz/corpus/* "$work"/
+mkdir -p "$build/crashes"
+"$build/trelvona_server_fuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+  -artifact_prefix="$build/crashes/" "$work"
