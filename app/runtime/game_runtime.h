@@ -39,6 +39,9 @@ struct ScriptHooks {
   // Reads a key; `type` receives "int", "string" or "" when missing.
   std::function<std::string(const std::string& store, const std::string& key, std::string& type)> keyGet;
   std::function<bool(const std::string& store, const std::string& key)> keyHas;
+  // Where a widget was laid out on the screen: left, top, right and bottom in window
+  // pixels from the top-left; false when it is not on a shown canvas. Window build only.
+  std::function<bool(GameObject* widget, float rect[4])> screenRect;
 };
 
 // A named engine value scripts read and write with `$name`.
@@ -63,8 +66,15 @@ class GameRuntime {
   ScriptHooks& hooks() { return hooks_; }
   std::map<std::string, EngineProperty>& properties() { return properties_; }
 
-  // Runs one frame of dt seconds.
-  void Step(float dt) { engine_->Tick(dt); }
+  // Runs one frame of dt seconds, as script lines do.
+  void Step(float dt) {
+    stepping_ = true;
+    engine_->Tick(dt);
+    stepping_ = false;
+  }
+  // True during Step: the frame's time is the script's, not the wall clock's (the window
+  // build's own frames call the engine directly with the time they really took).
+  bool stepping() const { return stepping_; }
   // Packages that want a say in how a run is wired add an initialiser here; each runs
   // once in Open, in order of `order`, and returns "" or why the game cannot start.
   static void AddInitializer(int order, std::function<std::string(GameRuntime&)> init);
@@ -80,6 +90,7 @@ class GameRuntime {
   std::string contentDir_;
   ScriptHooks hooks_;
   std::map<std::string, EngineProperty> properties_;
+  bool stepping_ = false;
 };
 
 }  // namespace trelvona

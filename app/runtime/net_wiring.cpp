@@ -68,20 +68,19 @@ std::string WireNet(GameRuntime& rt) {
   unsigned seed = rt.options().seeded ? rt.options().seed : std::random_device{}();
   OnlineSession& session = OnlineSession::Install(e, [endpoint] { return endpoint->Settings(); }, seed);
 
-  // Headless time runs as fast as frames allow; a room service and the other players
-  // live on the wall clock, so while online each frame takes at least its own length.
-  if (rt.options().headless) {
-    auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-    e.AddFrameHook(FramePhase::BeginFrame, [&e, &session, last] {
-      auto now = std::chrono::steady_clock::now();
-      bool online = session.room().State() != ClientState::Disconnected || session.chat().State() != ChatState::Disconnected;
-      if (online) {
-        auto due = *last + std::chrono::duration<double>(e.time().unscaledDeltaTime);
-        if (now < due) std::this_thread::sleep_until(due);
-      }
-      *last = std::chrono::steady_clock::now();
-    });
-  }
+  // Script time runs as fast as frames allow (headless, or console lines in the window
+  // build); a room service and the other players live on the wall clock, so while online
+  // each scripted frame takes at least its own length.
+  auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  e.AddFrameHook(FramePhase::BeginFrame, [&rt, &e, &session, last] {
+    auto now = std::chrono::steady_clock::now();
+    bool online = session.room().State() != ClientState::Disconnected || session.chat().State() != ChatState::Disconnected;
+    if (online && (rt.options().headless || rt.stepping())) {
+      auto due = *last + std::chrono::duration<double>(e.time().unscaledDeltaTime);
+      if (now < due) std::this_thread::sleep_until(due);
+    }
+    *last = std::chrono::steady_clock::now();
+  });
 
   rt.hooks().net = [endpoint](const std::vector<std::string>& w) -> std::string {
     if (w[1] == "host") {

@@ -41,6 +41,13 @@ std::string Join(const std::vector<std::string>& w, size_t from) {
   return out;
 }
 
+// Whole pixels, the way a screenshot is read: "left top right bottom".
+std::string RectText(const float r[4]) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += (i ? " " : "") + std::to_string(static_cast<long>(std::lround(r[i])));
+  return out;
+}
+
 // Where a reference's head ends and its steps begin.
 bool IsStepStart(char c) { return c == '.' || c == ':' || c == '[' || c == '/'; }
 
@@ -356,7 +363,7 @@ bool ScriptRunner::Resolve(const std::string& ref, Target& out, std::string& err
           i = i - name.size() - 1;  // fall through to the object's own properties
           if (name != "activeSelf" && name != "activeInHierarchy" && name != "name" && name != "tag" &&
               name != "childCount" && name != "siblingIndex" && name != "position" && name != "rotation" &&
-              name != "localPosition")
+              name != "localPosition" && name != "screenRect")
             return fail(std::string(comp->TypeName()) + " has no field \"" + name + "\"");
           continue;
         }
@@ -407,6 +414,11 @@ bool ScriptRunner::Resolve(const std::string& ref, Target& out, std::string& err
           if (err.empty()) o->transform().set_eulerAngles(p);
           return err;
         };
+      } else if (name == "screenRect") {
+        float r[4];
+        if (!runtime_.hooks().screenRect) return fail("not available: screen rectangles are the window build's");
+        if (!runtime_.hooks().screenRect(o, r)) return fail(o->Path() + " is not on a shown canvas");
+        out.value = Value::String(RectText(r));
       } else {
         return fail("objects have no property \"" + name + "\"");
       }

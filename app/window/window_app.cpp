@@ -187,6 +187,19 @@ bool WindowApp::Open(std::string& error) {
 int WindowApp::Run(GameRuntime& runtime) {
   Impl& m = *impl_;
   Engine& engine = runtime.engine();
+  // Console lines can ask where a widget is drawn, in the pixels of a screenshot.
+  runtime.hooks().screenRect = [&engine, &m](GameObject* widget, float rect[4]) {
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(m.window, &dw, &dh);
+    Letterbox box(dw, dh);
+    for (auto& n : CanvasLayout::Build(engine)) {
+      if (n.object != widget) continue;
+      Vector2 topLeft = box.ToWindow({n.rect.x0, n.rect.y1}), bottomRight = box.ToWindow({n.rect.x1, n.rect.y0});
+      rect[0] = topLeft.x, rect[1] = topLeft.y, rect[2] = bottomRight.x, rect[3] = bottomRight.y;
+      return true;
+    }
+    return false;
+  };
   ScriptRunner runner(runtime);
   Console console(runner);
   TamperPanel tamper;
@@ -495,6 +508,7 @@ int WindowApp::Run(GameRuntime& runtime) {
   m.pointer.ReleaseAll(engine);
   m.drive.ReleaseAll(engine);
   engine.SetService<TamperPanel>(nullptr);
+  runtime.hooks().screenRect = nullptr;
   return status;
 }
 

@@ -3,114 +3,15 @@
 // where the scene data puts them. The pictures stay in the build folder's screenshots/.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
-
-#include "app/window/xvfb_server.h"
-#include "tests/window/png_reader.h"
+#include "tests/window/game_shot.h"
+#include "tests/window/pixel_checks.h"
 
 using namespace trelvona;
-namespace fs = std::filesystem;
 
 namespace {
 
-struct Shot {
-  PngImage image;
-  std::string log;
-  int status = -1;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Under the address sanitizer, the leak check runs after the GL driver has been unloaded,
-// so the driver's allocations would show without a module to suppress them by. Preloading
-// the driver (after the sanitizer runtime, which must come first) keeps it mapped.
-std::string DriverPreload() {
-#ifdef __SANITIZE_ADDRESS__
-  std::ifstream maps("/proc/self/maps");
-  std::string line, asan;
-  while (std::getline(maps, line)) {
-    size_t at = line.find('/');
-    if (at != std::string::npos && line.find("libasan.so") != std::string::npos) {
-      asan = line.substr(at);
-      break;
-    }
-  }
-  if (asan.empty()) return "";
-  std::string preload = asan + " libGLX_mesa.so.0";
-  for (const char* dri : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
-    if (fs::exists(dri)) {
-      preload += std::string(" ") + dri;
-      break;
-    }
-  return " LD_PRELOAD=" + Quote(preload);
-#else
-  return "";
-#endif
-}
-
-// Runs the game for `frames` frames at 1280×720 after the exec lines and loads the picture.
 Shot RunGame(const std::string& name, int frames, const std::vector<std::string>& exec) {
-  Shot shot;
-  XvfbServer x;
-  std::string error;
-  if (!x.Start(1280, 720, error)) {
-    ADD_FAILURE() << error;
-    return shot;
-  }
-  fs::create_directories(TRELVONA_SCREENSHOT_DIR);
-  std::string png = std::string(TRELVONA_SCREENSHOT_DIR) + "/" + name + ".png";
-  std::string logPath = std::string(TRELVONA_SCREENSHOT_DIR) + "/" + name + ".log";
-  fs::path data = fs::temp_directory_path() / ("trelvona-shot-" + name + "-" + std::to_string(::getpid()));
-  fs::remove(png);
-  std::string cmd = "env DISPLAY=" + x.display() + " LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy" +
-                    " XDG_CONFIG_HOME=" + Quote(data.string()) + " LSAN_OPTIONS=suppressions=" +
-                    Quote(TRELVONA_LSAN_SUPPRESSIONS) + DriverPreload() + " " + Quote(TRELVONA_EXE) + " --dev --size 1280x720 --frames " +
-                    std::to_string(frames) + " --screenshot " + Quote(png) + " --data-dir " + Quote(data.string());
-  for (auto& line : exec) cmd += " --exec " + Quote(line);
-  cmd += " > " + Quote(logPath) + " 2>&1";
-  int rc = std::system(cmd.c_str());
-  shot.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  std::ifstream log(logPath);
-  std::stringstream ss;
-  ss << log.rdbuf();
-  shot.log = ss.str();
-  fs::remove_all(data);
-  if (!PngReader::Load(png, shot.image, error)) ADD_FAILURE() << error << "\n" << shot.log;
-  return shot;
-}
-
-::testing::AssertionResult Near(const PngImage& img, int x, int y, int r, int g, int b, int tolerance = 3) {
-  const std::uint8_t* p = img.at(x, y);
-  if (std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << int(p[0]) << " " << int(p[1]) << " "
-                                       << int(p[2]) << ", expected " << r << " " << g << " " << b;
-}
-
-size_t DistinctColours(const PngImage& img) {
-  std::set<std::uint32_t> seen;
-  for (size_t i = 0; i + 2 < img.rgb.size(); i += 3)
-    seen.insert((std::uint32_t{img.rgb[i]} << 16) | (std::uint32_t{img.rgb[i + 1]} << 8) | img.rgb[i + 2]);
-  return seen.size();
-}
-
-// Pixels in the rectangle that are close to white.
-int WhitePixels(const PngImage& img, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const std::uint8_t* p = img.at(x, y);
-      if (p[0] > 230 && p[1] > 230 && p[2] > 230) ++n;
-    }
-  return n;
+  return GameShot::Run(name, frames, exec);
 }
 
 }  // namespace

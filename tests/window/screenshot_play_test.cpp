@@ -1,0 +1,105 @@
+// Screenshots of the game while it is played: the car driven up to a parked car with the
+// parking sensors lit, a drift being scored, the night city's traffic, and two players
+// meeting in an online room. Widgets are looked up where the game says it drew them
+// (`print REF.screenRect`), so a new layout moves the checks with it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/window/game_shot.h"
+#include "tests/window/pixel_checks.h"
+
+using namespace trelvona;
+
+namespace {
+
+// The exec lines that print where each widget was drawn, for PrintedRect to read back.
+void PrintRects(std::vector<std::string>& exec, const std::vector<std::string>& refs) {
+  for (auto& r : refs) exec.push_back("print " + r + ".screenRect");
+}
+
+PixelRect RectOf(const Shot& s, const std::string& ref) {
+  PixelRect r;
+  EXPECT_TRUE(PrintedRect(s.log, ref, r)) << ref << " was not printed\n" << s.log;
+  return r;
+}
+
+int Area(const PixelRect& r) { return r.width() * r.height(); }
+
+}  // namespace
+
+TEST(WindowPlayScreenshot, ParkingSensorsLightTheBandOfTheParkedCarAhead) {
+  // Creeping up behind the parked car left of the first slot and stopping short of it:
+  // the front-centre ray ends in the yellow band, and nothing is behind the car.
+  const std::string ui = "/ChallengesCanvas/ParkingSensorUI/";
+  std::vector<std::string> exec = {"key set secure SelectedCar string Korvan", "key set secure GameMode string Parking",
+                                   "key set secure ParkingLevelID int 0",     "scene 1",
+                                   "run 0.5",                                 "hold /DrivingControls/GasPedal 0.5",
+                                   "run 2.05",                                "release /DrivingControls/GasPedal",
+                                   "hold /DrivingControls/BrakePedal",        "run 1.5",
+                                   "expect @CrashSystem.crashCount == 0",     "expect @ParkingSensor.yellow == true",
+                                   "expect /ChallengesCanvas/ParkingSensorUI.activeSelf == true"};
+  const std::vector<std::string> unlit = {"frontCenterGreen", "frontCenterRed", "rearCenterGreen", "rearCenterYellow",
+                                          "rearCenterRed"};
+  std::vector<std::string> refs = {ui + "frontCenterYellow"};
+  for (auto& n : unlit) refs.push_back(ui + n);
+  PrintRects(exec, refs);
+  Shot s = GameShot::Run("parking_sensors", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+
+  PixelRect yellow = RectOf(s, ui + "frontCenterYellow");
+  ASSERT_GT(Area(yellow), 100) << "the lit segment is too small to see";
+  EXPECT_GT(CountPixels(s.image, yellow, Colour(255, 255, 0)), Area(yellow) * 9 / 10);
+  // The other bands of the same sensor and the rear sensors stay in the unlit grey, and
+  // no segment sits on top of another.
+  for (auto& n : unlit) {
+    PixelRect r = RectOf(s, ui + n);
+    EXPECT_GT(CountPixels(s.image, r, Colour(200, 200, 200)), Area(r) * 9 / 10) << n;
+    EXPECT_EQ(CountPixels(s.image, r, Colour(255, 255, 0)), 0) << n;
+    bool apart = r.x1 <= yellow.x0 || r.x0 >= yellow.x1 || r.y1 <= yellow.y0 || r.y0 >= yellow.y1;
+    EXPECT_TRUE(apart) << n << " overlaps the lit segment";
+  }
+}
+
+TEST(WindowPlayScreenshot, DriftShowsTheBankedScoreAndTheBackdropOfTheDriftInProgress) {
+  // One handbrake slide banked, then the picture taken in the middle of a second one.
+  std::vector<std::string> exec = {"key set secure SelectedCar string Korvan",
+                                   "key set secure GameMode string Drift",
+                                   "key set secure DriftLevelID int 0",
+                                   "scene 1",
+                                   "run 0.5",
+                                   "hold /DrivingControls/GasPedal",
+                                   "run 2.5",
+                                   "hold /DrivingControls/RightButton",
+                                   "hold /DrivingControls/HandbrakeButton",
+                                   "run 0.8",
+                                   "release /DrivingControls/HandbrakeButton",
+                                   "release /DrivingControls/RightButton",
+                                   "run 2.5",
+                                   "expect @DriftSystem.totalDriftPoint > 20",
+                                   "expect /DriftCanvas/InGame/Score:Text.text != \"SCORE: 0/500\"",
+                                   "hold /DrivingControls/LeftButton",
+                                   "hold /DrivingControls/HandbrakeButton",
+                                   "run 0.8",
+                                   "expect /Cars/Korvan:VehicleController.drifting == true",
+                                   "expect /DriftCanvas/BgImages.activeSelf == true"};
+  PrintRects(exec, {"/DriftCanvas/InGame/Score", "/DriftCanvas/BgImages"});
+  Shot s = GameShot::Run("drift_score", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+
+  // The score's white text over the sky: a good share of white in its box, and the rest
+  // the sky behind it rather than another widget.
+  PixelRect score = RectOf(s, "/DriftCanvas/InGame/Score");
+  ASSERT_GT(Area(score), 1000);
+  int white = WhitePixels(s.image, score.x0, score.y0, score.x1, score.y1);
+  EXPECT_GT(white, 300);
+  EXPECT_LT(white, Area(score) / 2);
+  int sky = CountPixels(s.image, score, [](const std::uint8_t* p) { return p[2] > p[0] + 40; });
+  EXPECT_GT(sky + white, Area(score) * 8 / 10);
+  // The half-transparent black backdrop darkens the sky behind the drift texts.
+  PixelRect backdrop = RectOf(s, "/DriftCanvas/BgImages");
+  ASSERT_GT(Area(backdrop), 1000);
+  int dark = CountPixels(s.image, backdrop, [](const std::uint8_t* p) { return p[0] + p[1] + p[2] < 200 && p[2] > p[0]; });
+  EXPECT_GT(dark, Area(backdrop) * 7 / 10);
+}
