@@ -355,6 +355,11 @@ TEST_F(TrafficTest, MiniMapMarkerFollowsTheCarFlatAndTheFullScreenMapPauses) {
   EXPECT_NEAR(r.x, 90, 0.5f);
   EXPECT_NEAR(map->player->transform().position().x, 10, 0.1f);
   EXPECT_EQ(MiniMap::MarkerRotation(45).z, 135);
+  // The marker's Euler angles read back ambiguously at x = 90, so the whole rotation is
+  // checked as asked for: flat on the map, turned against the car.
+  Quaternion got = map->player->transform().rotation(), want = Quaternion::Euler(90, 0, 135);
+  float dot = got.x * want.x + got.y * want.y + got.z * want.z + got.w * want.w;
+  EXPECT_NEAR(std::fabs(dot), 1, 1e-4f) << r.x << " " << r.y << " " << r.z;
   EXPECT_EQ(map->player->GetChild(1)->GetComponent<Camera>()->targetTexture, "DayMap");
   map->OnClickedFullScreenButton();
   map->cameraFullScreen->transform().set_position({50, 10, 50});

@@ -7,6 +7,7 @@
 #include "game/challenges/parking_slot_rule.h"
 #include "game/challenges/timer.h"
 #include "game/levels/parking_info.h"
+#include "game/levels/parkour_info.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/material.h"
 #include "platform/engine/ui/image.h"
@@ -231,6 +232,57 @@ TEST_F(ParkingLevelTest, UnlockCounterEventAndInterstitialOnlyForTheFurthestLeve
     ParkHere(d);
     EXPECT_TRUE(success->activeSelf());
     EXPECT_EQ(secure().GetInt(keys::LevelNum(family)), c.numAfter);
+    auto texts = EventTexts();
+    if (*c.event) {
+      ASSERT_EQ(texts.size(), before + 1);
+      EXPECT_EQ(texts.back(), c.event);
+    } else {
+      EXPECT_EQ(texts.size(), before);
+    }
+    EXPECT_EQ(InterstitialShows(), c.interstitials);
+  }
+}
+
+// Parkour levels list slots too, but only the first is played: parking in it wins at once,
+// on the parkour panel, with the parkour counters and events.
+TEST_F(ParkingLevelTest, ParkourWinsOnItsFirstSlotWithItsOwnPanelCounterAndEvent) {
+  const UnlockCase cases[] = {
+      {challenges::kDayCity, 0, 0, 1, "Parkour Level Completed:1", 0},
+      {challenges::kDayCity, 3, 3, 4, "Parkour Level Completed:4", 1},
+      {challenges::kDayCity, 1, 4, 4, "", 0},
+      {challenges::kNightCity, 5, 5, 6, "Parkour Night Level Completed:6", 1},
+      {challenges::kNightCity, 2, 2, 3, "Parkour Night Level Completed:3", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.city) + " index " + std::to_string(c.levelId));
+    for (GameObject* root : engine.Roots()) engine.Destroy(root);
+    Frames(1);
+    hand.interstitialShows = 0;
+    std::string_view family = c.city == challenges::kNightCity ? keys::kParkourNight : keys::kParkour;
+    secure().SetInt(keys::LevelID(family), c.levelId);
+    secure().SetInt(keys::LevelNum(family), c.levelNum);
+    MakeLevels(c.city, 0, 0);
+    parkingLevels->SetActive(false);  // as in a parkour level, whose mode root alone is on
+    GameObject* parkourLevels = engine.CreateObject("ParkourLevels");
+    for (int l = 0; l < 6; ++l) {
+      GameObject* level = engine.CreateObject("Level" + std::to_string(l), parkourLevels);
+      auto* info = level->AddComponent<ParkourInfo>();
+      info->parkingArea = {MakeSlot(level, "Slot1", 16), MakeSlot(level, "Slot2", 46)};
+    }
+    auto before = EventTexts().size();
+    auto* d = Detector();
+    d->parkourLevels = parkourLevels;
+    d->ParkourModeSuccesfulCanvas = Panel("ParkourCompleted");
+    Frames(1);
+    EXPECT_EQ(d->parkingAreaCount, 1);
+    EXPECT_EQ(d->parkingAreaLevel.front(), parkourLevels->GetChild(c.levelId)->GetChild(0));
+    ParkHere(d);
+    EXPECT_TRUE(d->ParkourModeSuccesfulCanvas->activeSelf());
+    EXPECT_FALSE(success->activeSelf());
+    EXPECT_EQ(counter->text, "1/1");
+    EXPECT_EQ(controller->brakeInput, 1);
+    EXPECT_EQ(secure().GetInt(keys::LevelNum(family)), c.numAfter);
+    EXPECT_EQ(secure().GetInt(keys::kParkingLevelNum), 0);
     auto texts = EventTexts();
     if (*c.event) {
       ASSERT_EQ(texts.size(), before + 1);
