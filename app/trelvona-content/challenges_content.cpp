@@ -70,7 +70,7 @@ json SpeedCameras(const City& c) {
                                       {"targetSpeed", 60 + 20 * (i % 3)},
                                       {"speedCheckNo", std::string(c.name) + "SpeedCheck" + std::to_string(i)},
                                       {"speedCheckChildNo", i}}})},
-         {"children", json::array({{{"name", "Passed"}, {"active", false}, {"position", Vec(x, 4, 40)}}})}});
+         {"children", json::array({{{"name", "Passed"}, {"active", false}, {"position", Vec(0, 2.5f, 0)}}})}});
   }
   return root;
 }
@@ -101,7 +101,9 @@ json SpawnPoints() {
     root["children"].push_back(
         {{"name", name},
          {"active", false},
-         {"components", json::array({{{"type", "SpawnPoint"}, {"spawnPoint", "/SpawnPoints/" + name + "/Marker"}}})},
+         {"components", json::array({{{"type", "SpawnPoint"},
+                                      {"spawnPoint", "/SpawnPoints/" + name + "/Marker"},
+                                      {"cars", "/Cars"}}})},
          {"children", json::array({{{"name", "Marker"}, {"position", Vec(places[i][0], 0.05f, places[i][2])}}})}});
   }
   root["components"] = json::array({picker});
