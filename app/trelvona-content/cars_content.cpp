@@ -180,6 +180,8 @@ json Car(const CarSpec& c, const std::string& root, bool city) {
                           {"spoilers", c.spoilers > 0 ? json(path + "/Spoilers") : json(nullptr)},
                           {"camouflageTextures", patterns}});
   }
+  // The car camera follows whichever car the scene setup activates.
+  if (city) components.push_back({{"type", "playerCarCamera"}, {"carCamera", "/CarCamera"}, {"playerCar", path}});
 
   // The neon panel relies on this order: the unlit look first, the lit neon second.
   json children = json::array();

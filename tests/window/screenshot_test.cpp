@@ -103,16 +103,16 @@ TEST(WindowScreenshot, ParkingLevelDrawsTheCarTheSlotAndTheParkedCars) {
   EXPECT_TRUE(Near(s.image, 300, 450, 0x5B, 0x6B, 0x51, 6));
   const std::uint8_t* sky = s.image.at(1000, 200);
   EXPECT_GT(sky[2], sky[0] + 40);
-  // The player's blue car in the lower middle.
-  const std::uint8_t* car = s.image.at(640, 600);
+  // The player's blue car in the middle, its lit roof seen from the chase camera.
+  const std::uint8_t* car = s.image.at(640, 380);
   EXPECT_GT(car[2], car[0] + 80);
   // The orange slot ahead of it, between the two grey parked cars.
-  const std::uint8_t* slot = s.image.at(750, 480);
+  const std::uint8_t* slot = s.image.at(780, 338);
   EXPECT_GT(slot[0], 140);
   EXPECT_LT(slot[1], 120);
   EXPECT_LT(slot[2], 40);
-  for (int x : {618, 860}) {
-    const std::uint8_t* parked = s.image.at(x, 450);
+  for (int x : {618, 880}) {
+    const std::uint8_t* parked = s.image.at(x, 310);
     EXPECT_LT(std::abs(parked[0] - parked[2]), 20) << x;
     EXPECT_GT(parked[0], 90) << x;
   }
@@ -129,8 +129,8 @@ TEST(WindowScreenshot, NightCityDrawsTheCarOnTheDarkGround) {
   const std::uint8_t* ground = s.image.at(300, 450);
   EXPECT_LT(ground[0] + ground[1] + ground[2], 160);
   EXPECT_GT(ground[0] + ground[1] + ground[2], 30);
-  // The selected car in the lower middle.
-  const std::uint8_t* car = s.image.at(640, 600);
+  // The selected car in the middle, its lit roof seen from the chase camera.
+  const std::uint8_t* car = s.image.at(640, 380);
   EXPECT_GT(car[2], car[0] + 80);
   // The menu button top left and the controls' gas pedal bottom right.
   EXPECT_TRUE(Near(s.image, 30, 28, 0x20, 0x20, 0x20));
