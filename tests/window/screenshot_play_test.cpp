@@ -103,3 +103,32 @@ TEST(WindowPlayScreenshot, DriftShowsTheBankedScoreAndTheBackdropOfTheDriftInPro
   int dark = CountPixels(s.image, backdrop, [](const std::uint8_t* p) { return p[0] + p[1] + p[2] < 200 && p[2] > p[0]; });
   EXPECT_GT(dark, Area(backdrop) * 7 / 10);
 }
+
+TEST(WindowPlayScreenshot, NightTrafficCarWaitsOnTheLaneAheadUnderTheNightSky) {
+  // Night free drive with the traffic on: the player's red car at the start of a lane and
+  // one traffic car held still at the lane's next waypoint, 20 m ahead.
+  const std::string lane = "/TrafficLanes/Anticlockwise/";
+  Shot s = GameShot::Run("night_traffic", 3,
+                         {"key set secure SelectedCar string Korvan", "key set plain TrafficSystem int 1",
+                          "key set secure GameMode string FreeDriveNight", "scene 2", "run 2",
+                          "expect @AITrafficController.carsOnRoad > 0", "place /Cars/Korvan " + lane + "W0",
+                          "place @TrafficCar " + lane + "W1", "set @TrafficCar.speed 0",
+                          "set @TrafficCar.acceleration 0", "set @TrafficCar.turnRate 0", "run 1",
+                          "expect /CarCamera:VehicleCamera.target == /Cars/Korvan"});
+  ASSERT_EQ(s.status, 0) << s.log;
+  // The traffic car's blue (far bluer than the sky's) ahead of the player's car, in the
+  // middle of the picture; nowhere else near it.
+  auto trafficBlue = [](const std::uint8_t* p) { return p[2] > 3 * p[0] + 10 && p[2] > 90; };
+  EXPECT_GT(CountPixels(s.image, 500, 150, 780, 450, trafficBlue), 300);
+  EXPECT_EQ(CountPixels(s.image, 0, 150, 400, 450, trafficBlue), 0);
+  // The player's car below it: its red back, lit by the night light.
+  EXPECT_GT(CountPixels(s.image, 500, 300, 780, 560, [](const std::uint8_t* p) { return p[0] > 2 * p[1] + 40; }), 5000);
+  // The sky above the horizon: one dark colour, bluish, with nothing drawn in it.
+  const std::uint8_t* sky = s.image.at(640, 180);
+  EXPECT_LT(sky[0] + sky[1] + sky[2], 300);
+  EXPECT_GE(sky[2], sky[0]);
+  EXPECT_GT(CountPixels(s.image, 300, 130, 980, 230, Colour(sky[0], sky[1], sky[2], 2)), 680 * 100 * 95 / 100);
+  // The night ground below it, darker still.
+  const std::uint8_t* ground = s.image.at(250, 450);
+  EXPECT_LT(ground[0] + ground[1] + ground[2], sky[0] + sky[1] + sky[2]);
+}
