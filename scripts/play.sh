@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build
-exec ./build/app/trelvona "$@"
+exec ./build/app/trelvona/trelvona "$@"
