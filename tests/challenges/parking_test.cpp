@@ -210,7 +210,34 @@ struct UnlockCase {
   int interstitials;
 };
 
-TEST_F(ParkingLevelTest, UnlockCounterEventAndInterstitialOnlyForTheFurthestLevel) {
+// A win from a stored level index and unlock counter.
+class UnlockTest : public ParkingLevelTest {
+ protected:
+  // A fresh scene, with the family's keys stored as the case says.
+  void Begin(const UnlockCase& c, std::string_view family) {
+    for (GameObject* root : engine.Roots()) engine.Destroy(root);
+    Frames(1);
+    hand.interstitialShows = 0;
+    secure().SetInt(keys::LevelID(family), c.levelId);
+    secure().SetInt(keys::LevelNum(family), c.levelNum);
+    eventsBefore = EventTexts().size();
+  }
+  // The counter, the progression event and the interstitials the win left behind.
+  void ExpectAdvance(const UnlockCase& c, std::string_view family) {
+    EXPECT_EQ(secure().GetInt(keys::LevelNum(family)), c.numAfter);
+    auto texts = EventTexts();
+    if (*c.event) {
+      ASSERT_EQ(texts.size(), eventsBefore + 1);
+      EXPECT_EQ(texts.back(), c.event);
+    } else {
+      EXPECT_EQ(texts.size(), eventsBefore);
+    }
+    EXPECT_EQ(InterstitialShows(), c.interstitials);
+  }
+  size_t eventsBefore = 0;
+};
+
+TEST_F(UnlockTest, UnlockCounterEventAndInterstitialOnlyForTheFurthestLevel) {
   const UnlockCase cases[] = {
       {challenges::kDayCity, 2, 5, 5, "", 0},
       {challenges::kDayCity, 3, 3, 4, "Parking Level Completed:4", 1},
@@ -219,33 +246,20 @@ TEST_F(ParkingLevelTest, UnlockCounterEventAndInterstitialOnlyForTheFurthestLeve
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.city) + " index " + std::to_string(c.levelId));
-    for (GameObject* root : engine.Roots()) engine.Destroy(root);
-    Frames(1);
-    hand.interstitialShows = 0;
     std::string_view family = c.city == challenges::kNightCity ? keys::kParkingNight : keys::kParking;
-    secure().SetInt(keys::LevelID(family), c.levelId);
-    secure().SetInt(keys::LevelNum(family), c.levelNum);
+    Begin(c, family);
     MakeLevels(c.city, 6, 1);
-    auto before = EventTexts().size();
     auto* d = Detector();
     Frames(1);
     ParkHere(d);
     EXPECT_TRUE(success->activeSelf());
-    EXPECT_EQ(secure().GetInt(keys::LevelNum(family)), c.numAfter);
-    auto texts = EventTexts();
-    if (*c.event) {
-      ASSERT_EQ(texts.size(), before + 1);
-      EXPECT_EQ(texts.back(), c.event);
-    } else {
-      EXPECT_EQ(texts.size(), before);
-    }
-    EXPECT_EQ(InterstitialShows(), c.interstitials);
+    ExpectAdvance(c, family);
   }
 }
 
 // Parkour levels list slots too, but only the first is played: parking in it wins at once,
 // on the parkour panel, with the parkour counters and events.
-TEST_F(ParkingLevelTest, ParkourWinsOnItsFirstSlotWithItsOwnPanelCounterAndEvent) {
+TEST_F(UnlockTest, ParkourWinsOnItsFirstSlotWithItsOwnPanelCounterAndEvent) {
   const UnlockCase cases[] = {
       {challenges::kDayCity, 0, 0, 1, "Parkour Level Completed:1", 0},
       {challenges::kDayCity, 3, 3, 4, "Parkour Level Completed:4", 1},
@@ -255,12 +269,8 @@ TEST_F(ParkingLevelTest, ParkourWinsOnItsFirstSlotWithItsOwnPanelCounterAndEvent
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.city) + " index " + std::to_string(c.levelId));
-    for (GameObject* root : engine.Roots()) engine.Destroy(root);
-    Frames(1);
-    hand.interstitialShows = 0;
     std::string_view family = c.city == challenges::kNightCity ? keys::kParkourNight : keys::kParkour;
-    secure().SetInt(keys::LevelID(family), c.levelId);
-    secure().SetInt(keys::LevelNum(family), c.levelNum);
+    Begin(c, family);
     MakeLevels(c.city, 0, 0);
     parkingLevels->SetActive(false);  // as in a parkour level, whose mode root alone is on
     GameObject* parkourLevels = engine.CreateObject("ParkourLevels");
@@ -269,7 +279,6 @@ TEST_F(ParkingLevelTest, ParkourWinsOnItsFirstSlotWithItsOwnPanelCounterAndEvent
       auto* info = level->AddComponent<ParkourInfo>();
       info->parkingArea = {MakeSlot(level, "Slot1", 16), MakeSlot(level, "Slot2", 46)};
     }
-    auto before = EventTexts().size();
     auto* d = Detector();
     d->parkourLevels = parkourLevels;
     d->ParkourModeSuccesfulCanvas = Panel("ParkourCompleted");
@@ -281,16 +290,8 @@ TEST_F(ParkingLevelTest, ParkourWinsOnItsFirstSlotWithItsOwnPanelCounterAndEvent
     EXPECT_FALSE(success->activeSelf());
     EXPECT_EQ(counter->text, "1/1");
     EXPECT_EQ(controller->brakeInput, 1);
-    EXPECT_EQ(secure().GetInt(keys::LevelNum(family)), c.numAfter);
     EXPECT_EQ(secure().GetInt(keys::kParkingLevelNum), 0);
-    auto texts = EventTexts();
-    if (*c.event) {
-      ASSERT_EQ(texts.size(), before + 1);
-      EXPECT_EQ(texts.back(), c.event);
-    } else {
-      EXPECT_EQ(texts.size(), before);
-    }
-    EXPECT_EQ(InterstitialShows(), c.interstitials);
+    ExpectAdvance(c, family);
   }
 }
 
