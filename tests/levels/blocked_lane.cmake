@@ -50,11 +50,6 @@ string(JSON scene SET "${scene}" ${level} children ${slot} children ${slotChildr
 string(JSON scene REMOVE "${scene}" ${level} children ${wall})
 file(WRITE ${levels} "${scene}")
 
-execute_process(COMMAND ${TOOL} check --content ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
-file(REMOVE_RECURSE ${WORK})
-if(rc EQUAL 0)
-  message(FATAL_ERROR "the check passed a parkour level whose wall stands in the slot's entry lane")
-endif()
-if(NOT err MATCHES "/Parkour/ParkourLevels/1/Slot1/${wallName}: stands in the entry lane of /Parkour/ParkourLevels/1/Slot1")
-  message(FATAL_ERROR "the check failed without naming the wall in the lane:\n${err}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/expect_check_problem.cmake)
+expect_check_problem("/Parkour/ParkourLevels/1/Slot1/${wallName}: stands in the entry lane of /Parkour/ParkourLevels/1/Slot1"
+                     "a wall in a parkour slot's entry lane")
