@@ -20,6 +20,7 @@ ServerConfig EmbeddedServer::LoopbackConfig() {
   ServerConfig c;
   c.host = "127.0.0.1";
   c.port = 0;
+  c.socketBufferBytes = 0;  // a handful of players on loopback
   return c;
 }
 
@@ -38,6 +39,8 @@ bool EmbeddedServer::Start(std::string* error) {
       host_->Poll(5);
       liveCpu_.store(ThreadCpuNow() - start, std::memory_order_relaxed);
       liveRelayed_.store(host_->core().rooms().stats().recordsRelayed, std::memory_order_relaxed);
+      const auto& t = host_->traffic();
+      liveDatagrams_.store(t.datagramsIn + t.datagramsOut, std::memory_order_relaxed);
     }
     cpuSeconds_ = ThreadCpuNow() - start;
   });

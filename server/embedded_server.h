@@ -28,6 +28,7 @@ class EmbeddedServer {
   // Live figures for load measurements, updated by the server thread as it runs.
   double CpuSecondsSoFar() const { return liveCpu_.load(std::memory_order_relaxed); }
   uint64_t RecordsRelayedSoFar() const { return liveRelayed_.load(std::memory_order_relaxed); }
+  uint64_t DatagramsSoFar() const { return liveDatagrams_.load(std::memory_order_relaxed); }
   // Figures of the last run, read after Stop.
   double ThreadCpuSeconds() const { return cpuSeconds_; }
   uint64_t RecordsRelayed() const { return relayed_; }
@@ -43,6 +44,7 @@ class EmbeddedServer {
   uint64_t relayed_ = 0, violations_ = 0;
   std::atomic<double> liveCpu_{0};
   std::atomic<uint64_t> liveRelayed_{0};
+  std::atomic<uint64_t> liveDatagrams_{0};  // in and out
 };
 
 }  // namespace trelvona

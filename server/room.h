@@ -55,13 +55,15 @@ class Room {
   int scene = -1;
   std::map<int, RoomPlayer> players;  // by actor number, so iteration is lowest first
   std::map<uint32_t, RoomObject> objects;
-  // Encoded [view, tick, seq, payload] records from owners since the last relay tick.
+  // Encoded [view, tick, seq, payload] records from owners since the last relay tick,
+  // laid end to end in `pendingBytes` so a tick's records need no allocation each.
   struct Pending {
     int from;
     uint8_t group;
-    std::vector<uint8_t> encoded;
+    uint32_t offset, size;
   };
   std::vector<Pending> pending;
+  std::vector<uint8_t> pendingBytes;
   bool listDirty = true;  // the lobby has not seen the latest count, flags or properties
   bool listed = false;    // the lobby was last told this room exists
 

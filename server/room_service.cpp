@@ -512,10 +512,12 @@ void RoomService::HandleStream(Session& s, WireReader& in) {
     o.hasRecord = true;
     o.tick = tick;
     o.seq = seq;
-    WireWriter enc;
-    enc.Array(4).U32(view).U32(tick).U32(seq).Bin(payload);
-    o.record = std::move(payload);
-    room.pending.push_back({s.actor, o.group, enc.Bytes()});
+    record_.Clear();
+    record_.Array(4).U32(view).U32(tick).U32(seq).Bin(payload);
+    o.record.assign(payload.begin(), payload.end());
+    auto offset = static_cast<uint32_t>(room.pendingBytes.size());
+    room.pendingBytes.insert(room.pendingBytes.end(), record_.data(), record_.data() + record_.size());
+    room.pending.push_back({s.actor, o.group, offset, static_cast<uint32_t>(record_.size())});
   }
 }
 
@@ -594,28 +596,33 @@ void RoomService::FlushLobby() {
 
 void RoomService::Relay(Room& room) {
   if (room.pending.empty()) return;
+  auto start = [this] {
+    batch_.Clear();
+    batch_.Type(MsgType::StreamBatch);
+  };
   for (auto& [actor, p] : room.players) {
     if (!p.active() || !p.ready) continue;
-    WireWriter w(MsgType::StreamBatch);
+    start();
     size_t records = 0;
     for (const auto& rec : room.pending) {
       if (rec.from == actor || (rec.group != 0 && !p.groups[rec.group])) continue;
-      if (records > 0 && w.size() + rec.encoded.size() > NetLimits::kStreamPacketBudget) {
-        Send(p.client, w, false);
+      if (records > 0 && batch_.size() + rec.size > NetLimits::kStreamPacketBudget) {
+        Send(p.client, batch_, false);
         ++stats_.streamPackets;
-        w = WireWriter(MsgType::StreamBatch);
+        start();
         records = 0;
       }
-      w.Raw(rec.encoded);
+      batch_.Raw({room.pendingBytes.data() + rec.offset, rec.size});
       ++records;
       ++stats_.recordsRelayed;
     }
     if (records > 0) {
-      Send(p.client, w, false);
+      Send(p.client, batch_, false);
       ++stats_.streamPackets;
     }
   }
   room.pending.clear();
+  room.pendingBytes.clear();
 }
 
 void RoomService::Tick(double now) {

@@ -106,6 +106,9 @@ class RoomService {
   std::vector<Removal> removals_;  // rooms the lobby must drop at the next tick
   std::mt19937 rng_{std::random_device{}()};
   Stats stats_;
+  // Reused for every record and relay packet, so the stream path keeps its buffers.
+  WireWriter record_;
+  WireWriter batch_;
 };
 
 }  // namespace trelvona

@@ -17,6 +17,11 @@ struct ServerConfig {
   // times as often keeps the wait for the next relay under 34 ms while each client still
   // gets at most one stream packet per relay tick.
   int tickRate = 30;
+  // From this many connections on, the socket is read once per relay tick; below it,
+  // requests are answered as they arrive.
+  size_t tickBatchingPeers = 256;
+  uint32_t pingIntervalMs = 2000;  // ENet's keep-alive ping from the server to each client
+  size_t socketBufferBytes = 4 * 1024 * 1024;  // per direction, 0 keeps ENet's; the kernel may grant less
   double inactiveSeconds = 10;    // a player who left keeps the seat this long
   double helloTimeoutSeconds = 5; // a connection that never says hello is dropped
   size_t maxPacketSize = 64 * 1024;    // reliable snapshots and room lists fit

@@ -16,6 +16,7 @@ void ServerCore::OnConnect(ClientId client, double now) {
   p.messages = TokenBucket(config_.messagesPerSecond, config_.messageBurst);
   // Owners send one stream packet per tick; leave room for jitter bunching them up.
   p.stream = TokenBucket(config_.tickRate * 3.0, config_.tickRate * 6.0);
+  awaitingHello_.emplace_back(now, client);
 }
 
 void ServerCore::Violation(ClientId client, const std::string& what) {
@@ -109,8 +110,14 @@ void ServerCore::OnDisconnect(ClientId client, double now) {
 }
 
 void ServerCore::Tick(double now) {
-  for (auto& [id, p] : peers_) {
-    if (p.kind == Kind::Unknown && !p.kicked && now - p.connectedAt > config_.helloTimeoutSeconds) {
+  while (!awaitingHello_.empty() && now - awaitingHello_.front().first > config_.helloTimeoutSeconds) {
+    auto [connectedAt, id] = awaitingHello_.front();
+    awaitingHello_.pop_front();
+    auto it = peers_.find(id);
+    // A connection that ended and came back under the same id has its own entry.
+    if (it == peers_.end() || it->second.connectedAt != connectedAt) continue;
+    Peer& p = it->second;
+    if (p.kind == Kind::Unknown && !p.kicked) {
       p.kicked = true;
       Log::Warning("server: client " + std::to_string(id) + " sent no hello in time, disconnected");
       out_.Kick(id);

@@ -3,8 +3,10 @@
 // packet is size-checked, decoded with bounds and rate-limited before a service sees
 // it, and repeated misbehaviour ends the connection. The ENet host and the fuzzer both
 // drive this class.
+#include <deque>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "server/chat_service.h"
 #include "server/outbox.h"
@@ -46,6 +48,9 @@ class ServerCore {
   RoomService rooms_;
   ChatService chat_;
   std::unordered_map<ClientId, Peer> peers_;
+  // Connections in the order they came, checked for a missing hello only until it is
+  // due, so a tick does not visit every connection.
+  std::deque<std::pair<double, ClientId>> awaitingHello_;
   uint64_t violations_ = 0;
   uint64_t dropped_ = 0;
 };

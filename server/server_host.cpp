@@ -3,6 +3,8 @@
 #include <enet/enet.h>
 
 #include <chrono>
+#include <cmath>
+#include <thread>
 
 #include "platform/engine/log.h"
 #include "platform/net/protocol/enet_runtime.h"
@@ -40,10 +42,24 @@ bool ServerHost::Open(std::string* error) {
   host_->maximumPacketSize = config_.maxPacketSize;
   host_->maximumWaitingData = config_.maxWaitingData;
   host_->duplicatePeers = std::max<size_t>(1, config_.peersPerAddress);
+  SizeSocketBuffers();
   ENetAddress bound{};
   if (enet_socket_get_address(host_->socket, &bound) == 0) port_ = bound.port;
   nextTick_ = Now();
   return true;
+}
+
+void ServerHost::SizeSocketBuffers() {
+  if (config_.socketBufferBytes == 0) return;
+  // A tick's worth of datagrams waits in the socket between reads; the kernel caps the
+  // size at net.core.rmem_max, and a smaller buffer drops records under load.
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(config_.socketBufferBytes));
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, static_cast<int>(config_.socketBufferBytes));
+  int granted = 0;
+  if (enet_socket_get_option(host_->socket, ENET_SOCKOPT_RCVBUF, &granted) == 0 &&
+      static_cast<size_t>(granted) < config_.socketBufferBytes)
+    Log::Warning("server: socket receive buffer is " + std::to_string(granted) + " bytes, asked for " +
+                 std::to_string(config_.socketBufferBytes) + " (raise net.core.rmem_max for many players)");
 }
 
 bool ServerHost::AdmitConnect(uint32_t address, double now) {
@@ -68,6 +84,9 @@ void ServerHost::Handle(void* raw, double now) {
       ClientId id = nextClient_++;
       ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
       peers_[id] = ev.peer;
+      // Clients stream several datagrams a second and ping the server themselves; the
+      // server's own pings only have to notice a silent client.
+      enet_peer_ping_interval(ev.peer, config_.pingIntervalMs);
       core_.OnConnect(id, now);
       break;
     }
@@ -89,24 +108,52 @@ void ServerHost::Handle(void* raw, double now) {
   }
 }
 
+void ServerHost::Drain() {
+  ENetEvent ev;
+  while (enet_host_service(host_, &ev, 0) > 0) Handle(&ev, Now());
+  CollectTraffic();
+}
+
+void ServerHost::CollectTraffic() {
+  // ENet's own counters are 32 bits; move them into ours before they wrap.
+  traffic_.datagramsIn += host_->totalReceivedPackets;
+  traffic_.datagramsOut += host_->totalSentPackets;
+  traffic_.bytesIn += host_->totalReceivedData;
+  traffic_.bytesOut += host_->totalSentData;
+  host_->totalReceivedPackets = host_->totalSentPackets = host_->totalReceivedData = host_->totalSentData = 0;
+}
+
+bool ServerHost::Busy() const { return peers_.size() >= config_.tickBatchingPeers; }
+
 void ServerHost::Poll(int maxWaitMs) {
   if (!host_) return;
-  double now = Now();
   double interval = 1.0 / std::max(1, config_.tickRate);
-  int wait = std::max(0, std::min(maxWaitMs, static_cast<int>((nextTick_ - now) * 1000)));
-  ENetEvent ev;
-  int r = enet_host_service(host_, &ev, static_cast<enet_uint32>(wait));
-  while (r > 0) {
-    Handle(&ev, Now());
-    r = enet_host_service(host_, &ev, 0);
+  double now = Now();
+  double untilTick = std::min(maxWaitMs / 1000.0, nextTick_ - now);
+  if (Busy()) {
+    // Every ENet service call walks all peer slots, so with many connections the
+    // socket is read twice per relay tick instead of per datagram: halfway, so the
+    // tick itself has only half a tick of datagrams to read before it relays, and at
+    // the tick.
+    double halfway = nextTick_ - interval / 2;
+    double readAt = now < halfway ? halfway : nextTick_;
+    double wait = std::min(maxWaitMs / 1000.0, readAt - now);
+    if (wait > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+      if (Now() < readAt) return;
+    }
+  } else if (untilTick > 0) {
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+    enet_socket_wait(host_->socket, &condition, static_cast<enet_uint32>(std::ceil(untilTick * 1000)));
   }
+  Drain();
   now = Now();
-  if (now >= nextTick_) {
-    core_.Tick(now);
-    nextTick_ += interval;
-    if (nextTick_ < now) nextTick_ = now + interval;  // behind: skip, never burst
-    enet_host_flush(host_);
-  }
+  if (now < nextTick_) return;
+  core_.Tick(now);
+  nextTick_ += interval;
+  if (nextTick_ < now) nextTick_ = now + interval;  // behind: skip, never burst
+  enet_host_flush(host_);
+  CollectTraffic();
 }
 
 void ServerHost::Run(const std::atomic<bool>& stop) {

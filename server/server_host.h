@@ -33,12 +33,21 @@ class ServerHost : public Outbox {
   void Run(const std::atomic<bool>& stop);
   ServerCore& core() { return core_; }
   size_t ConnectionCount() const { return peers_.size(); }
+  // Datagrams and bytes through the socket, ENet's acknowledgements and pings included.
+  struct Traffic {
+    uint64_t datagramsIn = 0, datagramsOut = 0, bytesIn = 0, bytesOut = 0;
+  };
+  const Traffic& traffic() const { return traffic_; }
 
   void Send(ClientId client, std::span<const uint8_t> bytes, bool reliable) override;
   void Kick(ClientId client) override;
 
  private:
   double Now() const;
+  void SizeSocketBuffers();
+  bool Busy() const;
+  void Drain();
+  void CollectTraffic();
   bool AdmitConnect(uint32_t address, double now);
   void Handle(void* event, double now);
 
@@ -55,6 +64,7 @@ class ServerHost : public Outbox {
   std::unordered_map<uint32_t, Window> connectWindows_;
   double nextTick_ = 0;
   double epoch_ = 0;
+  Traffic traffic_;
 };
 
 }  // namespace trelvona

@@ -3,7 +3,7 @@
 // ENet echo server. Prints players served per server core, the relay delay's 99th
 // percentile, and the relay rate beside the echo rate. Stops by itself.
 //
-//   trelvona_net_load [--rooms N] [--seconds S]
+//   trelvona_net_load [--rooms N] [--seconds S] [--spread]
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -47,6 +47,7 @@ struct Player {
   uint32_t seq = 0;
   bool streaming = false;
   int64_t nextSend = 0;
+  int64_t phaseUs = 0;  // where in the 100 ms tick this player sends
   std::array<int64_t, 64> sentAt{};  // by seq % 64
 };
 
@@ -58,6 +59,7 @@ struct Worker {
   std::vector<int64_t> delaysUs;
   uint64_t received = 0;
   bool measuring = false;
+  double cpuSeconds = 0;  // this thread's CPU time while measuring
 };
 
 std::vector<uint8_t> RecordPayload(uint32_t seq) {
@@ -65,6 +67,15 @@ std::vector<uint8_t> RecordPayload(uint32_t seq) {
   for (int i = 0; i < 9; ++i) p.Bool(((seq >> (i % 4)) & 1) != 0);
   p.F32(static_cast<float>(seq % 100) / 100.0f);
   return p.Bytes();
+}
+
+// The first send at the player's phase on a clock shared by every generator thread.
+void StartStreaming(Player& pl) {
+  const int64_t interval = 1000000 / kTickRate;
+  int64_t now = NowUs();
+  pl.nextSend = now - now % interval + pl.phaseUs;
+  if (pl.nextSend < now) pl.nextSend += interval;
+  pl.streaming = true;
 }
 
 void SendRecord(Player& pl) {
@@ -105,7 +116,7 @@ void HandleRelay(Worker& wk, Player& pl, int localRoom, const uint8_t* data, siz
     WireWriter make(MsgType::Instantiate);
     make.U32(pl.view).Str("Car").Array(3).F32(0).F32(0).F32(0).Array(4).F32(0).F32(0).F32(0).F32(1).U32(0).Array(0);
     SendReliable(pl.peer, make);
-    pl.streaming = true;
+    StartStreaming(pl);
   } else if (type == MsgType::StreamBatch) {
     int64_t now = NowUs();
     while (in.ok() && !in.AtEnd()) {
@@ -145,19 +156,24 @@ void RunWorker(Worker& wk, uint16_t port, bool echo, const std::atomic<bool>& st
   for (size_t i = 0; i < wk.players.size(); ++i) {
     wk.players[i].peer = enet_host_connect(wk.host, &a, kChannelCount, 0);
     wk.players[i].peer->data = reinterpret_cast<void*>(i);
-    wk.players[i].nextSend = NowUs() + static_cast<int64_t>(i % 100) * 1000;  // spread the ticks
   }
   ENetEvent ev;
   const int64_t interval = 1000000 / kTickRate;
+  double measureStart = 0;
   while (!stop.load(std::memory_order_relaxed)) {
-    wk.measuring = measure.load(std::memory_order_relaxed);
+    bool measuring = measure.load(std::memory_order_relaxed);
+    if (measuring != wk.measuring) {
+      if (measuring) measureStart = ThreadCpuNow();
+      else wk.cpuSeconds = ThreadCpuNow() - measureStart;
+      wk.measuring = measuring;
+    }
     if (enet_host_service(wk.host, &ev, 1) > 0) {
       do {
         auto idx = reinterpret_cast<size_t>(ev.peer->data);
         Player& pl = wk.players[idx];
         if (ev.type == ENET_EVENT_TYPE_CONNECT) {
           if (echo) {
-            pl.streaming = true;
+            StartStreaming(pl);
             pl.view = 1001;
           } else {
             WireWriter hello(MsgType::Hello);
@@ -182,6 +198,7 @@ void RunWorker(Worker& wk, uint16_t port, bool echo, const std::atomic<bool>& st
     }
     enet_host_flush(wk.host);
   }
+  if (wk.measuring) wk.cpuSeconds = ThreadCpuNow() - measureStart;
   for (auto& pl : wk.players) enet_peer_disconnect_now(pl.peer, 0);
   enet_host_flush(wk.host);
 }
@@ -213,12 +230,20 @@ struct EchoServer {
 
 struct PhaseResult {
   double cpuSeconds = 0, seconds = 0;
-  uint64_t delivered = 0, serverCount = 0;
+  uint64_t delivered = 0, serverCount = 0, datagrams = 0;
   double p50Ms = 0, p99Ms = 0;
+  double busiestGenerator = 0;  // share of one core used by the busiest client thread
+};
+
+// What the server reports about itself: CPU seconds, its count (records relayed or
+// packets echoed) and datagrams through its socket.
+struct ServerSample {
+  double cpu = 0;
+  uint64_t count = 0, datagrams = 0;
 };
 
 template <typename Sample>
-PhaseResult RunPhase(uint16_t port, bool echo, int rooms, int workers, double warmup, double measureSeconds, Sample sample) {
+PhaseResult RunPhase(uint16_t port, bool echo, bool spread, int rooms, int workers, double warmup, double measureSeconds, Sample sample) {
   std::vector<Worker> wks(static_cast<size_t>(workers));
   int perWorker = (rooms + workers - 1) / workers;
   for (int w = 0; w < workers; ++w) {
@@ -226,7 +251,15 @@ PhaseResult RunPhase(uint16_t port, bool echo, int rooms, int workers, double wa
     if (first >= last) continue;
     wks[static_cast<size_t>(w)].actorToPlayer.resize(static_cast<size_t>(last - first));
     for (int r = first; r < last; ++r)
-      for (int i = 0; i < kRoomSize; ++i) wks[static_cast<size_t>(w)].players.push_back(Player{nullptr, r});
+      for (int i = 0; i < kRoomSize; ++i) {
+        // By default a room's players send within 12 ms of each other, as clients that
+        // entered together do; spread gives each its own twelfth of the tick.
+        int64_t roomPhaseUs = static_cast<int64_t>(r * 7919 % 100) * 1000;
+        int64_t offsetUs = spread ? i * (1000000 / kTickRate / kRoomSize) : i * 1000;
+        Player pl{nullptr, r};
+        pl.phaseUs = (roomPhaseUs + offsetUs) % (1000000 / kTickRate);
+        wks[static_cast<size_t>(w)].players.push_back(pl);
+      }
     wks[static_cast<size_t>(w)].host = enet_host_create(nullptr, wks[static_cast<size_t>(w)].players.size(), kChannelCount, 0, 0);
   }
   std::atomic<bool> stop{false}, measure{false};
@@ -234,12 +267,12 @@ PhaseResult RunPhase(uint16_t port, bool echo, int rooms, int workers, double wa
   for (auto& wk : wks)
     if (wk.host) threads.emplace_back([&, p = &wk] { RunWorker(*p, port, echo, stop, measure); });
   std::this_thread::sleep_for(std::chrono::duration<double>(warmup));
-  auto [cpu0, count0] = sample();
+  ServerSample s0 = sample();
   auto t0 = Clock::now();
   measure = true;
   std::this_thread::sleep_for(std::chrono::duration<double>(measureSeconds));
   measure = false;
-  auto [cpu1, count1] = sample();
+  ServerSample s1 = sample();
   PhaseResult r;
   r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   stop = true;
@@ -249,8 +282,10 @@ PhaseResult RunPhase(uint16_t port, bool echo, int rooms, int workers, double wa
     all.insert(all.end(), wk.delaysUs.begin(), wk.delaysUs.end());
     if (wk.host) enet_host_destroy(wk.host);
   }
-  r.cpuSeconds = cpu1 - cpu0;
-  r.serverCount = count1 - count0;
+  for (auto& wk : wks) r.busiestGenerator = std::max(r.busiestGenerator, wk.cpuSeconds / r.seconds);
+  r.cpuSeconds = s1.cpu - s0.cpu;
+  r.serverCount = s1.count - s0.count;
+  r.datagrams = s1.datagrams - s0.datagrams;
   r.delivered = all.size();
   if (!all.empty()) {
     std::sort(all.begin(), all.end());
@@ -263,32 +298,44 @@ PhaseResult RunPhase(uint16_t port, bool echo, int rooms, int workers, double wa
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rooms = 100;
+  int rooms = 300;
   double seconds = 6;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--rooms")) rooms = std::clamp(std::atoi(argv[i + 1]), 1, 340);
-    if (!std::strcmp(argv[i], "--seconds")) seconds = std::clamp(std::atof(argv[i + 1]), 1.0, 30.0);
+  bool spread = false;
+  for (int i = 1; i < argc; ++i) {
+    bool hasValue = i + 1 < argc;
+    if (!std::strcmp(argv[i], "--spread")) {
+      spread = true;
+    } else if (!std::strcmp(argv[i], "--rooms") && hasValue) {
+      rooms = std::clamp(std::atoi(argv[++i]), 1, 340);  // 12 x 340 peers stay within one ENet host
+    } else if (!std::strcmp(argv[i], "--seconds") && hasValue) {
+      seconds = std::clamp(std::atof(argv[++i]), 1.0, 30.0);
+    } else {
+      std::fprintf(stderr, "trelvona_net_load: unknown option or missing value: %s\n"
+                           "usage: trelvona_net_load [--rooms N] [--seconds S] [--spread]\n", argv[i]);
+      return 2;
+    }
   }
   Log::SetEcho(false, false);
   EnetRuntime::Ensure();
   const int players = rooms * kRoomSize;
   const int workers = std::clamp(rooms / 25, 1, 6);
-  std::printf("load: %d rooms x %d players = %d clients, %d ticks/s, 10-value records, %d generator threads\n", rooms, kRoomSize,
-              players, kTickRate, workers);
+  std::printf("load: %d rooms x %d players = %d clients, %d ticks/s, 10-value records, %d generator threads, %s\n", rooms,
+              kRoomSize, players, kTickRate, workers, spread ? "phases spread over the tick" : "a room's phases within 12 ms");
 
   ServerConfig config = EmbeddedServer::LoopbackConfig();
   // ENet walks every peer slot on each service call, so the host gets only what it needs.
   config.maxPeers = static_cast<size_t>(players) + 64;
   config.peersPerAddress = 4095;
   config.connectsPerSecondPerAddress = 100000;
+  config.socketBufferBytes = 4 * 1024 * 1024;  // what the standalone server asks for
   EmbeddedServer server(config);
   std::string error;
   if (!server.Start(&error)) {
     std::fprintf(stderr, "load: %s\n", error.c_str());
     return 1;
   }
-  PhaseResult relay = RunPhase(server.port(), false, rooms, workers, 3.0, seconds, [&] {
-    return std::pair{server.CpuSecondsSoFar(), server.RecordsRelayedSoFar()};
+  PhaseResult relay = RunPhase(server.port(), false, spread, rooms, workers, 3.0, seconds, [&] {
+    return ServerSample{server.CpuSecondsSoFar(), server.RecordsRelayedSoFar(), server.DatagramsSoFar()};
   });
   server.Stop();
 
@@ -296,14 +343,18 @@ int main(int argc, char** argv) {
   enet_address_set_host_ip(&a, "127.0.0.1");
   a.port = 0;
   EchoServer echo;
-  echo.host = enet_host_create(&a, static_cast<size_t>(players) + 64, kChannelCount, 0, 0);
+  echo.host = enet_host_create(&a, std::min<size_t>(static_cast<size_t>(players) + 64, ENET_PROTOCOL_MAXIMUM_PEER_ID), kChannelCount, 0, 0);
+  if (!echo.host) {
+    std::fprintf(stderr, "load: could not open the echo host\n");
+    return 1;
+  }
   echo.host->duplicatePeers = 4095;
   ENetAddress bound{};
   enet_socket_get_address(echo.host->socket, &bound);
   std::atomic<bool> stopEcho{false};
   std::thread echoThread([&] { echo.Run(stopEcho); });
-  PhaseResult bare = RunPhase(bound.port, true, rooms, workers, 2.0, seconds / 2, [&] {
-    return std::pair{echo.cpu.load(), echo.echoed.load()};
+  PhaseResult bare = RunPhase(bound.port, true, spread, rooms, workers, 2.0, seconds / 2, [&] {
+    return ServerSample{echo.cpu.load(), echo.echoed.load(), 2 * echo.echoed.load()};
   });
   stopEcho = true;
   echoThread.join();
@@ -320,6 +371,9 @@ int main(int argc, char** argv) {
   std::printf("relay delay: p50 %.2f ms, p99 %.2f ms (goal: p99 under 50 ms)\n", relay.p50Ms, relay.p99Ms);
   std::printf("players served per server core: %.0f (goal 10000; %s)\n", relayCpuShare > 0 ? players / relayCpuShare : 0.0,
               relay.p99Ms < 50 ? "p99 within 50 ms" : "p99 OVER 50 ms, figure not valid");
+  std::printf("server per player: %.1f us CPU and %.1f datagrams (in and out) per second; busiest generator thread %.0f%% of a core\n",
+              1e6 * relay.cpuSeconds / relay.seconds / players, static_cast<double>(relay.datagrams) / relay.seconds / players,
+              100.0 * relay.busiestGenerator);
   std::printf("bare ENet echo of the same packets: %.0f packets/s, p99 round trip %.2f ms, echo thread busy %.1f%%\n", echoRate,
               bare.p99Ms, 100.0 * bare.cpuSeconds / bare.seconds);
   std::printf("ratio per server CPU second: relay %.0f records / echo %.0f packets = %.2f\n", relayPerCpu, echoPerCpu,
