@@ -111,13 +111,23 @@ json Renderer(const std::string& mesh, json scale, const std::string& material) 
 
 // ---- the cars ---------------------------------------------------------------------------
 
-// One car as both the garage and the cities carry it. `city` adds what driving needs.
-json Car(const CarSpec& c, const std::string& root, bool city) {
-  std::string path = "/" + root + "/" + c.name;
+float WheelRadius(const CarSpec& c) { return c.height > 1.6f ? 0.4f : 0.34f; }
+// The height of the body's centre above the ground.
+float ChassisHeight(const CarSpec& c) { return WheelRadius(c) + c.height * 0.3f; }
+
+// Where a car is used: shown in the garage, parked in a city's `Cars` container, or
+// instantiated by its car name as a networked car of an online room.
+enum class CarUse { Garage, City, Online };
+
+// One car as the garage, the cities and online rooms carry it. Outside the garage it gets
+// what driving needs; `parent` is the path of the object it sits under ("" for a template).
+json Car(const CarSpec& c, const std::string& parent, CarUse use) {
+  const bool city = use != CarUse::Garage;
+  std::string path = parent + "/" + c.name;
   float halfLength = c.length / 2, halfWidth = c.width / 2;
-  float wheelX = halfWidth - 0.15f, wheelZ = halfLength - 0.8f, radius = c.height > 1.6f ? 0.4f : 0.34f;
+  float wheelX = halfWidth - 0.15f, wheelZ = halfLength - 0.8f, radius = WheelRadius(c);
   json description = {{"chassisSize", Vec(c.width, c.height * 0.6f, c.length)},
-                      {"chassisCenter", Vec(0, radius + c.height * 0.3f, 0)},
+                      {"chassisCenter", Vec(0, ChassisHeight(c), 0)},
                       {"mass", c.mass},
                       {"wheelFrontLeft", Vec(-wheelX, radius, wheelZ)},
                       {"wheelFrontRight", Vec(wheelX, radius, wheelZ)},
@@ -181,7 +191,7 @@ json Car(const CarSpec& c, const std::string& root, bool city) {
                           {"camouflageTextures", patterns}});
   }
   // The car camera follows whichever car the scene setup activates.
-  if (city) components.push_back({{"type", "playerCarCamera"}, {"carCamera", "/CarCamera"}, {"playerCar", path}});
+  if (use == CarUse::City) components.push_back({{"type", "playerCarCamera"}, {"carCamera", "/CarCamera"}, {"playerCar", path}});
 
   // The neon panel relies on this order: the unlit look first, the lit neon second.
   json children = json::array();
@@ -197,15 +207,16 @@ json Car(const CarSpec& c, const std::string& root, bool city) {
   children.push_back({{"name", "Cockpit"},
                       {"position", Vec(0, radius + c.height * 0.55f, 0.2f)},
                       {"components", json::array({Renderer("box", Vec(c.width * 0.8f, 0.3f, 1.2f), "CarCockpit")})}});
-  if (city)
+  if (use == CarUse::City)
     children.push_back({{"name", "ParkingDetector"},
                         {"tag", "ParkingDetector"},
                         {"components", json::array({{{"type", "BoxCollider"},
                                                      {"isTrigger", true},
                                                      {"size", Vec(c.width, 0.5f, c.length)},
                                                      {"center", Vec(0, 0.25f, 0)}}})}});
-  json car = {{"name", c.name}, {"active", false}};
-  if (city) car["position"] = Vec(0, 0.1f, 0);
+  json car = {{"name", c.name}};
+  if (use != CarUse::Online) car["active"] = false;
+  if (use == CarUse::City) car["position"] = Vec(0, 0.1f, 0);
   car["components"] = components;
   car["children"] = children;
   return car;
@@ -236,8 +247,91 @@ json Materials(bool withDefaults) {
 
 json CarsRoot(bool city) {
   json cars = json::array();
-  for (auto& c : kCars) cars.push_back(Car(c, "Cars", city));
+  for (auto& c : kCars) cars.push_back(Car(c, "/Cars", city ? CarUse::City : CarUse::Garage));
   return {{"name", "Cars"}, {"children", cars}};
+}
+
+// ---- online rooms -----------------------------------------------------------------------
+
+// A networked car is instantiated by its car name in every online room, so each car of
+// the catalogue has a template of that name: the city car with a network view, the
+// synchronised lamps and horn, and the "Player" tag the room and the mini-map look for.
+std::string IndicatorMaterial(const CarSpec& c) { return std::string(c.name) + "Indicator"; }
+std::string RearLightMaterial(const CarSpec& c) { return std::string(c.name) + "RearLight"; }
+
+json OnlineCar(const CarSpec& c) {
+  json car = Car(c, "", CarUse::Online);
+  std::string path = std::string("/") + c.name;
+  float halfLength = c.length / 2, halfWidth = c.width / 2;
+  float lampHeight = ChassisHeight(c);
+  struct Lamp {
+    const char* name;
+    float x, z;
+    std::string material;
+  };
+  const std::vector<Lamp> lamps = {{"LeftSignal", -(halfWidth - 0.2f), halfLength, IndicatorMaterial(c)},
+                                   {"LeftSignal2", -(halfWidth - 0.2f), -halfLength, IndicatorMaterial(c)},
+                                   {"RightSignal", halfWidth - 0.2f, halfLength, IndicatorMaterial(c)},
+                                   {"RightSignal2", halfWidth - 0.2f, -halfLength, IndicatorMaterial(c)},
+                                   {"RearLight", -(halfWidth - 0.4f), -halfLength, RearLightMaterial(c)},
+                                   {"RearLight2", halfWidth - 0.4f, -halfLength, RearLightMaterial(c)}};
+  json lights = json::array();
+  json emission = {{"type", "Emission"}};
+  for (const Lamp& l : lamps) {
+    lights.push_back({{"name", l.name},
+                      {"position", Vec(l.x, lampHeight, l.z)},
+                      {"components", json::array({Renderer("box", Vec(0.2f, 0.1f, 0.05f), l.material)})}});
+    std::string field = l.name;
+    field[0] = static_cast<char>(std::tolower(field[0]));
+    emission[field] = path + "/Lights/" + l.name;
+  }
+  emission["intensity"] = 2;
+  emission["carController"] = path;
+
+  auto& components = car["components"];
+  components.push_back({{"type", "NetworkView"}, {"unreliable", true}});
+  components.push_back({{"type", "VehicleNetworkSync"}});
+  components.push_back(emission);
+  components.push_back({{"type", "HornMp"}, {"horn", path + "/Horn"}});
+  car["children"].push_back({{"name", "Lights"}, {"children", lights}});
+  car["children"].push_back(
+      {{"name", "Horn"}, {"components", json::array({{{"type", "AudioSource"}, {"clip", "horn"}, {"clipLength", 1.2}}})}});
+  car["tag"] = "Player";
+  return car;
+}
+
+// The mini-map marker of a room player, made over the network next to each car.
+json PlayerMarker() {
+  json colors = json::array({"#E53935", "#1E88E5", "#43A047", "#FDD835", "#8E24AA", "#FB8C00", "#00ACC1", "#FFFFFF"});
+  json label = {{"type", "Text"}, {"text", ""}};
+  return {{"name", "Player"},
+          {"tag", "MiniMapPlayer"},
+          {"components", json::array({{{"type", "NetworkView"}},
+                                      {{"type", "Image"}},
+                                      {{"type", "Player"},
+                                       {"userName", "/Player/Name"},
+                                       {"userName2", "/Player/Name2"},
+                                       {"image", "/Player/Icon"},
+                                       {"colors", colors}}})},
+          {"children", json::array({{{"name", "Icon"}, {"components", json::array({{{"type", "Image"}}})}},
+                                    {{"name", "Name"}, {"components", json::array({label})}},
+                                    {{"name", "Name2"}, {"components", json::array({label})}}})}};
+}
+
+// The lamps start dark; the owner's lights tint them while it drives.
+json OnlineMaterials() {
+  json out = json::array();
+  for (auto& c : kCars)
+    for (const std::string& name : {IndicatorMaterial(c), RearLightMaterial(c)})
+      out.push_back({{"name", name}, {"colors", {{"_EmissionColor", "#000000FF"}}}});
+  return out;
+}
+
+json OnlineTemplates() {
+  json templates = json::array();
+  for (auto& c : kCars) templates.push_back(OnlineCar(c));
+  templates.push_back(PlayerMarker());
+  return {{"materials", OnlineMaterials()}, {"templates", templates}};
 }
 
 // ---- the garage screen ------------------------------------------------------------------
@@ -576,12 +670,14 @@ std::string Dump(const json& j) { return j.dump(1) + "\n"; }
 
 const char* kGarageFile = "generated/cars/garage.json";
 const char* kCityFile = "generated/cars/city_cars.json";
+const char* kOnlineFile = "generated/cars/online_cars.json";
 
 std::string Generate(const ContentContext& ctx) {
   json garage = {{"materials", Materials(true)}, {"objects", json::array({CarsRoot(false), GarageControllerObject(), GarageCanvas()})}};
   if (auto err = WriteIfChanged(ctx.contentDir / kGarageFile, Dump(garage)); !err.empty()) return err;
   json city = {{"materials", Materials(false)}, {"objects", json::array({CarsRoot(true)})}};
-  return WriteIfChanged(ctx.contentDir / kCityFile, Dump(city));
+  if (auto err = WriteIfChanged(ctx.contentDir / kCityFile, Dump(city)); !err.empty()) return err;
+  return WriteIfChanged(ctx.contentDir / kOnlineFile, Dump(OnlineTemplates()));
 }
 
 // ---- checks -----------------------------------------------------------------------------
@@ -607,19 +703,23 @@ std::vector<std::string> Check(const ContentContext& ctx) {
         fail("paints " + order[i], "contains \"" + order[j] + "\", which comes later in the worn-colour lookup");
   if (!FindIn(kNeonColors, "Black")) fail("neon colours", "no \"Black\" entry to switch the neon off");
 
-  for (const char* file : {kGarageFile, kCityFile}) {
+  auto read = [&](const char* file, nlohmann::json& doc) {
     std::ifstream in(ctx.contentDir / file);
     if (!in) {
       fail(file, "missing; run trelvona-content generate");
-      continue;
+      return false;
     }
-    nlohmann::json doc;
     try {
       in >> doc;
     } catch (const std::exception& e) {
       fail(file, std::string("not valid JSON: ") + e.what());
-      continue;
+      return false;
     }
+    return true;
+  };
+  for (const char* file : {kGarageFile, kCityFile}) {
+    nlohmann::json doc;
+    if (!read(file, doc)) continue;
     const nlohmann::json* cars = nullptr;
     if (doc.contains("objects") && doc["objects"].is_array())
       for (auto& o : doc["objects"])
@@ -633,6 +733,18 @@ std::vector<std::string> Check(const ContentContext& ctx) {
     for (size_t i = 0; i < list.size() && i < kCars.size(); ++i)
       if (list[i].value("name", "") != kCars[i].name)
         fail(file, "/Cars/[" + std::to_string(i) + "]: named \"" + list[i].value("name", "") + "\", expected \"" + kCars[i].name + "\"");
+  }
+
+  // Online rooms instantiate a car by its car name and a marker named "Player".
+  nlohmann::json online;
+  if (read(kOnlineFile, online)) {
+    std::set<std::string> templates;
+    if (online.contains("templates") && online["templates"].is_array())
+      for (auto& t : online["templates"])
+        if (t.is_object()) templates.insert(t.value("name", ""));
+    for (auto& c : kCars)
+      if (!templates.count(c.name)) fail(kOnlineFile, std::string("templates: no template for the car \"") + c.name + "\"");
+    if (!templates.count("Player")) fail(kOnlineFile, "templates: no \"Player\" marker template");
   }
   return problems;
 }
