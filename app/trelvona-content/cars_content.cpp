@@ -524,6 +524,8 @@ json SpoilerPanel() {
 // The wheel and suspension panels open only once a rewarded video has unlocked them: until
 // then a lock lies over the button and takes its presses. The menu's rewards own the unlock.
 const std::string kMenuRewards = "/MenuManager";
+const std::string kMainMenuPanel = "/MenuCanvas/MainMenuPanel";
+const std::string kMenuBalance = "/MenuCanvas/Balance";
 
 json LockedButton(json button, const std::string& lockName, const std::string& unlock) {
   button["children"].push_back({{"name", lockName},
@@ -580,7 +582,19 @@ json GarageCanvas() {
   children.push_back(back);
   children.push_back({{"name", "Customization"},
                       {"children", json::array({ColorPanel(), WheelPanel(), SuspensionPanel(), SpoilerPanel()})}});
-  return {{"name", "GarageCanvas"}, {"components", json::array({{{"type", "Canvas"}}})}, {"children", children}};
+  // Leaving for the main menu first closes an open customization panel, so the garage is
+  // found browsing again on the next visit.
+  json home = ButtonObject("MenuButton", "MENU", -750, -430,
+                           json::array({Call(kController, "GarageController", "BackButton"), Call(c + "/MenuButton", "MenuButton", "OnButtonClicked"),
+                                        SetActive(kMenuBalance, true)}));
+  home["components"].push_back({{"type", "MenuButton"}, {"nextMenu", kMainMenuPanel}});
+  children.push_back(home);
+  // A menu panel: hidden until the main menu's garage button fades it in, with the car in
+  // view instead of the menu's background.
+  return {{"name", "GarageCanvas"},
+          {"active", false},
+          {"components", json::array({{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}, {{"type", "MenuPanel"}, {"isBackgroundImageOn", false}}})},
+          {"children", children}};
 }
 
 json GarageControllerObject() {

@@ -492,6 +492,20 @@ json WithComponent(json o, json component) {
   return o;
 }
 
+// A full-screen menu panel on its own canvas: hidden until a main-menu button fades it in,
+// and left again through its BACK button.
+json MenuPanel(json canvas) {
+  std::string self = "/" + canvas["name"].get<std::string>() + "/BackButton";
+  json back = ButtonObject("BackButton", "BACK", -750, -430,
+                           {Call(self, "MenuButton", "OnButtonClicked"), Call("/MenuCanvas/Balance", "GameObject", "SetActive", json::array({true}))}, 420, 110);
+  back["components"].push_back({{"type", "MenuButton"}, {"nextMenu", "/MenuCanvas/MainMenuPanel"}});
+  canvas["children"].push_back(back);
+  canvas["active"] = false;
+  canvas["components"].push_back({{"type", "CanvasGroup"}});
+  canvas["components"].push_back({{"type", "MenuPanel"}});
+  return canvas;
+}
+
 json SuccessMenu(const std::string& name) {
   std::string self = "/LevelEnd/" + name;
   return WithComponent(SuccessPanel(name), {{"type", "LevelCompletedMenu"},
@@ -694,7 +708,7 @@ json LevelSelect(json& manager) {
   json scroll = {{"name", "Scroll"},
                  {"components", json::array({Rect(0, -200, 1500, 560), {{"type", "ScrollRect"}, {"content", "/LevelSelect/Scroll/Content"}, {"horizontal", false}}})},
                  {"children", json::array({content})}};
-  return Canvas("LevelSelect", json::array({scroll}));
+  return MenuPanel(Canvas("LevelSelect", json::array({scroll})));
 }
 
 // The four day families' own lists: buttons named by level index, loading the day city.
@@ -786,7 +800,7 @@ json MissionsPanel() {
                                    {{"name", "Balance"}, {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80)})}},
                                    {{"name", "Missions"}, {"components", json::array({{{"type", "ScrollRect"}, {"content", "/MissionsPanel/Missions"}, {"horizontal", false}}})}, {"children", entries}}}),
                       false, 14);
-  return WithComponent(panel, {{"type", "MissionsController"}, {"missionsObject", "/MissionsPanel/Missions"}});
+  return MenuPanel(WithComponent(panel, {{"type", "MissionsController"}, {"missionsObject", "/MissionsPanel/Missions"}}));
 }
 
 json ProgressPanel() {
@@ -803,7 +817,7 @@ json ProgressPanel() {
     progress[field] = "/ProgressPanel/" + name;
     y -= 90;
   }
-  return WithComponent(Canvas("ProgressPanel", children, false, 14), progress);
+  return MenuPanel(WithComponent(Canvas("ProgressPanel", children, false, 14), progress));
 }
 
 }  // namespace

@@ -22,18 +22,20 @@ namespace trelvona {
 
 class GarageFixture : public CoreFixture {
  protected:
-    // The garage reaches into its neighbours of the menu: the real settings panel (its
-  // driver aids), adopted first so that the panel has synced its toggles from the store
-  // before the garage's first run, and the rewards' unlocks of the wheel and suspension
-  // buttons, here without the rest of the rewards menu.
+    // The garage reaches into its neighbours of the menu: the rewards' unlocks of the wheel
+  // and suspension buttons and the main menu its panels lead back to, here without the
+  // rest of the rewards menu; and the real settings panel (its driver aids), adopted
+  // before the garage so that the panel has synced its toggles from the store before the
+  // garage's first run.
   void OpenGarage() {
-    auto settings = LoadSceneFile(engine, "content/scenes/menu/settings.json");
-    ASSERT_TRUE(settings.error.empty()) << settings.error;
-    for (auto& root : settings.roots) engine.Adopt(std::move(root));
-    auto rewards = LoadSceneText(engine, R"({"objects": [{"name": "MenuManager", "components": [{"type": "MainMenuAds"}]}]})",
+    auto rewards = LoadSceneText(engine, R"({"objects": [{"name": "MenuManager", "components": [{"type": "MainMenuAds"}]},
+      {"name": "MenuCanvas", "children": [{"name": "Balance"}, {"name": "MainMenuPanel", "components": [{"type": "MenuPanel"}]}]}]})",
                                  "menu rewards");
     ASSERT_TRUE(rewards.error.empty()) << rewards.error;
     for (auto& root : rewards.roots) engine.Adopt(std::move(root));
+    auto settings = LoadSceneFile(engine, "content/scenes/menu/settings.json");
+    ASSERT_TRUE(settings.error.empty()) << settings.error;
+    for (auto& root : settings.roots) engine.Adopt(std::move(root));
     auto loaded = LoadSceneFile(engine, "content/generated/cars/garage.json");
     ASSERT_TRUE(loaded.error.empty()) << loaded.error;
     for (auto& root : loaded.roots) engine.Adopt(std::move(root));

@@ -43,7 +43,7 @@ TEST(WindowScreenshot, MenuShowsTheMainPanelButtons) {
 
 TEST(WindowScreenshot, DayCityDrawsSkyGroundAndMenuButton) {
   Shot s = RunGame("day_city", 3,
-               {"press /Canvas/DayCityButton", "run 6", "expect $scene.buildIndex == 1"});
+               {"call @SceneLoader ChangeScene 1", "run 6", "expect $scene.buildIndex == 1"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 4u);
   // Sky above the horizon: the car camera, drawn over the fixed one, clears to blue.
@@ -59,11 +59,10 @@ TEST(WindowScreenshot, DayCityDrawsSkyGroundAndMenuButton) {
 }
 
 TEST(WindowScreenshot, GarageShowsTheCarInItsNewPaintAndTheGarageButtons) {
-  // The garage screen on its own: the main panel and the level select that share the
-  // menu scene are put away, then the selected car is painted yellow and bought.
+  // The garage screen, opened from the main menu: the selected car is painted yellow and
+  // bought.
   Shot s = RunGame("garage_painted", 3,
-                   {"set /MenuCanvas.activeSelf false", "set /Canvas.activeSelf false",
-                    "set /LevelSelect.activeSelf false", "key set secure Money int 100000",
+                   {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3", "key set secure Money int 100000",
                     "press /GarageCanvas/CustomizationButtons/ColorButton",
                     "call @ColorCustomization ColorsObject /GarageCanvas/Customization/ColorPanel/ScrollView/Lists/Normal",
                     "press /GarageCanvas/Customization/ColorPanel/Tabs/NormalTab",
