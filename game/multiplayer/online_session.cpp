@@ -1,6 +1,7 @@
 #include "game/multiplayer/online_session.h"
 
 #include "game/core/scene_loader.h"
+#include "game/garage/car_customization_control.h"
 #include "game/multiplayer/network_view.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -132,6 +133,12 @@ void OnlineSession::Make(const NetObject& o) {
   view->ownerActor = o.ownerActor;
   view->isMine = o.isMine;
   if (auto* sync = obj->GetComponent<VehicleNetworkSync>()) sync->isMine = o.isMine;
+  // A car dresses itself in what its owner published when it starts.
+  if (auto* look = obj->GetComponent<CarCustomizationControl>())
+    look->ownerProperties = [view] {
+      const NetPlayer* owner = view->Owner();
+      return owner ? owner->customProperties : PropertyTable{};
+    };
   if (auto* car = obj->GetComponent<VehicleController>(); car && !o.isMine) {
     car->externalController = true;
     car->canControl = false;

@@ -4,9 +4,13 @@
 // (`print REF.screenRect`), so a new layout moves the checks with it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/window/xvfb_server.h"
 #include "tests/window/game_shot.h"
 #include "tests/window/pixel_checks.h"
 
@@ -26,6 +30,20 @@ PixelRect RectOf(const Shot& s, const std::string& ref) {
 }
 
 int Area(const PixelRect& r) { return r.width() * r.height(); }
+
+// The room service address a hosting run prints ("net host 127.0.0.1:PORT"), waiting up
+// to `seconds` for it; "" when none came.
+std::string HostAddress(const GameShot& host, double seconds) {
+  const std::regex line(R"(net host (127\.0\.0\.1:[0-9]+)\n)");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::smatch m;
+    std::string out = host.Output();
+    if (std::regex_search(out, m, line)) return m[1];
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -131,4 +149,51 @@ TEST(WindowPlayScreenshot, NightTrafficCarWaitsOnTheLaneAheadUnderTheNightSky) {
   // The night ground below it, darker still.
   const std::uint8_t* ground = s.image.at(250, 450);
   EXPECT_LT(ground[0] + ground[1] + ground[2], sky[0] + sky[1] + sky[2]);
+}
+
+TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint) {
+  // Two games, each in its own window on its own display: the host paints its car yellow,
+  // opens a day room and parks on a lane; the guest joins in a red car and stops 20 m
+  // behind it. The guest's picture shows the host's car copy in the host's paint.
+  const std::string lane = "/TrafficLanes/Anticlockwise/";
+  XvfbServer hostDisplay, guestDisplay;
+  std::string error;
+  ASSERT_TRUE(hostDisplay.Start(1280, 720, error)) << error;
+  ASSERT_TRUE(guestDisplay.Start(1280, 720, error)) << error;
+  GameShot host("online_host", 3,
+                {"net host", "key set secure PlayerName string Hosta", "key set secure SelectedCar string Passat",
+                 // The first visit of the menu seeds the car's default paint; the second wears this one.
+                 "scene 0", "key set secure PassatColorSelected string Yellow", "scene 0",
+                 "press \"/Multiplayer Menu/OpenButton\"", "run 3",
+                 "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
+                 "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
+                 "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 6", "expect $scene.buildIndex == 1",
+                 "place /Passat " + lane + "W1",
+                 // Online while the guest comes in and looks.
+                 "run 18"});
+  ASSERT_TRUE(host.Start(hostDisplay.display(), error)) << error;
+  std::string address = HostAddress(host, 30);
+  ASSERT_FALSE(address.empty()) << "the host printed no address\n" << host.Output();
+  GameShot guest("online_guest", 3,
+                 {"net join " + address, "key set secure PlayerName string Guest",
+                  "key set secure SelectedCar string Korvan", "scene 0", "press \"/Multiplayer Menu/OpenButton\"",
+                  "run 8", "press \"/Multiplayer Menu/LoginPanel/RoomListButton\"", "run 1",
+                  "expect \"/Multiplayer Menu/RoomListPanel/Content/[0]:RoomListEntry.RoomName\" == Meet",
+                  "press \"/Multiplayer Menu/RoomListPanel/Content/[0]\"", "run 6", "expect $scene.buildIndex == 1",
+                  "run 2", "expect /Passat:NetworkView.isMine == false", "place /Korvan " + lane + "W0",
+                  // The room's cars are made at run time; the camera is pointed at this player's own.
+                  "call /CarCamera:VehicleCamera SetTarget /Korvan", "run 2"});
+  ASSERT_TRUE(guest.Start(guestDisplay.display(), error)) << error;
+  Shot seen = guest.Finish(90);
+  Shot hosting = host.Finish(60);
+  ASSERT_EQ(seen.status, 0) << seen.log;
+  ASSERT_EQ(hosting.status, 0) << hosting.log;
+
+  // The host's yellow (242 192 20, lit and shaded) ahead of the guest's car, in the
+  // middle of the picture, and nowhere at the sides.
+  auto paint = [](const std::uint8_t* p) { return p[0] > 80 && p[1] * 10 > p[0] * 6 && p[2] * 3 < p[1]; };
+  EXPECT_GT(CountPixels(seen.image, 500, 150, 780, 450, paint), 300);
+  EXPECT_EQ(CountPixels(seen.image, 0, 150, 400, 450, paint), 0);
+  // The guest's own red car below it.
+  EXPECT_GT(CountPixels(seen.image, 500, 300, 780, 560, [](const std::uint8_t* p) { return p[0] > 2 * p[1] + 40; }), 5000);
 }
