@@ -8,7 +8,7 @@ namespace trelvona {
 std::string FormatGrouped(int value) {
   long long magnitude = std::llabs(static_cast<long long>(value));
   std::string digits = std::to_string(magnitude);
-  if (digits.size() < 2) digits.insert(0, "0");
+  if (digits.size() < 2) digits = "0" + digits;
   std::string out;
   for (size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
