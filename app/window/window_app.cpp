@@ -399,7 +399,8 @@ int WindowApp::Run(GameRuntime& runtime) {
       }
       std::fflush(stdout);
       execDone = true;
-      statsStart = SDL_GetPerformanceCounter();
+      // The lines ran their own frames; the next frame's time starts now.
+      statsStart = last = SDL_GetPerformanceCounter();
       continue;  // the exec lines may have moved the game on; draw from a fresh frame
     }
 

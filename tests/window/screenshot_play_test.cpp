@@ -99,7 +99,7 @@ TEST(WindowPlayScreenshot, DriftShowsTheBankedScoreAndTheBackdropOfTheDriftInPro
                                    "expect /DriftCanvas/InGame/Score:Text.text != \"SCORE: 0/500\"",
                                    "hold /DrivingControls/LeftButton",
                                    "hold /DrivingControls/HandbrakeButton",
-                                   "run 0.8",
+                                   "run 0.5",
                                    "expect /Cars/Korvan:VehicleController.drifting == true",
                                    "expect /DriftCanvas/BgImages.activeSelf == true"};
   PrintRects(exec, {"/DriftCanvas/InGame/Score", "/DriftCanvas/BgImages"});
