@@ -164,7 +164,7 @@ TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint)
                 {"net host", "key set secure PlayerName string Hosta", "key set secure SelectedCar string Passat",
                  // The first visit of the menu seeds the car's default paint; the second wears this one.
                  "scene 0", "key set secure PassatColorSelected string Yellow", "scene 0",
-                 "press \"/Multiplayer Menu/OpenButton\"", "run 3",
+                 "press /MenuCanvas/MainMenuPanel/OnlineButton", "run 3",
                  "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
                  "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
                  "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 6", "expect $scene.buildIndex == 1",
@@ -176,7 +176,7 @@ TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint)
   ASSERT_FALSE(address.empty()) << "the host printed no address\n" << host.Output();
   GameShot guest("online_guest", 3,
                  {"net join " + address, "key set secure PlayerName string Guest",
-                  "key set secure SelectedCar string Korvan", "scene 0", "press \"/Multiplayer Menu/OpenButton\"",
+                  "key set secure SelectedCar string Korvan", "scene 0", "press /MenuCanvas/MainMenuPanel/OnlineButton",
                   "run 8", "press \"/Multiplayer Menu/LoginPanel/RoomListButton\"", "run 1",
                   "expect \"/Multiplayer Menu/RoomListPanel/Content/[0]:RoomListEntry.RoomName\" == Meet",
                   "press \"/Multiplayer Menu/RoomListPanel/Content/[0]\"", "run 6", "expect $scene.buildIndex == 1",
