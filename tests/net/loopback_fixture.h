@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/net/chat_client.h"
@@ -122,6 +123,16 @@ class LoopbackFixture : public ::testing::Test {
     p.client.JoinLobby();
     EXPECT_TRUE(PumpUntil([&] { return p.client.InLobby(); })) << nick;
     return p;
+  }
+  // Two lobby players in one room: the first created it, the second joined.
+  std::pair<TestPlayer*, TestPlayer*> TwoInRoom(const std::string& room, const std::string& first, const std::string& second) {
+    TestPlayer& a = LobbyPlayer(first);
+    TestPlayer& b = LobbyPlayer(second);
+    a.client.CreateRoom(room, RoomOptions{});
+    EXPECT_TRUE(PumpUntil([&] { return a.client.InRoom(); })) << first;
+    b.client.JoinRoom(room);
+    EXPECT_TRUE(PumpUntil([&] { return b.client.InRoom(); })) << second;
+    return {&a, &b};
   }
   void AddChat(ChatClient& c) { chats_.push_back(&c); }
 

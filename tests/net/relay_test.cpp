@@ -189,12 +189,10 @@ class TickBatchingServerTest : public LoopbackFixture {
 };
 
 TEST_F(TickBatchingServerTest, RoomsFormAndStreamsArriveInOrder) {
-  TestPlayer& owner = LobbyPlayer("Owner");
-  TestPlayer& copy = LobbyPlayer("Copy1");
-  owner.client.CreateRoom("Batched", RoomOptions{});
-  ASSERT_TRUE(PumpUntil([&] { return owner.client.InRoom(); }));
-  copy.client.JoinRoom("Batched");
-  ASSERT_TRUE(PumpUntil([&] { return copy.client.InRoom(); }));
+  auto [po, pc] = TwoInRoom("Batched", "Owner", "Copy1");
+  ASSERT_TRUE(pc->client.InRoom());
+  TestPlayer& owner = *po;
+  TestPlayer& copy = *pc;
   int view = owner.client.Instantiate("Passat", {}, {});
   ASSERT_TRUE(PumpUntil([&] { return copy.client.Object(view) != nullptr; }));
 

@@ -82,12 +82,10 @@ TEST_F(RoomClientTest, WrongPasswordsAreRateLimitedPerConnection) {
 }
 
 TEST_F(RoomClientTest, PlayerPropertiesAndNickNamesReachTheOtherPlayer) {
-  TestPlayer& a = LobbyPlayer("Alpha");
-  TestPlayer& b = LobbyPlayer("Bravo");
-  a.client.CreateRoom("Props", RoomOptions{});
-  ASSERT_TRUE(PumpUntil([&] { return a.client.InRoom(); }));
-  b.client.JoinRoom("Props");
-  ASSERT_TRUE(PumpUntil([&] { return b.client.InRoom(); }));
+  auto [pa, pb] = TwoInRoom("Props", "Alpha", "Bravo");
+  ASSERT_TRUE(pb->client.InRoom());
+  TestPlayer& a = *pa;
+  TestPlayer& b = *pb;
   PropertyTable look{{"Spoiler", int32_t{3}}, {"isSpoiler", int32_t{1}}, {"R", 0.25f}, {"Tint", NetColour{1, 0.5f, 0, 1}},
                      {"Name", "Passat"}};
   ASSERT_TRUE(a.client.SetLocalPlayerProperties(look));
@@ -104,12 +102,10 @@ TEST_F(RoomClientTest, PlayerPropertiesAndNickNamesReachTheOtherPlayer) {
 }
 
 TEST_F(RoomClientTest, InstantiatedObjectAppearsOnTheOtherClientAndItsStreamArrivesInOrder) {
-  TestPlayer& owner = LobbyPlayer("Owner");
-  TestPlayer& copy = LobbyPlayer("Copy1");
-  owner.client.CreateRoom("Cars", RoomOptions{});
-  ASSERT_TRUE(PumpUntil([&] { return owner.client.InRoom(); }));
-  copy.client.JoinRoom("Cars");
-  ASSERT_TRUE(PumpUntil([&] { return copy.client.InRoom(); }));
+  auto [po, pc] = TwoInRoom("Cars", "Owner", "Copy1");
+  ASSERT_TRUE(pc->client.InRoom());
+  TestPlayer& owner = *po;
+  TestPlayer& copy = *pc;
 
   int view = owner.client.Instantiate("Passat", {1, 2, 3}, {0, 0, 0, 1}, 0, {NetValue("red"), NetValue(int32_t{7})});
   ASSERT_GT(view, 0);
