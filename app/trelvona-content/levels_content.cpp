@@ -607,8 +607,8 @@ json CityPanels() {
                                          {{"name", "BgImages"},
                                           {"active", false},
                                           {"components", json::array({Rect(0, 200, 420, 180), {{"type", "Image"}, {"color", "#00000080"}}})},
-                                          {"children", json::array({Label("Coefficient", "", 0, 240, 400, 80, 52),
-                                                                    Label("CurrentScore", "", 0, 160, 400, 80, 48)})}}}));
+                                          {"children", json::array({Label("Coefficient", "", 0, 40, 400, 80, 52),
+                                                                    Label("CurrentScore", "", 0, -40, 400, 80, 48)})}}}));
   json driftResult = ResultCanvas("DriftModeCanvas", "driftCompletedLevel", "DriftNextLevel");
   driftResult["children"].push_back(Label("TotalScore", "SCORE: 0", 0, 150, 600, 90, 48));
   return {{"objects", json::array({rewards, hud, pauseCanvas, levelEnd, driftCanvas,

@@ -99,8 +99,9 @@ TEST(WindowPlayScreenshot, DriftShowsTheBankedScoreAndTheBackdropOfTheDriftInPro
                                    "expect /DriftCanvas/InGame/Score:Text.text != \"SCORE: 0/500\"",
                                    "hold /DrivingControls/LeftButton",
                                    "hold /DrivingControls/HandbrakeButton",
-                                   "run 0.5",
+                                   "run 0.7",
                                    "expect /Cars/Korvan:VehicleController.drifting == true",
+                                   "expect /DriftCanvas/BgImages/Coefficient:Text.text == x1",
                                    "expect /DriftCanvas/BgImages.activeSelf == true"};
   PrintRects(exec, {"/DriftCanvas/InGame/Score", "/DriftCanvas/BgImages"});
   Shot s = GameShot::Run("drift_score", 3, exec);
@@ -120,6 +121,8 @@ TEST(WindowPlayScreenshot, DriftShowsTheBankedScoreAndTheBackdropOfTheDriftInPro
   ASSERT_GT(Area(backdrop), 1000);
   int dark = CountPixels(s.image, backdrop, [](const std::uint8_t* p) { return p[0] + p[1] + p[2] < 200 && p[2] > p[0]; });
   EXPECT_GT(dark, Area(backdrop) * 7 / 10);
+  // On it, the tier and the points of the drift in progress in white.
+  EXPECT_GT(WhitePixels(s.image, backdrop.x0, backdrop.y0, backdrop.x1, backdrop.y1), 300);
 }
 
 TEST(WindowPlayScreenshot, NightTrafficCarWaitsOnTheLaneAheadUnderTheNightSky) {
