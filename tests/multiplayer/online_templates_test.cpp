@@ -22,10 +22,16 @@ namespace {
 class OnlineTemplatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The city's cars bring the paint materials the templates name.
-    auto cars = LoadSceneFile(engine, "content/generated/cars/city_cars.json");
+    // The city's cars bring the paint materials the templates name; in a city they
+    // follow its car camera.
+    auto cars = LoadSceneTextIn(engine, R"({"objects": [{"name": "CarCamera"}, {"include": "generated/cars/city_cars.json"}]})",
+                                "city cars", "content");
     ASSERT_TRUE(cars.error.empty()) << cars.error;
-    catalogue = engine.Adopt(std::move(cars.roots.front()));
+    for (auto& root : cars.roots) {
+      GameObject* adopted = engine.Adopt(std::move(root));
+      if (adopted->name() == "Cars") catalogue = adopted;
+    }
+    ASSERT_NE(catalogue, nullptr);
     auto online = LoadSceneFile(engine, "content/generated/cars/online_cars.json");
     ASSERT_TRUE(online.error.empty()) << online.error;
     // Made under an inactive holder, as the room makes them: nothing wakes yet.
