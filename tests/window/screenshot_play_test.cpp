@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,12 +33,13 @@ int Area(const PixelRect& r) { return r.width() * r.height(); }
 // The room service address a hosting run prints ("net host 127.0.0.1:PORT"), waiting up
 // to `seconds` for it; "" when none came.
 std::string HostAddress(const GameShot& host, double seconds) {
-  const std::regex line(R"(net host (127\.0\.0\.1:[0-9]+)\n)");
+  const std::string line = "net host ", prefix = line + "127.0.0.1:";
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::smatch m;
     std::string out = host.Output();
-    if (std::regex_search(out, m, line)) return m[1];
+    size_t at = out.find(prefix);
+    size_t end = at == std::string::npos ? at : out.find('\n', at);
+    if (end != std::string::npos) return out.substr(at + line.size(), end - at - line.size());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return "";
