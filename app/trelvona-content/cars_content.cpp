@@ -545,11 +545,12 @@ json GarageCanvas() {
   children.push_back(Icon("MoneyIcon", -200, 330, "#31A500", false));
   children.push_back(Icon("GoldIcon", -200, 330, "#FFB800", false));
   children.push_back(Icon("LockedIcon", 200, 330, "#A0A0A0", false));
-  children.push_back(Icon("PurchasedPanel", 700, 300, "#1E3A1E", false));
-  children.push_back(Icon("NotPurchasedPanel", 700, 300, "#3A1E1E", false));
+  children.push_back(Icon("PurchasedPanel", 700, 380, "#1E3A1E", false));
+  children.push_back(Icon("NotPurchasedPanel", 700, 380, "#3A1E1E", false));
+  // The figures column sits above the browse arrow on its side, clear of it.
   children.push_back({{"name", "Figures"},
-                      {"children", json::array({Slider("MaxSpeed", 700, 200, 300), Slider("Torque", 700, 150, 4500), Slider("Brakes", 700, 100, 3500),
-                                                Label("MassText", "", 700, 50), Label("DriveChoiceText", "", 700, 0)})}});
+                      {"children", json::array({Slider("MaxSpeed", 700, 300, 300), Slider("Torque", 700, 250, 4500), Slider("Brakes", 700, 200, 3500),
+                                                Label("MassText", "", 700, 150), Label("DriveChoiceText", "", 700, 100)})}});
   json browseLeft = json::array({Call(kController, "GarageController", "ToggleLeft"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
   json browseRight = json::array({Call(kController, "GarageController", "ToggleRight"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
   children.push_back(ButtonObject("ToggleLeftButton", "<", -800, 0, browseLeft));

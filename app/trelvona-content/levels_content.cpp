@@ -494,9 +494,9 @@ json WithComponent(json o, json component) {
 
 // A full-screen menu panel on its own canvas: hidden until a main-menu button fades it in,
 // and left again through its BACK button.
-json MenuPanel(json canvas) {
+json MenuPanel(json canvas, float backX = -750, float backY = -430) {
   std::string self = "/" + canvas["name"].get<std::string>() + "/BackButton";
-  json back = ButtonObject("BackButton", "BACK", -750, -430,
+  json back = ButtonObject("BackButton", "BACK", backX, backY,
                            {Call(self, "MenuButton", "OnButtonClicked"), Call("/MenuCanvas/Balance", "GameObject", "SetActive", json::array({true}))}, 420, 110);
   back["components"].push_back({{"type", "MenuButton"}, {"nextMenu", "/MenuCanvas/MainMenuPanel"}});
   canvas["children"].push_back(back);
@@ -562,7 +562,7 @@ json CityPanels() {
                     json::array({ButtonObject("PauseButton", "II", 860, 460,
                                               {Call(pause, "PauseMenu", "Pause"), Call("/PauseCanvas", "ResPause", "Pause")},
                                               120, 120, "#202020"),
-                                 Label("CrashCount", "0/3", -820, 460, 240, 100, 48, false),
+                                 Label("CrashCount", "0/3", -520, 460, 240, 100, 48, false),
                                  {{"name", "ParkingSensorCanvas"}, {"active", false}, {"components", json::array({Rect(0, -380, 600, 200)})}}}));
   json pausePanel = WithComponent(
       Panel("PausePanel",
@@ -706,9 +706,10 @@ json LevelSelect(json& manager) {
   }
   json content = {{"name", "Content"}, {"components", json::array({Rect(0, 0, 1400, -y)})}, {"children", sections}};
   json scroll = {{"name", "Scroll"},
-                 {"components", json::array({Rect(0, -200, 1500, 560), {{"type", "ScrollRect"}, {"content", "/LevelSelect/Scroll/Content"}, {"horizontal", false}}})},
+                 {"components", json::array({Rect(0, -40, 1500, 880), {{"type", "ScrollRect"}, {"content", "/LevelSelect/Scroll/Content"}, {"horizontal", false}}})},
                  {"children", json::array({content})}};
-  return MenuPanel(Canvas("LevelSelect", json::array({scroll})));
+  // The list fills the screen below its BACK button.
+  return MenuPanel(Canvas("LevelSelect", json::array({scroll})), -740, 465);
 }
 
 // The four day families' own lists: buttons named by level index, loading the day city.
