@@ -150,6 +150,7 @@ void ChatGui::Connect() {
   OnlineSession* s = OnlineSession::Of(engine());
   if (!s) return;
   roomName = CurrentRoomName();
+  gameObject()->SetActive(true);
   ChatClient& chat = s->chat();
   if (connected_ && s->chatRelay().target == this && chat.State() != ChatState::Disconnected) {
     // Still connected from an earlier room: under the same name it only changes channel
@@ -224,6 +225,11 @@ void ChatGui::LeaveRoomChannel() {
   c->PublishMessage(channel_, "Left");
   c->Unsubscribe({channel_});
   channel_.clear();
+}
+
+void ChatGui::OnLeftRoom() {
+  LeaveRoomChannel();
+  gameObject()->SetActive(false);
 }
 
 void ChatGui::OnUnsubscribed(const std::vector<std::string>& channels) {

@@ -74,11 +74,12 @@ class ChatGui : public Component, public ChatListener {
   static bool EnterHeld(Engine& engine);
 
  private:
-  // Leaving a room takes the panel out of that room's channel.
+  // Leaving a room takes the panel out of that room's channel and off the screen, as it
+  // is kept into the menu; the next room's chat shows it again.
   class RoomWatch : public RoomCallbacks {
    public:
     explicit RoomWatch(ChatGui& chat) : chat_(chat) {}
-    void OnLeftRoom() override { chat_.LeaveRoomChannel(); }
+    void OnLeftRoom() override { chat_.OnLeftRoom(); }
 
    private:
     ChatGui& chat_;
@@ -88,6 +89,7 @@ class ChatGui : public Component, public ChatListener {
   void Disconnect();
   void JoinRoomChannel();
   void LeaveRoomChannel();
+  void OnLeftRoom();
   void AdoptLaterCopies();
   void HandOverTo(ChatGui& kept) const;
   void Forget(const Component* gone);

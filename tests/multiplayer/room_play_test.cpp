@@ -235,6 +235,9 @@ TEST_F(RoomPlayTest, ASecondRoomInOneSessionChatsThroughTheKeptPanelInItsOwnChan
   traveller.hud()->OnApplicationPause(true);
   ASSERT_TRUE(PumpUntil([&] { return traveller.SceneIndex() == 0 && traveller.lobby(); }));
   ASSERT_TRUE(PumpUntil([&] { return anchor.chat()->messageText->text == "Traveller: Left"; }));
+  // Kept into the menu, out of sight.
+  EXPECT_TRUE(GameObject::Exists(keptRoot));
+  EXPECT_FALSE(keptRoot->activeSelf());
   traveller.lobby()->OnLoginButtonClicked();
   ASSERT_TRUE(PumpUntil([&] { return traveller.room().InLobby(); }));
 
@@ -248,6 +251,7 @@ TEST_F(RoomPlayTest, ASecondRoomInOneSessionChatsThroughTheKeptPanelInItsOwnChan
   // One panel, the kept one, and everything the new city links to on it is alive.
   EXPECT_EQ(traveller.chat(), kept);
   ASSERT_TRUE(GameObject::Exists(keptRoot));
+  EXPECT_TRUE(keptRoot->activeInHierarchy());
   EXPECT_EQ(traveller.engine.FindObjectsOfType<ChatGui>(true).size(), 1u);
   auto* links = traveller.Find("ChatLinks")->GetComponent<required>();
   EXPECT_EQ(links->chat, keptRoot->FindPath("ChatCanvas/ChatButton"));
