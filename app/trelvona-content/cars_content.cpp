@@ -379,6 +379,16 @@ json SelectWithCaptions(const std::string& name, float x, float y, json calls) {
   return b;
 }
 
+// Lays the entries out side by side at height y, centred on x = centre.
+json InRow(json entries, float y, float step, float centre = 0) {
+  float x = centre - step * static_cast<float>(entries.size() - 1) / 2;
+  for (auto& e : entries) {
+    e["components"][0]["anchoredPosition"] = json::array({x, y});
+    x += step;
+  }
+  return entries;
+}
+
 json ColourEntry(const std::string& name, const std::string& hex, const std::string& component, json info) {
   json components = json::array({Rect(0, 0, 100, 100), {{"type", "Image"}, {"color", hex}}, std::move(info),
                                  {{"type", "Button"}, {"onClick", json::array({Call(kController, component, "ColorSelect", json::array({name}))})}}});
@@ -404,7 +414,7 @@ json PaintLists() {
       }
       entries.push_back(ColourEntry(c.name, c.hex, "ColorCustomization", info));
     }
-    lists.push_back({{"name", kind.list}, {"active", kind.type == 0}, {"children", entries}});
+    lists.push_back({{"name", kind.list}, {"active", kind.type == 0}, {"children", InRow(std::move(entries), 0, 110)}});
   }
   return lists;
 }
@@ -446,7 +456,7 @@ json ColorPanel() {
   json children = json::array();
   children.push_back({{"name", "Tabs"}, {"children", tabs}});
   children.push_back({{"name", "ScrollView"},
-                      {"components", json::array({Rect(0, 0, 1200, 200), {{"type", "ScrollRect"}, {"content", panel + "/ScrollView/Lists/Normal"}}})},
+                      {"components", json::array({Rect(0, 180, 1200, 120), {{"type", "ScrollRect"}, {"content", panel + "/ScrollView/Lists/Normal"}}})},
                       {"children", json::array({{{"name", "Lists"}, {"children", PaintLists()}}})}});
   children.push_back(Label("Price", "", 0, -180));
   json buy = ButtonObject("BuyButton", "BUY", -200, -280, json::array({Call(kController, "ColorCustomization", "ColorPurchased")}), "#2E7D32");
@@ -468,7 +478,7 @@ json ColourSection(const std::string& name, const std::string& title, float y, j
   json buy = ButtonObject("BuyButton", "BUY", -200, y - 160, json::array({Call(kController, component, "ColorPurchased")}), "#2E7D32");
   buy["active"] = false;
   return {{"name", name},
-          {"children", json::array({Label("Title", title, 0, y + 80), {{"name", "List"}, {"children", std::move(entries)}},
+          {"children", json::array({Label("Title", title, 0, y + 80), {{"name", "List"}, {"children", InRow(std::move(entries), y, 120)}},
                                     Label("Price", "", 0, y - 80), buy,
                                     SelectWithCaptions("SelectButton", 200, y - 160, json::array({Call(kController, component, "SelectButt")}))})}};
 }
@@ -477,7 +487,7 @@ json WheelPanel() {
   return {{"name", "WheelPanel"},
           {"active", false},
           {"children", json::array({ColourSection("Rims", "RIMS", 250, SimpleColourList(kRimColors, "WheelColorInfo", "WheelCustomization"), "WheelCustomization"),
-                                    ColourSection("NeonLights", "NEON", -150, SimpleColourList(kNeonColors, "NeonLightsColorInfo", "NeonLightsCustomization"),
+                                    ColourSection("NeonLights", "NEON", -260, SimpleColourList(kNeonColors, "NeonLightsColorInfo", "NeonLightsCustomization"),
                                                   "NeonLightsCustomization")})}};
 }
 
@@ -517,7 +527,7 @@ json SpoilerPanel() {
   buy["active"] = false;
   return {{"name", "SpoilerPanel"},
           {"active", false},
-          {"children", json::array({{{"name", "SpoilersContent"}, {"children", entries}}, Label("Price", "", 0, -180), buy,
+          {"children", json::array({{{"name", "SpoilersContent"}, {"children", InRow(std::move(entries), 300, 320, -140)}}, Label("Price", "", 0, -180), buy,
                                     SelectWithCaptions("SelectButton", 200, -280, json::array({Call(kController, "SpoilerCustomization", "SelectButt")}))})}};
 }
 
@@ -545,16 +555,16 @@ json GarageCanvas() {
   children.push_back(Icon("MoneyIcon", -200, 330, "#31A500", false));
   children.push_back(Icon("GoldIcon", -200, 330, "#FFB800", false));
   children.push_back(Icon("LockedIcon", 200, 330, "#A0A0A0", false));
-  children.push_back(Icon("PurchasedPanel", 700, 380, "#1E3A1E", false));
-  children.push_back(Icon("NotPurchasedPanel", 700, 380, "#3A1E1E", false));
-  // The figures column sits above the browse arrow on its side, clear of it.
+  children.push_back(Icon("PurchasedPanel", 700, 300, "#1E3A1E", false));
+  children.push_back(Icon("NotPurchasedPanel", 700, 300, "#3A1E1E", false));
   children.push_back({{"name", "Figures"},
-                      {"children", json::array({Slider("MaxSpeed", 700, 300, 300), Slider("Torque", 700, 250, 4500), Slider("Brakes", 700, 200, 3500),
-                                                Label("MassText", "", 700, 150), Label("DriveChoiceText", "", 700, 100)})}});
+                      {"children", json::array({Slider("MaxSpeed", 700, 200, 300), Slider("Torque", 700, 150, 4500), Slider("Brakes", 700, 100, 3500),
+                                                Label("MassText", "", 700, 50), Label("DriveChoiceText", "", 700, 0)})}});
   json browseLeft = json::array({Call(kController, "GarageController", "ToggleLeft"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
   json browseRight = json::array({Call(kController, "GarageController", "ToggleRight"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
-  children.push_back(ButtonObject("ToggleLeftButton", "<", -800, 0, browseLeft));
-  children.push_back(ButtonObject("ToggleRightButton", ">", 800, 0, browseRight));
+  // The browse arrows sit below the figures column, clear of its texts.
+  children.push_back(ButtonObject("ToggleLeftButton", "<", -800, -130, browseLeft));
+  children.push_back(ButtonObject("ToggleRightButton", ">", 800, -130, browseRight));
   children.push_back(ButtonObject("SelectButton", "SELECT", 0, -420, json::array({Call(kController, "GarageController", "Select")}), "#2E7D32"));
   json purchase = ButtonObject("PurchaseButton", "BUY", 0, -420, json::array({Call(kController, "GarageController", "Purchase")}), "#2E7D32");
   purchase["active"] = false;

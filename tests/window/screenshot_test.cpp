@@ -80,9 +80,9 @@ TEST(WindowScreenshot, GarageShowsTheCarInItsNewPaintAndTheGarageButtons) {
   const std::uint8_t* back = s.image.at(640, 450);
   EXPECT_GT(back[0], back[2] + 60);
   EXPECT_GT(back[1], back[2] + 40);
-  // The browse arrows (#303840) left and right of the car at canvas (∓800, 0).
-  EXPECT_TRUE(Near(s.image, 20, 340, 0x30, 0x38, 0x40));
-  EXPECT_TRUE(Near(s.image, 1260, 340, 0x30, 0x38, 0x40));
+  // The browse arrows (#303840) left and right of the car at canvas (∓800, -130).
+  EXPECT_TRUE(Near(s.image, 20, 447, 0x30, 0x38, 0x40));
+  EXPECT_TRUE(Near(s.image, 1260, 447, 0x30, 0x38, 0x40));
   // The customization row under the car, with white labels, and the car type above it.
   EXPECT_TRUE(Near(s.image, 250, 540, 0x30, 0x38, 0x40));
   EXPECT_GT(WhitePixels(s.image, 250, 545, 1030, 575), 200);
