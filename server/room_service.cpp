@@ -492,7 +492,7 @@ void RoomService::HandleStream(Session& s, WireReader& in) {
     uint32_t view = rec.U32();
     uint32_t tick = rec.U32();
     uint32_t seq = rec.U32();
-    std::vector<uint8_t> payload = rec.Bin(NetLimits::kMaxRecordBytes);
+    std::span<const uint8_t> payload = rec.BinView(NetLimits::kMaxRecordBytes);
     if (!in.ok()) return;
     WireReader values = WireReader::Parse(payload.data(), payload.size(), WireReader::PayloadLimits());
     while (values.ok() && !values.AtEnd()) values.Value();

@@ -135,7 +135,7 @@ std::string WireReader::Str(size_t maxBytes) {
   return std::string(o->via.str.ptr, o->via.str.size);
 }
 
-std::vector<uint8_t> WireReader::Bin(size_t maxBytes) {
+std::span<const uint8_t> WireReader::BinView(size_t maxBytes) {
   const auto* o = Obj(Next("bytes"));
   if (!o) return {};
   if (o->type != msgpack::type::BIN) {
@@ -146,13 +146,16 @@ std::vector<uint8_t> WireReader::Bin(size_t maxBytes) {
     Fail("payload longer than " + std::to_string(maxBytes) + " bytes");
     return {};
   }
-  const auto* p = reinterpret_cast<const uint8_t*>(o->via.bin.ptr);
-  return std::vector<uint8_t>(p, p + o->via.bin.size);
+  return {reinterpret_cast<const uint8_t*>(o->via.bin.ptr), o->via.bin.size};
+}
+
+std::vector<uint8_t> WireReader::Bin(size_t maxBytes) {
+  auto view = BinView(maxBytes);
+  return {view.begin(), view.end()};
 }
 
 WireReader WireReader::Array(size_t maxCount) {
-  WireReader child;
-  child.state_ = state_;
+  WireReader child(state_);
   const auto* o = Obj(Next("array"));
   if (!o) return child;
   if (o->type != msgpack::type::ARRAY) {

@@ -4,7 +4,9 @@
 // later reads return empty values, so handlers read everything and check ok() once.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net/protocol/net_value.h"
@@ -41,6 +43,8 @@ class WireReader {
   bool Bool();
   std::string Str(size_t maxBytes);
   std::vector<uint8_t> Bin(size_t maxBytes);
+  // The bytes where they lie in the packet; valid while this reader or one it came from lives.
+  std::span<const uint8_t> BinView(size_t maxBytes);
   NetValue Value();
   WireReader Array(size_t maxCount);
   PropertyTable Props(size_t maxCount = 32);
@@ -49,6 +53,8 @@ class WireReader {
 
  private:
   struct State;
+  // A reader over part of a packet shares the packet's state instead of making its own.
+  explicit WireReader(std::shared_ptr<State> state) : state_(std::move(state)) {}
   const void* Next(const char* what);
   std::shared_ptr<State> state_;
   const void* items_ = nullptr;
