@@ -395,9 +395,10 @@ int WindowApp::Run(GameRuntime& runtime) {
         const Console::Entry* e = console.Submit(line);
         if (!e) continue;
         std::printf("> %s\n%s\n", e->line.c_str(), e->result.c_str());
+        // Each result shows as soon as its line has run, for whoever watches a long list.
+        std::fflush(stdout);
         if (e->failed) status = 1;
       }
-      std::fflush(stdout);
       execDone = true;
       // The lines ran their own frames; the next frame's time starts now.
       statsStart = last = SDL_GetPerformanceCounter();
