@@ -653,7 +653,8 @@ json LevelButton(const std::string& path, int index, const MenuFamily& f, float 
   bool open = index == 0;  // a fresh profile until the list is refreshed
   return {{"name", std::to_string(index + 1)},
           {"components", json::array({Rect(x, y, 96, 96),
-                                      {{"type", "Image"}, {"sprite", Sprite(open, f)}},
+                                      // Coloured so that its white number reads on it, open or dimmed.
+                                      {{"type", "Image"}, {"sprite", Sprite(open, f)}, {"color", "#3050A0"}},
                                       {{"type", "Button"}, {"interactable", open}, {"onClick", {Call(path, "Level", "OnClickLevel")}}},
                                       {{"type", "Level"}, {"levelIndex", index}, {"levelType", f.type}}})},
           {"children", json::array({Label("Label", std::to_string(index + 1), 0, 0, 96, 96, 36)})}};
@@ -704,9 +705,13 @@ json LevelSelect(json& manager) {
     manager[std::string("locked") + f.spriteStem] = Sprite(false, f);
     y -= 140 + rows * 110;
   }
-  json content = {{"name", "Content"}, {"components", json::array({Rect(0, 0, 1400, -y)})}, {"children", sections}};
+  // The list starts at the top of the view: the content's top edge on the view's, the
+  // first header just below it; the rest scrolls up into view.
+  const float height = -y, viewHeight = 880;
+  for (auto& section : sections) section["components"][0]["anchoredPosition"][1] = section["components"][0]["anchoredPosition"][1].get<float>() + height / 2 - 60;
+  json content = {{"name", "Content"}, {"components", json::array({Rect(0, (viewHeight - height) / 2, 1400, height)})}, {"children", sections}};
   json scroll = {{"name", "Scroll"},
-                 {"components", json::array({Rect(0, -40, 1500, 880), {{"type", "ScrollRect"}, {"content", "/LevelSelect/Scroll/Content"}, {"horizontal", false}}})},
+                 {"components", json::array({Rect(0, -40, 1500, viewHeight), {{"type", "ScrollRect"}, {"content", "/LevelSelect/Scroll/Content"}, {"horizontal", false}}})},
                  {"children", json::array({content})}};
   // The list fills the screen below its BACK button.
   return MenuPanel(Canvas("LevelSelect", json::array({scroll})), -740, 465);
