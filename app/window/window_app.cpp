@@ -164,9 +164,12 @@ bool WindowApp::Open(std::string& error) {
   const char* bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
   std::error_code ec;
   if (std::filesystem::exists(regular, ec) && std::filesystem::exists(bold, ec)) {
-    io.Fonts->AddFontFromFileTTF(regular, 20);
+    // Latin-1 and Latin Extended-A: the lobby's Turkish lines ("Lobiye bağlanıldı.") and
+    // player names need ğ, ı and ş.
+    static const ImWchar kLatinRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0};
+    io.Fonts->AddFontFromFileTTF(regular, 20, nullptr, kLatinRanges);
     // Canvas texts run from 20 to 120 units; one large atlas scales down cleanly.
-    m.canvasFont = io.Fonts->AddFontFromFileTTF(bold, 64);
+    m.canvasFont = io.Fonts->AddFontFromFileTTF(bold, 64, nullptr, kLatinRanges);
   } else {
     m.canvasFont = io.Fonts->AddFontDefault();
   }
