@@ -369,8 +369,8 @@ int main(int argc, char** argv) {
   std::printf("relay: %.0f records/s relayed (%.1f%% of the %d x 11 x %d/s due), server thread busy %.1f%% of one core\n", relayRate,
               100.0 * static_cast<double>(relay.delivered) / std::max(1.0, expected), players, kTickRate, 100.0 * relayCpuShare);
   std::printf("relay delay: p50 %.2f ms, p99 %.2f ms (goal: p99 under 50 ms)\n", relay.p50Ms, relay.p99Ms);
-  std::printf("players served per server core: %.0f (goal 10000; %s)\n", relayCpuShare > 0 ? players / relayCpuShare : 0.0,
-              relay.p99Ms < 50 ? "p99 within 50 ms" : "p99 OVER 50 ms, figure not valid");
+  std::printf("players served: %d on %.2f server cores = %.0f per core (goal 10000; %s)\n", players, relayCpuShare,
+              relayCpuShare > 0 ? players / relayCpuShare : 0.0, relay.p99Ms < 50 ? "p99 within 50 ms" : "p99 OVER 50 ms, figure not valid");
   std::printf("server per player: %.1f us CPU and %.1f datagrams (in and out) per second; busiest generator thread %.0f%% of a core\n",
               1e6 * relay.cpuSeconds / relay.seconds / players, static_cast<double>(relay.datagrams) / relay.seconds / players,
               100.0 * relay.busiestGenerator);
