@@ -17,7 +17,7 @@ struct ServerConfig {
   // times as often keeps the wait for the next relay under 34 ms while each client still
   // gets at most one stream packet per relay tick.
   int tickRate = 30;
-  // From this many connections on, the socket is read once per relay tick; below it,
+  // From this many connections on, the socket is read twice per relay tick; below it,
   // requests are answered as they arrive.
   size_t tickBatchingPeers = 256;
   uint32_t pingIntervalMs = 2000;  // ENet's keep-alive ping from the server to each client
