@@ -801,11 +801,20 @@ json MissionsPanel() {
   int row = 0;
   for (auto& c : kMissionCounters)
     for (int t : kMissionTargets) entries.push_back(MissionEntry(c, t, row++));
+  // The panel is the scroll view and the list its content, as tall as every entry plus a
+  // top margin that keeps the first one below the header; the list's top edge starts on
+  // the screen's.
+  const float margin = 130, height = static_cast<float>(entries.size()) * 90 + margin;
+  for (auto& e : entries) {
+    auto& y = e["components"][0]["anchoredPosition"][1];
+    y = y.get<float>() - 380 + height / 2 - margin - 45;
+  }
   json panel = Canvas("MissionsPanel",
                       json::array({ButtonObject("Refresh", "MISSIONS", 0, 470, {Call("/MissionsPanel", "MissionsController", "CheckMissions")}, 400, 90, "#3050A0"),
                                    {{"name", "Balance"}, {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80)})}},
-                                   {{"name", "Missions"}, {"components", json::array({{{"type", "ScrollRect"}, {"content", "/MissionsPanel/Missions"}, {"horizontal", false}}})}, {"children", entries}}}),
+                                   {{"name", "Missions"}, {"components", json::array({Rect(0, 540 - height / 2, 1300, height)})}, {"children", entries}}}),
                       false, 14);
+  panel["components"].push_back({{"type", "ScrollRect"}, {"content", "/MissionsPanel/Missions"}, {"horizontal", false}});
   return MenuPanel(WithComponent(panel, {{"type", "MissionsController"}, {"missionsObject", "/MissionsPanel/Missions"}}));
 }
 
