@@ -406,8 +406,9 @@ json CityLevels(const LevelCity& city, unsigned seed) {
   json objects = json::array({controller, {{"name", "FreeDrive"}, {"active", false}}});
   objects.push_back(ModeRoot("Parking", "ParkingLevels", ParkingSet(parking, dice)));
   objects.push_back(ModeRoot("Parkour", "ParkourLevels", ParkourSet(parkour, dice)));
-  // The drift rule lives on the drift root, so it only starts in a drift level; its
-  // texts are the drift score canvas's and the drift result canvas's.
+  // The drift rule lives on the drift root, so it only starts in a drift level. A won
+  // drift level opens the shared level-completed menu, which pays its reward like every
+  // other family's; the result canvas keeps the banked score.
   json driftRoot = ModeRoot("Drift", "DriftLevels", DriftSet(drift, dice));
   driftRoot["components"] = json::array({{{"type", "DriftSystem"},
                                           {"coefficientText", "/DriftCanvas/BgImages/Coefficient"},
@@ -416,7 +417,7 @@ json CityLevels(const LevelCity& city, unsigned seed) {
                                           {"currentDriftScoreText", "/DriftCanvas/BgImages/CurrentScore"},
                                           {"startTimeText", "/DriftCanvas/InGame/StartTime"},
                                           {"timeleftText", "/DriftCanvas/InGame/TimeLeft"},
-                                          {"levelSuccesful", "/DriftModeCanvas"},
+                                          {"levelSuccesful", "/LevelEnd/LevelCompleted"},
                                           {"levelFailed", "/LevelEnd/LevelFailed"},
                                           {"inGame", "/DriftCanvas/InGame"},
                                           {"bgImages", "/DriftCanvas/BgImages"},
