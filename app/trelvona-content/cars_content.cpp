@@ -190,8 +190,9 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
                           {"spoilers", c.spoilers > 0 ? json(path + "/Spoilers") : json(nullptr)},
                           {"camouflageTextures", patterns}});
   }
-  // The car camera follows whichever car the scene setup activates.
-  if (use == CarUse::City) components.push_back({{"type", "playerCarCamera"}, {"carCamera", "/CarCamera"}, {"playerCar", path}});
+  // The car camera follows whichever car the scene setup activates; online, the car this
+  // client owns (the camera is found by name there).
+  if (city) components.push_back({{"type", "playerCarCamera"}, {"carCamera", use == CarUse::City ? json("/CarCamera") : json(nullptr)}, {"playerCar", path}});
 
   // The neon panel relies on this order: the unlit look first, the lit neon second.
   json children = json::array();

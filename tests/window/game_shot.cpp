@@ -88,7 +88,9 @@ std::string GameShot::Command(const std::string& display) const {
 }
 
 bool GameShot::Start(const std::string& display, std::string& error) {
+  // What an earlier run left must not pass for this one's picture or output.
   fs::remove(png_);
+  fs::remove(logPath_);
   fs::remove_all(dataDir_);
   std::string cmd = Command(display);
   posix_spawnattr_t attr;

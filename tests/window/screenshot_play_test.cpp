@@ -160,10 +160,11 @@ TEST(WindowPlayScreenshot, NightTrafficCarWaitsOnTheLaneAheadUnderTheNightSky) {
   EXPECT_EQ(CountPixels(s.image, 0, 150, 400, 450, trafficBlue), 0);
   // The player's car below it: its red back, lit by the night light.
   EXPECT_GT(CountPixels(s.image, 500, 300, 780, 560, [](const std::uint8_t* p) { return p[0] > 2 * p[1] + 40; }), 5000);
-  // The sky above the horizon: one dark colour, bluish, with nothing drawn in it.
+  // The sky above the horizon: one dark navy (the day's is about 60 120 200), with
+  // nothing drawn in it.
   const std::uint8_t* sky = s.image.at(640, 190);
-  EXPECT_LT(sky[0] + sky[1] + sky[2], 300);
-  EXPECT_GE(sky[2], sky[0]);
+  EXPECT_LT(sky[0] + sky[1] + sky[2], 180);
+  EXPECT_GT(sky[2], sky[0] + 30);
   EXPECT_GT(CountPixels(s.image, 400, 150, 980, 240, Colour(sky[0], sky[1], sky[2], 2)), 580 * 90 * 95 / 100);
 }
 
@@ -186,7 +187,7 @@ TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint)
                  "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 6", "expect $scene.buildIndex == 1",
                  "place /Passat " + lane + "W1", "print /Passat.position",
                  // Online while the guest comes in and looks.
-                 "run 25"});
+                 "run 28"});
   ASSERT_TRUE(host.Start(hostDisplay.display(), error)) << error;
   // The guest starts once the host's car stands in the room.
   std::string address = HostAddress(host, "> print /Passat.position\n", 60);
@@ -194,12 +195,12 @@ TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint)
   GameShot guest("online_guest", 3,
                  {"net join " + address, "key set secure PlayerName string Guest",
                   "key set secure SelectedCar string Korvan", "scene 0", "press /MenuCanvas/MainMenuPanel/OnlineButton",
-                  "run 5", "press \"/Multiplayer Menu/LoginPanel/RoomListButton\"", "run 1",
+                  "run 8", "expect \"/Multiplayer Menu/LoginPanel.activeSelf\" == true",
+                  "press \"/Multiplayer Menu/LoginPanel/RoomListButton\"", "run 1",
                   "expect \"/Multiplayer Menu/RoomListPanel/Content/[0]:RoomListEntry.RoomName\" == Meet",
                   "press \"/Multiplayer Menu/RoomListPanel/Content/[0]\"", "run 6", "expect $scene.buildIndex == 1",
                   "run 2", "expect /Passat:NetworkView.isMine == false", "place /Korvan " + lane + "W0",
-                  // The room's cars are made at run time; the camera is pointed at this player's own.
-                  "call /CarCamera:VehicleCamera SetTarget /Korvan", "run 2", kFreeze});
+                  "run 2", "expect /CarCamera:VehicleCamera.target == /Korvan", kFreeze});
   ASSERT_TRUE(guest.Start(guestDisplay.display(), error)) << error;
   Shot seen = guest.Finish(90);
   Shot hosting = host.Finish(60);
