@@ -467,10 +467,23 @@ json Canvas(const std::string& name, json children, bool active = true, int orde
   return o;
 }
 
+// Dims the whole screen and takes every tap that misses the buttons on top of it, so the
+// driving controls on the canvases below can be neither seen clearly nor pressed.
+json Backdrop() {
+  return {{"name", "Backdrop"},
+          {"components", json::array({{{"type", "RectTransform"}, {"anchorMin", json::array({0, 0})}, {"anchorMax", json::array({1, 1})},
+                                       {"sizeDelta", json::array({0, 0})}},
+                                      {{"type", "Image"}, {"color", "#00000090"}}})}};
+}
+
+// A panel over the driving screen: the panel object is the backdrop, its frame the first
+// child, so the panel's buttons keep their places at the screen's centre.
 json Panel(const std::string& name, json children, bool active) {
-  json o = {{"name", name}};
+  json o = Backdrop();
+  o["name"] = name;
   if (!active) o["active"] = false;
-  o["components"] = json::array({Rect(0, 0, 1400, 900), {{"type", "Image"}, {"color", "#101820E0"}}});
+  json frame = {{"name", "Frame"}, {"components", json::array({Rect(0, 0, 1400, 900), {{"type", "Image"}, {"color", "#101820E0"}}})}};
+  children.insert(children.begin(), std::move(frame));
   o["children"] = std::move(children);
   return o;
 }
@@ -539,7 +552,7 @@ json FailureMenu() {
 json ResultCanvas(const std::string& type, const std::string& labelField, const std::string& nextOp) {
   std::string self = "/" + type;
   json canvas = Canvas(type,
-                       json::array({Label("CompletedLevel", "COMPLETED LEVEL 1", 0, 250, 900, 120, 56),
+                       json::array({Backdrop(), Label("CompletedLevel", "COMPLETED LEVEL 1", 0, 250, 900, 120, 56),
                                     ButtonObject("NextLevel", "NEXT LEVEL", -400, 0, {Call(self, type, nextOp)}),
                                     ButtonObject("Restart", "RESTART", 0, 0, {Call(self, type, "Restart")}),
                                     ButtonObject("MainMenu", "MAIN MENU", 400, 0, {Call(self, type, "MainMenu")})}),
@@ -812,7 +825,9 @@ json MissionsPanel() {
   }
   json panel = Canvas("MissionsPanel",
                       json::array({ButtonObject("Refresh", "MISSIONS", 0, 470, {Call("/MissionsPanel", "MissionsController", "CheckMissions")}, 400, 90, "#3050A0"),
-                                   {{"name", "Balance"}, {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80)})}},
+                                   {{"name", "Balance"},
+                                    {"components", json::array({{{"type", "MenuBalance"}, {"moneyText", "/MissionsPanel/Balance/Money"}, {"goldText", "/MissionsPanel/Balance/Gold"}}})},
+                                    {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80)})}},
                                    {{"name", "Missions"}, {"components", json::array({Rect(0, 540 - height / 2, 1300, height)})}, {"children", entries}}}),
                       false, 14);
   panel["components"].push_back({{"type", "ScrollRect"}, {"content", "/MissionsPanel/Missions"}, {"horizontal", false}});

@@ -8,6 +8,7 @@
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/rect_transform.h"
+#include "platform/engine/ui/vertical_layout_group.h"
 
 using namespace trelvona;
 
@@ -99,6 +100,55 @@ TEST(CanvasLayout, WidgetsWithoutRectTransformTakeTheDefaultRectNotTheirParents)
     EXPECT_FLOAT_EQ(n->rect.y0, 490);
     EXPECT_FLOAT_EQ(n->rect.y1, 590);
   }
+}
+
+// A list of lines made at run time all at the same spot comes out stacked from the top of
+// its content area; a hidden line takes no room, and each line keeps its own height and
+// horizontal place.
+TEST(CanvasLayout, VerticalLayoutGroupStacksActiveChildrenFromTheTop) {
+  Engine engine;
+  auto* canvas = engine.CreateObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  auto* list = engine.CreateObject("List", canvas);
+  Rect(list, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 600});  // top edge at y 840
+  auto* group = list->AddComponent<VerticalLayoutGroup>();
+  group->spacing = 10;
+  group->paddingTop = 20;
+  struct Line {
+    const char* name;
+    float height, x;
+    bool active;
+  };
+  const Line lines[] = {{"A", 90, 0, true}, {"Hidden", 90, 0, false}, {"B", 50, 100, true}, {"C", 90, 0, true}};
+  std::vector<GameObject*> made;
+  for (const Line& l : lines) {
+    auto* o = engine.CreateObject(l.name, list);
+    Rect(o, {0.5f, 0.5f}, {0.5f, 0.5f}, {l.x, 0}, {800, l.height});
+    o->SetActive(l.active);
+    made.push_back(o);
+  }
+  engine.Tick(1.f / 60);
+  auto layout = CanvasLayout::Build(engine);
+  struct Want {
+    int line;
+    float x0, y1, y0;
+  };
+  // 840 - 20 = 820 for the first top; each next top is the last bottom less the spacing.
+  for (const Want& w : {Want{0, 560, 820, 730}, Want{2, 660, 720, 670}, Want{3, 560, 660, 570}}) {
+    const WidgetNode* n = NodeOf(layout, made[static_cast<size_t>(w.line)]);
+    ASSERT_NE(n, nullptr) << lines[w.line].name;
+    EXPECT_FLOAT_EQ(n->rect.x0, w.x0) << lines[w.line].name;
+    EXPECT_FLOAT_EQ(n->rect.y1, w.y1) << lines[w.line].name;
+    EXPECT_FLOAT_EQ(n->rect.y0, w.y0) << lines[w.line].name;
+  }
+  // A line added during a frame is in place by the end of that frame.
+  auto* late = engine.CreateObject("D", list);
+  Rect(late, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 90});
+  engine.Tick(1.f / 60);
+  layout = CanvasLayout::Build(engine);
+  const WidgetNode* n = NodeOf(layout, late);
+  ASSERT_NE(n, nullptr);
+  EXPECT_FLOAT_EQ(n->rect.y1, 560);
 }
 
 TEST(CanvasLayout, CanvasesDrawBySortingOrderAndSkipInactiveSubtrees) {
