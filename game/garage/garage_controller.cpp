@@ -253,6 +253,10 @@ void GarageController::ShowOwned() {
   Show(purchaseButton, false);
   Show(testDriveButton, false);
   Show(carPriceText, false);
+  // The price's currency icon goes with the price, or it stays up from the last car for
+  // sale and shows under the paint tabs.
+  Show(moneyIcon, false);
+  Show(goldIcon, false);
   Show(lockedIcon, false);
 }
 

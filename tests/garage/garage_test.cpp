@@ -111,6 +111,11 @@ TEST_F(GarageTest, PriceLabelIsGreenForMoneyAndOrangeForGold) {
   EXPECT_EQ(Bytes(garage->carPriceText->color), "255 184 0 255");
   EXPECT_TRUE(garage->goldIcon->activeSelf());
   EXPECT_EQ(garage->carPriceText->text, FormatGrouped(Info(FirstCar(true)).carPrice));
+  // Back on the starter, which is owned: no price, so no currency icon either.
+  while (garage->childCount > 0) garage->ToggleLeft();
+  EXPECT_FALSE(garage->carPriceText->gameObject()->activeSelf());
+  EXPECT_FALSE(garage->moneyIcon->activeSelf());
+  EXPECT_FALSE(garage->goldIcon->activeSelf());
 }
 
 TEST_F(GarageTest, BuyingWithMoneySelectsAtOnceAndCountsTheMission) {
