@@ -33,7 +33,8 @@ void VehicleCamera::ChangeCamera() {
 }
 
 void VehicleCamera::LateUpdate() {
-  if (!target) return;
+  // An online car goes when its room connection drops, before anything retargets us.
+  if (!target || !GameObject::Exists(target)) return;
   Transform& car = target->transform();
   Transform& self = transform();
   Vector3 wantPos;
