@@ -64,6 +64,7 @@ class Room {
   };
   std::vector<Pending> pending;
   std::vector<uint8_t> pendingBytes;
+  size_t relaySlot = 0;  // relays on the service ticks whose number modulo the slot count is this
   bool listDirty = true;  // the lobby has not seen the latest count, flags or properties
   bool listed = false;    // the lobby was last told this room exists
 

@@ -40,7 +40,7 @@ const char* OpName(MsgType t) {
 }  // namespace
 
 RoomService::RoomService(const ServerConfig& config, Outbox& out, ViolationSink onViolation)
-    : config_(config), out_(out), onViolation_(std::move(onViolation)) {}
+    : config_(config), out_(out), onViolation_(std::move(onViolation)), roomsPerSlot_(SlotCount(), 0) {}
 
 const Room* RoomService::FindRoom(const std::string& name) const {
   auto it = rooms_.find(name);
@@ -84,6 +84,7 @@ void RoomService::OnMessage(ClientId client, MsgType type, WireReader& in, doubl
   auto it = sessions_.find(client);
   if (it == sessions_.end()) return;
   Session& s = it->second;
+  now_ = now;
   switch (type) {
     case MsgType::SetNick: HandleSetNick(s, in); break;
     case MsgType::JoinLobby: HandleLobby(s, true); break;
@@ -110,6 +111,7 @@ void RoomService::OnMessage(ClientId client, MsgType type, WireReader& in, doubl
       if (!in.ok()) return;
       WireWriter w(MsgType::Pong);
       w.U32(t);
+      if (s.room) WriteRoomClock(w, *s.room);
       Send(s.id, w);
       break;
     }
@@ -198,6 +200,8 @@ bool RoomService::CreateRoom(Session& s, std::string name, Options opt, JoinOp o
   if (rooms_.size() >= config_.maxRooms) return fail(NetError::ServerFull);
   auto room = std::make_unique<Room>();
   room->name = name;
+  room->relaySlot = QuietestSlot();
+  ++roomsPerSlot_[room->relaySlot];
   room->appVersion = s.appVersion;
   room->maxPlayers = opt.maxPlayers;
   room->visible = opt.visible;
@@ -324,6 +328,7 @@ void RoomService::SendSnapshot(Session& s, Room& room, bool created) {
   w.Props(room.props).Strings(room.lobbyKeys).I32(s.actor).I32(room.master).I32(room.scene).Bin(me.rejoinToken);
   w.Array(static_cast<uint32_t>(room.players.size()));
   for (const auto& [actor, p] : room.players) WritePlayer(w, p);
+  WriteRoomClock(w, room);
   Send(s.id, w);
   // Objects go one per message so a full room never needs one oversized packet.
   for (const auto& [view, o] : room.objects) {
@@ -388,6 +393,7 @@ void RoomService::DeleteRoom(const std::string& name) {
   auto it = rooms_.find(name);
   if (it == rooms_.end()) return;
   if (it->second->listed) removals_.push_back({name, it->second->appVersion});
+  --roomsPerSlot_[it->second->relaySlot];
   rooms_.erase(it);
 }
 
@@ -625,10 +631,34 @@ void RoomService::Relay(Room& room) {
   room.pendingBytes.clear();
 }
 
+size_t RoomService::SlotCount() const { return static_cast<size_t>(config_.RoomTickSlots()); }
+
+size_t RoomService::QuietestSlot() const {
+  return static_cast<size_t>(std::min_element(roomsPerSlot_.begin(), roomsPerSlot_.end()) - roomsPerSlot_.begin());
+}
+
+size_t RoomService::SlotAt(double tickDue) const {
+  auto slots = static_cast<int64_t>(SlotCount());
+  int64_t number = std::llround(tickDue * std::max(1, config_.tickRate));
+  return static_cast<size_t>((number % slots + slots) % slots);
+}
+
+void RoomService::WriteRoomClock(WireWriter& w, const Room& room) const {
+  const double tick = 1.0 / std::max(1, config_.tickRate);
+  const auto slots = static_cast<int64_t>(SlotCount());
+  // The room relays on the first tick after now whose number falls in its slot.
+  int64_t next = static_cast<int64_t>(std::floor(now_ / tick)) + 1;
+  next += ((static_cast<int64_t>(room.relaySlot) - next % slots) % slots + slots) % slots;
+  double until = std::max(0.0, static_cast<double>(next) * tick - now_);
+  w.U32(static_cast<uint32_t>(std::lround(static_cast<double>(slots) * tick * 1e6))).U32(static_cast<uint32_t>(std::lround(until * 1e6)));
+}
+
 void RoomService::Tick(double now) {
+  now_ = now;
+  const size_t slot = SlotAt(now);
   std::vector<std::string> empty;
   for (auto& [name, room] : rooms_) {
-    Relay(*room);
+    if (room->relaySlot == slot) Relay(*room);
     std::vector<int> expired;
     for (const auto& [actor, p] : room->players)
       if (!p.active() && p.inactiveUntil <= now) expired.push_back(actor);

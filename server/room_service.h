@@ -29,6 +29,7 @@ class RoomService {
   void OnHello(ClientId client, std::string appVersion, std::string nick);
   void OnMessage(ClientId client, MsgType type, WireReader& in, double now);
   void OnDisconnect(ClientId client, double now);
+  // `now` is the time the tick was due; every tick relays the rooms of one slot.
   void Tick(double now);
 
   struct Stats {
@@ -94,6 +95,13 @@ class RoomService {
   static void WriteObject(WireWriter& w, const RoomObject& o);
   static void WritePlayer(WireWriter& w, const RoomPlayer& p);
   static size_t EncodedSize(const PropertyTable& t);
+  // The room's clock for its clients: the room tick in microseconds and the time from
+  // the message being handled to the room's next relay.
+  void WriteRoomClock(WireWriter& w, const Room& room) const;
+  size_t SlotCount() const;
+  // Ticks are due at whole multiples of the tick length; the multiple picks the slot.
+  size_t SlotAt(double tickDue) const;
+  size_t QuietestSlot() const;
 
   const ServerConfig& config_;
   Outbox& out_;
@@ -106,6 +114,8 @@ class RoomService {
   std::vector<Removal> removals_;  // rooms the lobby must drop at the next tick
   std::mt19937 rng_{std::random_device{}()};
   Stats stats_;
+  double now_ = 0;  // when the message being handled arrived, or the tick was due
+  std::vector<size_t> roomsPerSlot_;
   // Reused for every record and relay packet, so the stream path keeps its buffers.
   WireWriter record_;
   WireWriter batch_;

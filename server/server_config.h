@@ -1,6 +1,7 @@
 #pragma once
 // Tuning of the room and chat service. Defaults fit the game: rooms of 12 cars that
 // stream lights and horn at 10 ticks per second.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,10 +14,15 @@ struct ServerConfig {
   size_t maxPeers = 1024;         // ENet allows at most 4095 per host
   size_t peersPerAddress = 32;    // players behind one address (a household, a test)
   int connectsPerSecondPerAddress = 20;
-  // Relay ticks per second. Owners write at the room's 10 per second; relaying three
-  // times as often keeps the wait for the next relay under 34 ms while each client still
-  // gets at most one stream packet per relay tick.
+  // Service ticks per second, and how often each room relays. Owners write at 10 per
+  // second; relaying on every tick keeps the wait for the next relay under 34 ms while
+  // each client still gets at most one stream packet per tick. A room tick rate below
+  // the tick rate (a whole divisor of it) gives every room a tick of its own within the
+  // room tick and tells clients when it comes, so they send just before it and every
+  // client gets one packet per room tick; see "Room service under load" for what that
+  // measured.
   int tickRate = 30;
+  int roomTickRate = 30;
   // From this many connections on, the socket is read twice per relay tick; below it,
   // requests are answered as they arrive.
   size_t tickBatchingPeers = 256;
@@ -33,6 +39,9 @@ struct ServerConfig {
   int violationsBeforeDisconnect = 200;
   size_t maxRooms = 4096;
   size_t maxChannels = 8192;
+
+  // Service ticks per room tick, the number of slots rooms are spread over.
+  int RoomTickSlots() const { return std::max(1, std::max(1, tickRate) / std::max(1, roomTickRate)); }
 };
 
 }  // namespace trelvona

@@ -45,7 +45,9 @@ bool ServerHost::Open(std::string* error) {
   SizeSocketBuffers();
   ENetAddress bound{};
   if (enet_socket_get_address(host_->socket, &bound) == 0) port_ = bound.port;
-  nextTick_ = Now();
+  // Ticks fall on whole multiples of the tick length, which number them for the rooms.
+  double rate = std::max(1, config_.tickRate);
+  nextTick_ = std::ceil(Now() * rate) / rate;
   return true;
 }
 
@@ -149,9 +151,14 @@ void ServerHost::Poll(int maxWaitMs) {
   Drain();
   now = Now();
   if (now < nextTick_) return;
-  core_.Tick(now);
+  // The rooms' clocks run on the ticks' due times, so a late tick does not shift them.
+  core_.Tick(nextTick_);
   nextTick_ += interval;
-  if (nextTick_ < now) nextTick_ = now + interval;  // behind: skip, never burst
+  // Behind: each missed tick relays rooms of its own, so they run at once rather than
+  // leave those rooms a whole room tick late; only past a whole room tick behind are
+  // ticks skipped, on the grid so the rooms' clocks hold.
+  double roomTick = interval * config_.RoomTickSlots();
+  if (now - nextTick_ > roomTick) nextTick_ += interval * std::floor((now - nextTick_) / interval);
   enet_host_flush(host_);
   CollectTraffic();
 }

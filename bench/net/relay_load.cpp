@@ -1,15 +1,19 @@
 // Load generator on loopback: rooms of 12 clients streaming 10-value records at 10
 // ticks per second through the room service, then the same packets through a bare
 // ENet echo server. Prints players served per server core, the relay delay's 99th
-// percentile, and the relay rate beside the echo rate. Stops by itself.
+// percentile, and the relay rate beside the echo rate. Stops by itself. With
+// --room-clock every room relays once per room tick and its players send just before
+// it, as the game's client does when told the room's clock; --spread gives each player
+// its own twelfth of the tick instead of a room's players sending within 12 ms.
 //
-//   trelvona_net_load [--rooms N] [--seconds S] [--spread]
+//   trelvona_net_load [--rooms N] [--seconds S] [--spread] [--room-clock]
 #include <enet/enet.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +24,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/net/protocol/enet_runtime.h"
+#include "platform/net/room_clock.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
 #include "server/embedded_server.h"
@@ -29,6 +34,11 @@ using namespace trelvona;
 using Clock = std::chrono::steady_clock;
 constexpr int kRoomSize = 12;
 constexpr int kTickRate = 10;
+// Records reach the server this long before their room relays: the generator's loop
+// wakes every millisecond, but its threads share the machine and are woken late at times.
+constexpr double kSendAheadSeconds = 0.015;
+
+double Seconds(int64_t us) { return static_cast<double>(us) / 1e6; }
 
 int64_t NowUs() { return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count(); }
 
@@ -48,6 +58,9 @@ struct Player {
   bool streaming = false;
   int64_t nextSend = 0;
   int64_t phaseUs = 0;  // where in the 100 ms tick this player sends
+  bool followsClock = false;
+  RoomClock clock;  // kept as the game's client keeps it, from the join and ping replies
+  int64_t nextPing = 0;
   std::array<int64_t, 64> sentAt{};  // by seq % 64
 };
 
@@ -73,8 +86,12 @@ std::vector<uint8_t> RecordPayload(uint32_t seq) {
 void StartStreaming(Player& pl) {
   const int64_t interval = 1000000 / kTickRate;
   int64_t now = NowUs();
-  pl.nextSend = now - now % interval + pl.phaseUs;
-  if (pl.nextSend < now) pl.nextSend += interval;
+  if (pl.followsClock) {
+    pl.nextSend = static_cast<int64_t>(pl.clock.NextSend(Seconds(now), kSendAheadSeconds) * 1e6);
+  } else {
+    pl.nextSend = now - now % interval + pl.phaseUs;
+    if (pl.nextSend < now) pl.nextSend += interval;
+  }
   pl.streaming = true;
 }
 
@@ -92,7 +109,7 @@ void SendReliable(ENetPeer* peer, const WireWriter& w) {
   if (enet_peer_send(peer, kReliableChannel, p) != 0) enet_packet_destroy(p);
 }
 
-void HandleRelay(Worker& wk, Player& pl, int localRoom, const uint8_t* data, size_t size) {
+void HandleRelay(Worker& wk, Player& pl, int localRoom, bool ownPhase, const uint8_t* data, size_t size) {
   WireReader in = WireReader::Parse(data, size, WireReader::ClientLimits());
   auto type = static_cast<MsgType>(in.U32());
   if (type == MsgType::Welcome) {
@@ -109,6 +126,23 @@ void HandleRelay(Worker& wk, Player& pl, int localRoom, const uint8_t* data, siz
     in.Props();
     in.Strings(8, 32);
     pl.actor = in.I32();
+    in.I32();
+    in.I32();
+    in.Bin(16);
+    WireReader list = in.Array(kRoomSize);
+    while (in.ok() && !list.AtEnd()) {
+      WireReader player = list.Array(4);
+      player.I32();
+      player.Str(64);
+      player.Props();
+      player.Bool();
+    }
+    double interval = in.U32() / 1e6;
+    double until = in.U32() / 1e6;
+    if (in.ok() && !ownPhase && std::abs(interval - 1.0 / kTickRate) < 1e-3) {
+      pl.clock.Update(Seconds(NowUs()), 0, interval, until);  // the first ping reply measures the trip
+      pl.followsClock = pl.clock.known();
+    }
     if (pl.actor >= 1 && pl.actor <= kRoomSize) wk.actorToPlayer[localRoom][pl.actor] = static_cast<int>(&pl - wk.players.data());
   } else if (type == MsgType::SnapshotEnd) {
     SendReliable(pl.peer, WireWriter(MsgType::SnapshotDone));
@@ -117,6 +151,12 @@ void HandleRelay(Worker& wk, Player& pl, int localRoom, const uint8_t* data, siz
     make.U32(pl.view).Str("Car").Array(3).F32(0).F32(0).F32(0).Array(4).F32(0).F32(0).F32(0).F32(1).U32(0).Array(0);
     SendReliable(pl.peer, make);
     StartStreaming(pl);
+  } else if (type == MsgType::Pong) {
+    auto sentMs = static_cast<int64_t>(in.U32());
+    double interval = in.U32() / 1e6;
+    double until = in.U32() / 1e6;
+    int64_t now = NowUs();
+    if (in.ok() && pl.followsClock) pl.clock.Update(Seconds(now), Seconds((now / 1000 - sentMs) * 1000), interval, until);
   } else if (type == MsgType::StreamBatch) {
     int64_t now = NowUs();
     while (in.ok() && !in.AtEnd()) {
@@ -148,7 +188,7 @@ void HandleEcho(Worker& wk, Player& pl, const uint8_t* data, size_t size) {
 }
 
 // Connects every player of the worker to the port and drives them until `stop`.
-void RunWorker(Worker& wk, uint16_t port, bool echo, const std::atomic<bool>& stop, const std::atomic<bool>& measure) {
+void RunWorker(Worker& wk, uint16_t port, bool echo, bool ownPhase, const std::atomic<bool>& stop, const std::atomic<bool>& measure) {
   ENetAddress a{};
   enet_address_set_host_ip(&a, "127.0.0.1");
   a.port = port;
@@ -156,6 +196,7 @@ void RunWorker(Worker& wk, uint16_t port, bool echo, const std::atomic<bool>& st
   for (size_t i = 0; i < wk.players.size(); ++i) {
     wk.players[i].peer = enet_host_connect(wk.host, &a, kChannelCount, 0);
     wk.players[i].peer->data = reinterpret_cast<void*>(i);
+    enet_peer_ping_interval(wk.players[i].peer, 2000);  // as the game's client
   }
   ENetEvent ev;
   const int64_t interval = 1000000 / kTickRate;
@@ -184,16 +225,28 @@ void RunWorker(Worker& wk, uint16_t port, bool echo, const std::atomic<bool>& st
           if (echo)
             HandleEcho(wk, pl, ev.packet->data, ev.packet->dataLength);
           else
-            HandleRelay(wk, pl, pl.room / 1 - wk.players.front().room, ev.packet->data, ev.packet->dataLength);
+            HandleRelay(wk, pl, pl.room / 1 - wk.players.front().room, ownPhase, ev.packet->data, ev.packet->dataLength);
           enet_packet_destroy(ev.packet);
         }
       } while (enet_host_check_events(wk.host, &ev) > 0);
     }
     int64_t now = NowUs();
     for (auto& pl : wk.players) {
+      if (pl.followsClock && now >= pl.nextPing) {
+        // The game's client pings once a second, which keeps its room clock.
+        pl.nextPing = now + 1000000;
+        WireWriter ping(MsgType::Ping);
+        ping.U32(static_cast<uint32_t>(now / 1000));
+        SendReliable(pl.peer, ping);
+      }
       if (!pl.streaming || now < pl.nextSend) continue;
-      pl.nextSend += interval;
-      if (pl.nextSend < now) pl.nextSend = now + interval;
+      if (pl.followsClock) {
+        // Half a tick on at least, so a clock that moved later cannot send twice in one.
+        pl.nextSend = static_cast<int64_t>(pl.clock.NextSend(Seconds(now + interval / 2), kSendAheadSeconds) * 1e6);
+      } else {
+        pl.nextSend += interval;
+        if (pl.nextSend < now) pl.nextSend = now + interval;
+      }
       SendRecord(pl);
     }
     enet_host_flush(wk.host);
@@ -256,7 +309,8 @@ PhaseResult RunPhase(uint16_t port, bool echo, bool spread, int rooms, int worke
         // entered together do; spread gives each its own twelfth of the tick.
         int64_t roomPhaseUs = static_cast<int64_t>(r * 7919 % 100) * 1000;
         int64_t offsetUs = spread ? i * (1000000 / kTickRate / kRoomSize) : i * 1000;
-        Player pl{nullptr, r};
+        Player pl;
+        pl.room = r;
         pl.phaseUs = (roomPhaseUs + offsetUs) % (1000000 / kTickRate);
         wks[static_cast<size_t>(w)].players.push_back(pl);
       }
@@ -265,7 +319,7 @@ PhaseResult RunPhase(uint16_t port, bool echo, bool spread, int rooms, int worke
   std::atomic<bool> stop{false}, measure{false};
   std::vector<std::thread> threads;
   for (auto& wk : wks)
-    if (wk.host) threads.emplace_back([&, p = &wk] { RunWorker(*p, port, echo, stop, measure); });
+    if (wk.host) threads.emplace_back([&, p = &wk] { RunWorker(*p, port, echo, spread, stop, measure); });
   std::this_thread::sleep_for(std::chrono::duration<double>(warmup));
   ServerSample s0 = sample();
   auto t0 = Clock::now();
@@ -300,18 +354,20 @@ PhaseResult RunPhase(uint16_t port, bool echo, bool spread, int rooms, int worke
 int main(int argc, char** argv) {
   int rooms = 300;
   double seconds = 6;
-  bool spread = false;
+  bool spread = false, roomClock = false;
   for (int i = 1; i < argc; ++i) {
     bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--spread")) {
       spread = true;
+    } else if (!std::strcmp(argv[i], "--room-clock")) {
+      roomClock = true;
     } else if (!std::strcmp(argv[i], "--rooms") && hasValue) {
       rooms = std::clamp(std::atoi(argv[++i]), 1, 340);  // 12 x 340 peers stay within one ENet host
     } else if (!std::strcmp(argv[i], "--seconds") && hasValue) {
       seconds = std::clamp(std::atof(argv[++i]), 1.0, 30.0);
     } else {
       std::fprintf(stderr, "trelvona_net_load: unknown option or missing value: %s\n"
-                           "usage: trelvona_net_load [--rooms N] [--seconds S] [--spread]\n", argv[i]);
+                           "usage: trelvona_net_load [--rooms N] [--seconds S] [--spread] [--room-clock]\n", argv[i]);
       return 2;
     }
   }
@@ -320,7 +376,9 @@ int main(int argc, char** argv) {
   const int players = rooms * kRoomSize;
   const int workers = std::clamp(rooms / 25, 1, 6);
   std::printf("load: %d rooms x %d players = %d clients, %d ticks/s, 10-value records, %d generator threads, %s\n", rooms,
-              kRoomSize, players, kTickRate, workers, spread ? "phases spread over the tick" : "a room's phases within 12 ms");
+              kRoomSize, players, kTickRate, workers, roomClock && !spread ? "on the room clock, sending 15 ms before the room relays"
+              : spread     ? "phases spread over the tick"
+                           : "a room's phases within 12 ms");
 
   ServerConfig config = EmbeddedServer::LoopbackConfig();
   // ENet walks every peer slot on each service call, so the host gets only what it needs.
@@ -328,6 +386,7 @@ int main(int argc, char** argv) {
   config.peersPerAddress = 4095;
   config.connectsPerSecondPerAddress = 100000;
   config.socketBufferBytes = 4 * 1024 * 1024;  // what the standalone server asks for
+  if (roomClock) config.roomTickRate = kTickRate;
   EmbeddedServer server(config);
   std::string error;
   if (!server.Start(&error)) {

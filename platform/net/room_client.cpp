@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "platform/engine/log.h"
 #include "platform/net/client_transport.h"
@@ -11,6 +12,9 @@
 
 namespace trelvona {
 namespace {
+// How long before the room's relay a record should reach the server: one frame of the
+// game at 60 per second, since the stream is sent from the frame after the moment is due.
+constexpr double kSendAheadSeconds = 0.02;
 
 double NowSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -159,6 +163,7 @@ void RoomClient::Disconnect() {
 }
 
 void RoomClient::ResetRoom() {
+  roomClock_.Reset();
   players_.clear();
   objects_.clear();
   views_.clear();
@@ -306,6 +311,9 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
         NetPlayer p = ReadPlayer(list);
         players_[p.actorNumber] = std::move(p);
       }
+      // ENet's round trip starts from a guess of half a second; the first ping reply
+      // measures the real one.
+      if (in.ok() && !in.AtEnd()) ReadRoomClock(in, 0);
       if (!in.ok()) break;
       lastRoom_ = room_.name;
       state_ = ClientState::Joining;  // the objects and SnapshotEnd follow
@@ -451,6 +459,7 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
       if (!in.ok()) break;
       uint32_t nowMs = static_cast<uint32_t>(static_cast<uint64_t>(NowSeconds() * 1000) & 0xffffffffu);
       pingMs_ = static_cast<int>(nowMs - sent);
+      if (!in.AtEnd()) ReadRoomClock(in, pingMs_ / 1000.0);
       break;
     }
     case MsgType::OpRefused: {
@@ -497,10 +506,22 @@ void RoomClient::ApplyRecord(int view, uint32_t tick, uint32_t seq, const std::v
   handler(s);
 }
 
+void RoomClient::ReadRoomClock(WireReader& in, double roundTrip) {
+  double interval = in.U32() / 1e6;
+  double until = in.U32() / 1e6;
+  if (in.ok()) roomClock_.Update(NowSeconds(), roundTrip, interval, until);
+}
+
 void RoomClient::SendStreams(double now) {
   if (now < nextSend_) return;
   double interval = 1.0 / std::max(1, sendRate_);
-  nextSend_ = std::max(nextSend_ + interval, now + interval * 0.5);
+  // At the room's own rate the records go just before the room relays, so they all
+  // leave in one packet per client instead of waiting up to a tick; half a tick on at
+  // least, so a clock that moved later cannot send twice in one.
+  if (roomClock_.known() && std::abs(roomClock_.interval() - interval) < 1e-3)
+    nextSend_ = roomClock_.NextSend(now + interval / 2, kSendAheadSeconds);
+  else
+    nextSend_ = std::max(nextSend_ + interval, now + interval * 0.5);
   ++tick_;
   WireWriter w(MsgType::Stream);
   size_t records = 0;

@@ -16,11 +16,14 @@
 #include "platform/net/net_player.h"
 #include "platform/net/net_room.h"
 #include "platform/net/room_callbacks.h"
+#include "platform/net/room_clock.h"
 #include "platform/net/room_info.h"
 #include "platform/net/room_options.h"
 #include "platform/net/serialization_stream.h"
 
 namespace trelvona {
+
+class WireReader;
 
 class RoomClient {
  public:
@@ -120,6 +123,7 @@ class RoomClient {
   void ResetRoom();
   void ApplyRecord(int view, uint32_t tick, uint32_t seq, const std::vector<uint8_t>& payload);
   void SendStreams(double now);
+  void ReadRoomClock(WireReader& in, double roundTrip);
   NetPlayer* MutablePlayer(int actor);
   template <typename F>
   void Fire(F&& f) {
@@ -150,6 +154,7 @@ class RoomClient {
   int nextView_ = 1;
   uint32_t tick_ = 0;
   double nextSend_ = 0, nextPing_ = 0;
+  RoomClock roomClock_;
   int pingMs_ = -1;
   double connectTimeout_ = 5.0, connectDeadline_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -80,10 +81,11 @@ class RelayTest : public ::testing::Test {
     std::multiset<std::pair<uint32_t, uint32_t>> records;  // view, seq
     bool payloadsIntact = true;
   };
-  // Runs a tick and decodes every stream batch it sent, per client.
+  // Runs one room tick's worth of service ticks and decodes every stream batch they
+  // sent, per client.
   std::map<ClientId, Received> Tick() {
     out_.sent.clear();
-    core_->Tick(now_ += 0.05);
+    for (int i = 0; i < config_.tickRate / config_.roomTickRate; ++i) core_->Tick(now_ += 1.0 / config_.tickRate);
     std::map<ClientId, Received> got;
     for (const auto& [to, bytes] : out_.sent) {
       WireReader in = WireReader::Parse(bytes.data(), bytes.size(), WireReader::ClientLimits());
@@ -153,6 +155,123 @@ TEST_F(RelayTest, EachPlayerGetsEveryOtherRecordOnceInPacketsUnderTheBudget) {
       EXPECT_TRUE(Tick().empty()) << "a tick without new records sends no stream";
     }
   }
+}
+
+// The room clock a join reply or a ping reply ends with: tick length and time to the
+// room's next relay, both in microseconds.
+std::pair<uint32_t, uint32_t> ClockAtEnd(WireReader& in) {
+  uint32_t interval = in.U32();
+  uint32_t until = in.U32();
+  EXPECT_TRUE(in.ok()) << in.error();
+  EXPECT_TRUE(in.AtEnd());
+  return {interval, until};
+}
+
+std::pair<uint32_t, uint32_t> JoinReplyClock(const std::vector<uint8_t>& bytes) {
+  WireReader in = WireReader::Parse(bytes.data(), bytes.size(), WireReader::ClientLimits());
+  in.U32();
+  in.Bool();
+  in.Str(64);
+  in.I32();
+  in.Bool();
+  in.Bool();
+  in.Bool();
+  in.Props();
+  in.Strings(8, 32);
+  in.I32();
+  in.I32();
+  in.I32();
+  in.Bin(16);
+  WireReader players = in.Array(12);
+  while (in.ok() && !players.AtEnd()) {
+    WireReader p = players.Array(4);
+    p.I32();
+    p.Str(64);
+    p.Props();
+    p.Bool();
+  }
+  return ClockAtEnd(in);
+}
+
+TEST_F(RelayTest, EachRoomRelaysOncePerRoomTickAtTheMomentItsPlayersAreTold) {
+  config_.roomTickRate = 10;
+  core_ = std::make_unique<ServerCore>(config_, out_);
+  const double tick = 1.0 / config_.tickRate;
+  now_ += tick / 3;  // joins fall between ticks
+  struct Joined {
+    ClientId client;
+    int actor;
+    double at;
+    uint32_t interval, until;
+  };
+  std::vector<Joined> joined;
+  // Four rooms of two: the first three take one slot each, the fourth shares the first's.
+  for (int room = 0; room < 4; ++room) {
+    for (int actor = 1; actor <= 2; ++actor) {
+      auto c = static_cast<ClientId>(room * 10 + actor);
+      out_.sent.clear();
+      core_->OnConnect(c, now_);
+      SayHello(*core_, c, now_);
+      WireWriter join(MsgType::JoinOrCreate);
+      join.Str("R" + std::to_string(room)).I32(12).Bool(true).Bool(true).Props({}).Strings({}).Str("");
+      Feed(*core_, c, join, now_);
+      for (const auto& [to, bytes] : out_.sent)
+        if (bytes.size() > 1 && bytes[0] == static_cast<uint8_t>(MsgType::RoomJoined)) {
+          auto [interval, until] = JoinReplyClock(bytes);
+          joined.push_back({c, actor, now_, interval, until});
+        }
+      Feed(*core_, c, WireWriter(MsgType::SnapshotDone), now_);
+      WireWriter make(MsgType::Instantiate);
+      make.U32(static_cast<uint32_t>(actor) * NetLimits::kViewsPerActor + 1).Str("Car").Array(3).F32(0).F32(0).F32(0);
+      make.Array(4).F32(0).F32(0).F32(0).F32(1).U32(0).Array(0);
+      Feed(*core_, c, make, now_);
+    }
+  }
+  ASSERT_EQ(joined.size(), 8u);
+  std::set<uint32_t> untils;
+  for (const Joined& j : joined) {
+    EXPECT_EQ(j.interval, 100000u) << "client " << j.client;
+    untils.insert(j.until);
+  }
+  EXPECT_EQ(untils.size(), 3u) << "three rooms on three ticks, the fourth beside the first";
+  EXPECT_EQ(joined[0].until, joined[6].until);
+
+  // Every owner writes once; each player's one packet must leave on the tick it was told.
+  for (const Joined& j : joined) {
+    WireWriter w(MsgType::Stream);
+    w.Array(4).U32(static_cast<uint32_t>(j.actor) * NetLimits::kViewsPerActor + 1).U32(1).U32(1).Bin({});
+    Feed(*core_, j.client, w, now_, kStreamChannel);
+  }
+  std::map<ClientId, std::vector<double>> batchesAt;
+  double due = std::ceil(now_ / tick) * tick;
+  for (int i = 0; i < 6; ++i, due += tick) {
+    out_.sent.clear();
+    core_->Tick(due);
+    for (const auto& [to, bytes] : out_.sent)
+      if (bytes.size() > 1 && bytes[0] == static_cast<uint8_t>(MsgType::StreamBatch)) batchesAt[to].push_back(due);
+  }
+  for (const Joined& j : joined) {
+    ASSERT_EQ(batchesAt[j.client].size(), 1u) << "client " << j.client;
+    EXPECT_NEAR(batchesAt[j.client][0], j.at + j.until / 1e6, 1e-5) << "client " << j.client;
+  }
+
+  // A ping reply keeps the clock: the same relay moment, one room tick on.
+  out_.sent.clear();
+  double pingAt = due + tick / 2;
+  WireWriter ping(MsgType::Ping);
+  ping.U32(7);
+  Feed(*core_, joined[0].client, ping, pingAt);
+  ASSERT_EQ(out_.sent.size(), 1u);
+  WireReader pong = WireReader::Parse(out_.sent[0].second.data(), out_.sent[0].second.size(), WireReader::ClientLimits());
+  EXPECT_EQ(pong.U32(), static_cast<uint32_t>(MsgType::Pong));
+  EXPECT_EQ(pong.U32(), 7u);
+  auto [interval, until] = ClockAtEnd(pong);
+  EXPECT_EQ(interval, 100000u);
+  double relayAt = pingAt + until / 1e6;
+  double roomTicks = (relayAt - batchesAt[joined[0].client][0]) / 0.1;
+  EXPECT_NEAR(roomTicks, std::round(roomTicks), 1e-4);
+  EXPECT_GT(until, 0u);
+  EXPECT_LE(until, 100000u);
 }
 
 TEST_F(RelayTest, OnlyConnectionsSilentPastTheHelloTimeoutAreDropped) {
