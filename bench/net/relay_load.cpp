@@ -25,6 +25,7 @@
 #include "platform/engine/log.h"
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/room_clock.h"
+#include "platform/net/room_joined_reply.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
 #include "server/embedded_server.h"
@@ -117,29 +118,11 @@ void HandleRelay(Worker& wk, Player& pl, int localRoom, bool ownPhase, const uin
     w.Str("load-" + std::to_string(pl.room)).I32(kRoomSize).Bool(true).Bool(true).Props({}).Strings({}).Str("");
     SendReliable(pl.peer, w);
   } else if (type == MsgType::RoomJoined) {
-    in.Bool();
-    in.Str(64);
-    in.I32();
-    in.Bool();
-    in.Bool();
-    in.Bool();
-    in.Props();
-    in.Strings(8, 32);
-    pl.actor = in.I32();
-    in.I32();
-    in.I32();
-    in.Bin(16);
-    WireReader list = in.Array(kRoomSize);
-    while (in.ok() && !list.AtEnd()) {
-      WireReader player = list.Array(4);
-      player.I32();
-      player.Str(64);
-      player.Props();
-      player.Bool();
-    }
-    double interval = in.U32() / 1e6;
-    double until = in.U32() / 1e6;
-    if (in.ok() && !ownPhase && std::abs(interval - 1.0 / kTickRate) < 1e-3) {
+    RoomJoinedReply reply = RoomJoinedReply::Read(in);
+    pl.actor = reply.localActor;
+    double interval = reply.tickMicros / 1e6;
+    double until = reply.untilRelayMicros / 1e6;
+    if (in.ok() && reply.hasClock && !ownPhase && std::abs(interval - 1.0 / kTickRate) < 1e-3) {
       pl.clock.Update(Seconds(NowUs()), 0, interval, until);  // the first ping reply measures the trip
       pl.followsClock = pl.clock.known();
     }

@@ -9,6 +9,7 @@
 #include "platform/net/protocol/protocol.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
+#include "platform/net/room_joined_reply.h"
 
 namespace trelvona {
 namespace {
@@ -23,16 +24,6 @@ double NowSeconds() {
 void WriteOptions(WireWriter& w, const RoomOptions& o) {
   w.I32(o.maxPlayers).Bool(o.isVisible).Bool(o.isOpen).Props(o.customRoomProperties);
   w.Strings(o.customRoomPropertiesForLobby).Str(o.password);
-}
-
-NetPlayer ReadPlayer(WireReader& in) {
-  WireReader a = in.Array(4);
-  NetPlayer p;
-  p.actorNumber = a.I32();
-  p.nickName = a.Str(NetLimits::kMaxNick);
-  p.customProperties = a.Props(NetLimits::kMaxProperties);
-  p.isInactive = !a.Bool();
-  return p;
 }
 
 struct ObjectRecord {
@@ -294,27 +285,16 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
     }
     case MsgType::RoomJoined: {
       ResetRoom();
-      createdPending_ = in.Bool();
-      room_.name = in.Str(NetLimits::kMaxRoomName);
-      room_.maxPlayers = in.I32();
-      room_.isVisible = in.Bool();
-      room_.isOpen = in.Bool();
-      room_.isLocked = in.Bool();
-      room_.customProperties = in.Props(NetLimits::kMaxProperties);
-      room_.lobbyKeys = in.Strings(NetLimits::kMaxLobbyKeys, NetLimits::kMaxKey);
-      localActor_ = in.I32();
-      room_.masterActor = in.I32();
-      room_.scene = in.I32();
-      rejoinToken_ = in.Bin(16);
-      WireReader list = in.Array(NetLimits::kMaxRoomPlayers);
-      while (in.ok() && !list.AtEnd()) {
-        NetPlayer p = ReadPlayer(list);
-        players_[p.actorNumber] = std::move(p);
-      }
+      RoomJoinedReply reply = RoomJoinedReply::Read(in);
+      if (!in.ok()) break;
+      createdPending_ = reply.created;
+      room_ = std::move(reply.room);
+      localActor_ = reply.localActor;
+      rejoinToken_ = std::move(reply.rejoinToken);
+      for (auto& p : reply.players) players_[p.actorNumber] = std::move(p);
       // ENet's round trip starts from a guess of half a second; the first ping reply
       // measures the real one.
-      if (in.ok() && !in.AtEnd()) ReadRoomClock(in, 0);
-      if (!in.ok()) break;
+      if (reply.hasClock) FollowRoomClock(reply.tickMicros, reply.untilRelayMicros, 0);
       lastRoom_ = room_.name;
       state_ = ClientState::Joining;  // the objects and SnapshotEnd follow
       break;
@@ -357,7 +337,7 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
       if (state_ == ClientState::ConnectedToMaster) Fire([](RoomCallbacks& c) { c.OnConnectedToMaster(); });
       break;
     case MsgType::PlayerJoined: {
-      NetPlayer p = ReadPlayer(in);
+      NetPlayer p = ReadNetPlayer(in);
       if (!in.ok()) break;
       p.isMasterClient = p.actorNumber == room_.masterActor;
       NetPlayer& stored = players_[p.actorNumber] = std::move(p);
@@ -507,9 +487,13 @@ void RoomClient::ApplyRecord(int view, uint32_t tick, uint32_t seq, const std::v
 }
 
 void RoomClient::ReadRoomClock(WireReader& in, double roundTrip) {
-  double interval = in.U32() / 1e6;
-  double until = in.U32() / 1e6;
-  if (in.ok()) roomClock_.Update(NowSeconds(), roundTrip, interval, until);
+  uint32_t interval = in.U32();
+  uint32_t until = in.U32();
+  if (in.ok()) FollowRoomClock(interval, until, roundTrip);
+}
+
+void RoomClient::FollowRoomClock(uint32_t tickMicros, uint32_t untilRelayMicros, double roundTrip) {
+  roomClock_.Update(NowSeconds(), roundTrip, tickMicros / 1e6, untilRelayMicros / 1e6);
 }
 
 void RoomClient::SendStreams(double now) {

@@ -124,6 +124,7 @@ class RoomClient {
   void ApplyRecord(int view, uint32_t tick, uint32_t seq, const std::vector<uint8_t>& payload);
   void SendStreams(double now);
   void ReadRoomClock(WireReader& in, double roundTrip);
+  void FollowRoomClock(uint32_t tickMicros, uint32_t untilRelayMicros, double roundTrip);
   NetPlayer* MutablePlayer(int actor);
   template <typename F>
   void Fire(F&& f) {

@@ -13,6 +13,7 @@
 #include "platform/engine/log.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
+#include "platform/net/room_joined_reply.h"
 #include "server/server_core.h"
 #include "tests/net/loopback_fixture.h"
 
@@ -170,27 +171,11 @@ std::pair<uint32_t, uint32_t> ClockAtEnd(WireReader& in) {
 std::pair<uint32_t, uint32_t> JoinReplyClock(const std::vector<uint8_t>& bytes) {
   WireReader in = WireReader::Parse(bytes.data(), bytes.size(), WireReader::ClientLimits());
   in.U32();
-  in.Bool();
-  in.Str(64);
-  in.I32();
-  in.Bool();
-  in.Bool();
-  in.Bool();
-  in.Props();
-  in.Strings(8, 32);
-  in.I32();
-  in.I32();
-  in.I32();
-  in.Bin(16);
-  WireReader players = in.Array(12);
-  while (in.ok() && !players.AtEnd()) {
-    WireReader p = players.Array(4);
-    p.I32();
-    p.Str(64);
-    p.Props();
-    p.Bool();
-  }
-  return ClockAtEnd(in);
+  RoomJoinedReply reply = RoomJoinedReply::Read(in);
+  EXPECT_TRUE(in.ok()) << in.error();
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_TRUE(reply.hasClock);
+  return {reply.tickMicros, reply.untilRelayMicros};
 }
 
 TEST_F(RelayTest, EachRoomRelaysOncePerRoomTickAtTheMomentItsPlayersAreTold) {
