@@ -40,7 +40,9 @@ bool EmbeddedServer::Start(std::string* error) {
       liveCpu_.store(ThreadCpuNow() - start, std::memory_order_relaxed);
       liveRelayed_.store(host_->core().rooms().stats().recordsRelayed, std::memory_order_relaxed);
       const auto& t = host_->traffic();
-      liveDatagrams_.store(t.datagramsIn + t.datagramsOut, std::memory_order_relaxed);
+      liveDatagramsIn_.store(t.datagramsIn, std::memory_order_relaxed);
+      liveDatagramsOut_.store(t.datagramsOut, std::memory_order_relaxed);
+      liveSocketCalls_.store(t.socketCalls, std::memory_order_relaxed);
     }
     cpuSeconds_ = ThreadCpuNow() - start;
   });

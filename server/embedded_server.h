@@ -28,7 +28,10 @@ class EmbeddedServer {
   // Live figures for load measurements, updated by the server thread as it runs.
   double CpuSecondsSoFar() const { return liveCpu_.load(std::memory_order_relaxed); }
   uint64_t RecordsRelayedSoFar() const { return liveRelayed_.load(std::memory_order_relaxed); }
-  uint64_t DatagramsSoFar() const { return liveDatagrams_.load(std::memory_order_relaxed); }
+  uint64_t DatagramsInSoFar() const { return liveDatagramsIn_.load(std::memory_order_relaxed); }
+  uint64_t DatagramsOutSoFar() const { return liveDatagramsOut_.load(std::memory_order_relaxed); }
+  // recvmmsg and sendmmsg calls on the server's socket; 0 when its datagrams are not batched.
+  uint64_t SocketCallsSoFar() const { return liveSocketCalls_.load(std::memory_order_relaxed); }
   // Figures of the last run, read after Stop.
   double ThreadCpuSeconds() const { return cpuSeconds_; }
   uint64_t RecordsRelayed() const { return relayed_; }
@@ -44,7 +47,7 @@ class EmbeddedServer {
   uint64_t relayed_ = 0, violations_ = 0;
   std::atomic<double> liveCpu_{0};
   std::atomic<uint64_t> liveRelayed_{0};
-  std::atomic<uint64_t> liveDatagrams_{0};  // in and out
+  std::atomic<uint64_t> liveDatagramsIn_{0}, liveDatagramsOut_{0}, liveSocketCalls_{0};
 };
 
 }  // namespace trelvona

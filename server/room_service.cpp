@@ -40,7 +40,7 @@ const char* OpName(MsgType t) {
 }  // namespace
 
 RoomService::RoomService(const ServerConfig& config, Outbox& out, ViolationSink onViolation)
-    : config_(config), out_(out), onViolation_(std::move(onViolation)), roomsPerSlot_(SlotCount(), 0) {}
+    : config_(config), out_(out), onViolation_(std::move(onViolation)), slotRooms_(SlotCount()) {}
 
 const Room* RoomService::FindRoom(const std::string& name) const {
   auto it = rooms_.find(name);
@@ -201,7 +201,7 @@ bool RoomService::CreateRoom(Session& s, std::string name, Options opt, JoinOp o
   auto room = std::make_unique<Room>();
   room->name = name;
   room->relaySlot = QuietestSlot();
-  ++roomsPerSlot_[room->relaySlot];
+  slotRooms_[room->relaySlot].push_back(room.get());
   room->appVersion = s.appVersion;
   room->maxPlayers = opt.maxPlayers;
   room->visible = opt.visible;
@@ -393,7 +393,7 @@ void RoomService::DeleteRoom(const std::string& name) {
   auto it = rooms_.find(name);
   if (it == rooms_.end()) return;
   if (it->second->listed) removals_.push_back({name, it->second->appVersion});
-  --roomsPerSlot_[it->second->relaySlot];
+  std::erase(slotRooms_[it->second->relaySlot], it->second.get());
   rooms_.erase(it);
 }
 
@@ -634,7 +634,8 @@ void RoomService::Relay(Room& room) {
 size_t RoomService::SlotCount() const { return static_cast<size_t>(config_.RoomTickSlots()); }
 
 size_t RoomService::QuietestSlot() const {
-  return static_cast<size_t>(std::min_element(roomsPerSlot_.begin(), roomsPerSlot_.end()) - roomsPerSlot_.begin());
+  auto fewest = std::min_element(slotRooms_.begin(), slotRooms_.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  return static_cast<size_t>(fewest - slotRooms_.begin());
 }
 
 size_t RoomService::SlotAt(double tickDue) const {
@@ -655,23 +656,45 @@ void RoomService::WriteRoomClock(WireWriter& w, const Room& room) const {
 
 void RoomService::Tick(double now) {
   now_ = now;
-  const size_t slot = SlotAt(now);
-  std::vector<std::string> empty;
-  for (auto& [name, room] : rooms_) {
-    if (room->relaySlot == slot) Relay(*room);
-    std::vector<int> expired;
-    for (const auto& [actor, p] : room->players)
-      if (!p.active() && p.inactiveUntil <= now) expired.push_back(actor);
-    for (int actor : expired) {
-      RemovePlayer(*room, actor);
-      WireWriter w(MsgType::PlayerLeft);
-      w.I32(actor).Bool(false);
-      SendRoom(*room, w);
-    }
-    if (room->players.empty()) empty.push_back(name);
+  lastSlot_ = SlotAt(now);
+  // Records that reached a room less than half a room tick after its relay (a client a
+  // little late) go out on the next tick instead of a whole room tick later.
+  const size_t slots = SlotCount();
+  for (size_t back = 1; back <= slots / 2; ++back) RelaySlot((lastSlot_ + slots - back) % slots);
+  // A tick visits only the rooms of its slot: their relay, and their seats whose time
+  // ran out, a room tick late at most. A copy, since emptied rooms leave the slot.
+  std::vector<Room*> due = slotRooms_[lastSlot_];
+  for (Room* room : due) {
+    Relay(*room);
+    ExpireSeats(*room, now);
+    if (room->players.empty()) DeleteRoom(std::string(room->name));
   }
-  for (const auto& name : empty) DeleteRoom(name);
   FlushLobby();
+}
+
+size_t RoomService::RelayLate() {
+  const size_t slots = SlotCount();
+  size_t packets = 0;
+  for (size_t back = 0; back < slots / 2; ++back) packets += RelaySlot((lastSlot_ + slots - back) % slots);
+  return packets;
+}
+
+size_t RoomService::RelaySlot(size_t slot) {
+  size_t before = stats_.streamPackets;
+  for (Room* room : slotRooms_[slot]) Relay(*room);
+  return stats_.streamPackets - before;
+}
+
+void RoomService::ExpireSeats(Room& room, double now) {
+  std::vector<int> expired;
+  for (const auto& [actor, p] : room.players)
+    if (!p.active() && p.inactiveUntil <= now) expired.push_back(actor);
+  for (int actor : expired) {
+    RemovePlayer(room, actor);
+    WireWriter w(MsgType::PlayerLeft);
+    w.I32(actor).Bool(false);
+    SendRoom(room, w);
+  }
 }
 
 }  // namespace trelvona

@@ -31,6 +31,9 @@ class RoomService {
   void OnDisconnect(ClientId client, double now);
   // `now` is the time the tick was due; every tick relays the rooms of one slot.
   void Tick(double now);
+  // Between ticks: records that reached a room less than half a room tick after its
+  // relay go out now rather than at the room's next relay. Returns the packets sent.
+  size_t RelayLate();
 
   struct Stats {
     uint64_t recordsIn = 0, recordsRelayed = 0, staleDropped = 0, streamPackets = 0;
@@ -92,6 +95,8 @@ class RoomService {
   void SendFullList(Session& s);
   void FlushLobby();
   void Relay(Room& room);
+  size_t RelaySlot(size_t slot);
+  void ExpireSeats(Room& room, double now);
   static void WriteObject(WireWriter& w, const RoomObject& o);
   static void WritePlayer(WireWriter& w, const RoomPlayer& p);
   static size_t EncodedSize(const PropertyTable& t);
@@ -115,7 +120,8 @@ class RoomService {
   std::mt19937 rng_{std::random_device{}()};
   Stats stats_;
   double now_ = 0;  // when the message being handled arrived, or the tick was due
-  std::vector<size_t> roomsPerSlot_;
+  std::vector<std::vector<Room*>> slotRooms_;  // the rooms relaying on each slot's ticks
+  size_t lastSlot_ = 0;                        // the slot of the latest tick
   // Reused for every record and relay packet, so the stream path keeps its buffers.
   WireWriter record_;
   WireWriter batch_;

@@ -18,15 +18,18 @@ struct ServerConfig {
   // second; relaying on every tick keeps the wait for the next relay under 34 ms while
   // each client still gets at most one stream packet per tick. A room tick rate below
   // the tick rate (a whole divisor of it) gives every room a tick of its own within the
-  // room tick and tells clients when it comes, so they send just before it and every
-  // client gets one packet per room tick; see "Room service under load" for what that
-  // measured.
+  // room tick (its slot) and tells clients when it comes, in the join and ping replies
+  // and by the relay packets themselves, so they send just before it and every client
+  // gets one packet per room tick; records that come a little late go out before the
+  // next room tick. See "Room service under load" for what each measured.
   int tickRate = 30;
   int roomTickRate = 30;
   // From this many connections on, the socket is read twice per relay tick; below it,
   // requests are answered as they arrive.
   size_t tickBatchingPeers = 256;
-  uint32_t pingIntervalMs = 2000;  // ENet's keep-alive ping from the server to each client
+  // ENet's keep-alive ping from the server to each client; streaming clients cost two
+  // datagrams per ping, so it only has to notice a silent client.
+  uint32_t pingIntervalMs = 5000;
   size_t socketBufferBytes = 4 * 1024 * 1024;  // per direction, 0 keeps ENet's; the kernel may grant less
   double inactiveSeconds = 10;    // a player who left keeps the seat this long
   double helloTimeoutSeconds = 5; // a connection that never says hello is dropped

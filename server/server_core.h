@@ -24,6 +24,8 @@ class ServerCore {
   void OnReceive(ClientId client, const uint8_t* data, size_t size, uint8_t channel, double now);
   void OnDisconnect(ClientId client, double now);
   void Tick(double now);
+  // Between ticks; returns the stream packets it sent.
+  size_t RelayLate() { return rooms_.RelayLate(); }
 
   RoomService& rooms() { return rooms_; }
   ChatService& chat() { return chat_; }

@@ -9,6 +9,7 @@
 #include "platform/engine/log.h"
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/protocol/protocol.h"
+#include "server/socket_batch.h"
 
 namespace trelvona {
 
@@ -19,6 +20,7 @@ ServerHost::ServerHost(ServerConfig config) : config_(std::move(config)), core_(
 ServerHost::~ServerHost() {
   if (!host_) return;
   for (auto& [id, peer] : peers_) enet_peer_disconnect_now(peer, 0);
+  SocketBatch::Release(host_->socket);
   enet_host_destroy(host_);
 }
 
@@ -43,6 +45,7 @@ bool ServerHost::Open(std::string* error) {
   host_->maximumWaitingData = config_.maxWaitingData;
   host_->duplicatePeers = std::max<size_t>(1, config_.peersPerAddress);
   SizeSocketBuffers();
+  SocketBatch::Adopt(host_->socket);
   ENetAddress bound{};
   if (enet_socket_get_address(host_->socket, &bound) == 0) port_ = bound.port;
   // Ticks fall on whole multiples of the tick length, which number them for the rooms.
@@ -113,6 +116,7 @@ void ServerHost::Handle(void* raw, double now) {
 void ServerHost::Drain() {
   ENetEvent ev;
   while (enet_host_service(host_, &ev, 0) > 0) Handle(&ev, Now());
+  SocketBatch::Flush(host_->socket);
   CollectTraffic();
 }
 
@@ -123,6 +127,9 @@ void ServerHost::CollectTraffic() {
   traffic_.bytesIn += host_->totalReceivedData;
   traffic_.bytesOut += host_->totalSentData;
   host_->totalReceivedPackets = host_->totalSentPackets = host_->totalReceivedData = host_->totalSentData = 0;
+  SocketBatch::Counters batch = SocketBatch::CountersOf(host_->socket);
+  traffic_.socketCalls = batch.receiveCalls + batch.sendCalls;
+  traffic_.batchDropped = batch.dropped;
 }
 
 bool ServerHost::Busy() const { return peers_.size() >= config_.tickBatchingPeers; }
@@ -144,13 +151,16 @@ void ServerHost::Poll(int maxWaitMs) {
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));
       if (Now() < readAt) return;
     }
-  } else if (untilTick > 0) {
+  } else if (untilTick > 0 && !SocketBatch::HasReadAhead(host_->socket)) {
     enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
     enet_socket_wait(host_->socket, &condition, static_cast<enet_uint32>(std::ceil(untilTick * 1000)));
   }
   Drain();
   now = Now();
-  if (now < nextTick_) return;
+  if (now < nextTick_) {
+    if (core_.RelayLate() > 0) Flush();
+    return;
+  }
   // The rooms' clocks run on the ticks' due times, so a late tick does not shift them.
   core_.Tick(nextTick_);
   nextTick_ += interval;
@@ -159,8 +169,13 @@ void ServerHost::Poll(int maxWaitMs) {
   // ticks skipped, on the grid so the rooms' clocks hold.
   double roomTick = interval * config_.RoomTickSlots();
   if (now - nextTick_ > roomTick) nextTick_ += interval * std::floor((now - nextTick_) / interval);
-  enet_host_flush(host_);
+  Flush();
   CollectTraffic();
+}
+
+void ServerHost::Flush() {
+  enet_host_flush(host_);
+  SocketBatch::Flush(host_->socket);
 }
 
 void ServerHost::Run(const std::atomic<bool>& stop) {

@@ -36,6 +36,8 @@ class ServerHost : public Outbox {
   // Datagrams and bytes through the socket, ENet's acknowledgements and pings included.
   struct Traffic {
     uint64_t datagramsIn = 0, datagramsOut = 0, bytesIn = 0, bytesOut = 0;
+    uint64_t socketCalls = 0;     // batched reads and writes (several datagrams each)
+    uint64_t batchDropped = 0;    // oversized arrivals and sends the kernel refused
   };
   const Traffic& traffic() const { return traffic_; }
 
@@ -47,6 +49,7 @@ class ServerHost : public Outbox {
   void SizeSocketBuffers();
   bool Busy() const;
   void Drain();
+  void Flush();
   void CollectTraffic();
   bool AdmitConnect(uint32_t address, double now);
   void Handle(void* event, double now);

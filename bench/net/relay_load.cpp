@@ -1,12 +1,16 @@
 // Load generator on loopback: rooms of 12 clients streaming 10-value records at 10
 // ticks per second through the room service, then the same packets through a bare
 // ENet echo server. Prints players served per server core, the relay delay's 99th
-// percentile, and the relay rate beside the echo rate. Stops by itself. With
-// --room-clock every room relays once per room tick and its players send just before
-// it, as the game's client does when told the room's clock; --spread gives each player
-// its own twelfth of the tick instead of a room's players sending within 12 ms.
+// percentile, and the relay rate beside the echo rate. Stops by itself.
 //
-//   trelvona_net_load [--rooms N] [--seconds S] [--spread] [--room-clock]
+// By default the service relays every room on every tick and a room's players send
+// within 12 ms of each other; --spread gives each player its own twelfth of the tick.
+// With --room-clock every room relays once per room tick and its players send just
+// before it, as the game's client does when told the room's clock (from the join
+// reply, the relay packets and a ping every 5 s). --tick-rate sets the service's ticks
+// per second.
+//
+//   trelvona_net_load [--rooms N] [--seconds S] [--spread] [--room-clock] [--tick-rate N]
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -57,7 +61,8 @@ struct Player {
   uint32_t view = 0;
   uint32_t seq = 0;
   bool streaming = false;
-  int64_t nextSend = 0;
+  int64_t nextSend = 0;   // on phases of its own
+  int64_t lastSent = 0;   // on the room clock
   int64_t phaseUs = 0;  // where in the 100 ms tick this player sends
   bool followsClock = false;
   RoomClock clock;  // kept as the game's client keeps it, from the join and ping replies
@@ -88,7 +93,7 @@ void StartStreaming(Player& pl) {
   const int64_t interval = 1000000 / kTickRate;
   int64_t now = NowUs();
   if (pl.followsClock) {
-    pl.nextSend = static_cast<int64_t>(pl.clock.NextSend(Seconds(now), kSendAheadSeconds) * 1e6);
+    pl.lastSent = now - interval / 2;
   } else {
     pl.nextSend = now - now % interval + pl.phaseUs;
     if (pl.nextSend < now) pl.nextSend += interval;
@@ -142,6 +147,7 @@ void HandleRelay(Worker& wk, Player& pl, int localRoom, bool ownPhase, const uin
     if (in.ok() && pl.followsClock) pl.clock.Update(Seconds(now), Seconds((now / 1000 - sentMs) * 1000), interval, until);
   } else if (type == MsgType::StreamBatch) {
     int64_t now = NowUs();
+    if (pl.followsClock) pl.clock.SawRelay(Seconds(now));
     while (in.ok() && !in.AtEnd()) {
       WireReader rec = in.Array(4);
       uint32_t view = rec.U32();
@@ -179,7 +185,7 @@ void RunWorker(Worker& wk, uint16_t port, bool echo, bool ownPhase, const std::a
   for (size_t i = 0; i < wk.players.size(); ++i) {
     wk.players[i].peer = enet_host_connect(wk.host, &a, kChannelCount, 0);
     wk.players[i].peer->data = reinterpret_cast<void*>(i);
-    enet_peer_ping_interval(wk.players[i].peer, 2000);  // as the game's client
+    enet_peer_ping_interval(wk.players[i].peer, 5000);  // as the game's client
   }
   ENetEvent ev;
   const int64_t interval = 1000000 / kTickRate;
@@ -216,17 +222,21 @@ void RunWorker(Worker& wk, uint16_t port, bool echo, bool ownPhase, const std::a
     int64_t now = NowUs();
     for (auto& pl : wk.players) {
       if (pl.followsClock && now >= pl.nextPing) {
-        // The game's client pings once a second, which keeps its room clock.
-        pl.nextPing = now + 1000000;
+        // As the game's client: the ping keeps the clock's round trip current.
+        pl.nextPing = now + 5000000;
         WireWriter ping(MsgType::Ping);
         ping.U32(static_cast<uint32_t>(now / 1000));
         SendReliable(pl.peer, ping);
       }
-      if (!pl.streaming || now < pl.nextSend) continue;
+      if (!pl.streaming) continue;
       if (pl.followsClock) {
-        // Half a tick on at least, so a clock that moved later cannot send twice in one.
-        pl.nextSend = static_cast<int64_t>(pl.clock.NextSend(Seconds(now + interval / 2), kSendAheadSeconds) * 1e6);
+        // Asked on every pass, so a clock corrected since the last send counts at once;
+        // half a tick on at least, so a clock that moved later cannot send twice in one.
+        auto due = static_cast<int64_t>(pl.clock.NextSend(Seconds(pl.lastSent + interval / 2), kSendAheadSeconds) * 1e6);
+        if (now < due) continue;
+        pl.lastSent = now;
       } else {
+        if (now < pl.nextSend) continue;
         pl.nextSend += interval;
         if (pl.nextSend < now) pl.nextSend = now + interval;
       }
@@ -266,16 +276,17 @@ struct EchoServer {
 
 struct PhaseResult {
   double cpuSeconds = 0, seconds = 0;
-  uint64_t delivered = 0, serverCount = 0, datagrams = 0;
+  uint64_t delivered = 0, serverCount = 0, datagramsIn = 0, datagramsOut = 0, socketCalls = 0;
   double p50Ms = 0, p99Ms = 0;
   double busiestGenerator = 0;  // share of one core used by the busiest client thread
 };
 
 // What the server reports about itself: CPU seconds, its count (records relayed or
-// packets echoed) and datagrams through its socket.
+// packets echoed), datagrams through its socket and the system calls that moved them
+// when they are batched.
 struct ServerSample {
   double cpu = 0;
-  uint64_t count = 0, datagrams = 0;
+  uint64_t count = 0, datagramsIn = 0, datagramsOut = 0, socketCalls = 0;
 };
 
 template <typename Sample>
@@ -322,7 +333,9 @@ PhaseResult RunPhase(uint16_t port, bool echo, bool spread, int rooms, int worke
   for (auto& wk : wks) r.busiestGenerator = std::max(r.busiestGenerator, wk.cpuSeconds / r.seconds);
   r.cpuSeconds = s1.cpu - s0.cpu;
   r.serverCount = s1.count - s0.count;
-  r.datagrams = s1.datagrams - s0.datagrams;
+  r.datagramsIn = s1.datagramsIn - s0.datagramsIn;
+  r.datagramsOut = s1.datagramsOut - s0.datagramsOut;
+  r.socketCalls = s1.socketCalls - s0.socketCalls;
   r.delivered = all.size();
   if (!all.empty()) {
     std::sort(all.begin(), all.end());
@@ -338,6 +351,7 @@ int main(int argc, char** argv) {
   int rooms = 300;
   double seconds = 6;
   bool spread = false, roomClock = false;
+  int tickRate = 0;
   for (int i = 1; i < argc; ++i) {
     bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--spread")) {
@@ -346,11 +360,13 @@ int main(int argc, char** argv) {
       roomClock = true;
     } else if (!std::strcmp(argv[i], "--rooms") && hasValue) {
       rooms = std::clamp(std::atoi(argv[++i]), 1, 340);  // 12 x 340 peers stay within one ENet host
+    } else if (!std::strcmp(argv[i], "--tick-rate") && hasValue) {
+      tickRate = std::clamp(std::atoi(argv[++i]), 10, 1000);
     } else if (!std::strcmp(argv[i], "--seconds") && hasValue) {
       seconds = std::clamp(std::atof(argv[++i]), 1.0, 30.0);
     } else {
       std::fprintf(stderr, "trelvona_net_load: unknown option or missing value: %s\n"
-                           "usage: trelvona_net_load [--rooms N] [--seconds S] [--spread] [--room-clock]\n", argv[i]);
+                           "usage: trelvona_net_load [--rooms N] [--seconds S] [--spread] [--room-clock] [--tick-rate N]\n", argv[i]);
       return 2;
     }
   }
@@ -369,7 +385,8 @@ int main(int argc, char** argv) {
   config.peersPerAddress = 4095;
   config.connectsPerSecondPerAddress = 100000;
   config.socketBufferBytes = 4 * 1024 * 1024;  // what the standalone server asks for
-  if (roomClock) config.roomTickRate = kTickRate;
+  if (tickRate) config.tickRate = tickRate;
+  config.roomTickRate = roomClock && !spread ? kTickRate : config.tickRate;
   EmbeddedServer server(config);
   std::string error;
   if (!server.Start(&error)) {
@@ -377,7 +394,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   PhaseResult relay = RunPhase(server.port(), false, spread, rooms, workers, 3.0, seconds, [&] {
-    return ServerSample{server.CpuSecondsSoFar(), server.RecordsRelayedSoFar(), server.DatagramsSoFar()};
+    return ServerSample{server.CpuSecondsSoFar(), server.RecordsRelayedSoFar(), server.DatagramsInSoFar(), server.DatagramsOutSoFar(),
+                        server.SocketCallsSoFar()};
   });
   server.Stop();
 
@@ -396,7 +414,7 @@ int main(int argc, char** argv) {
   std::atomic<bool> stopEcho{false};
   std::thread echoThread([&] { echo.Run(stopEcho); });
   PhaseResult bare = RunPhase(bound.port, true, spread, rooms, workers, 2.0, seconds / 2, [&] {
-    return ServerSample{echo.cpu.load(), echo.echoed.load(), 2 * echo.echoed.load()};
+    return ServerSample{echo.cpu.load(), echo.echoed.load(), echo.echoed.load(), echo.echoed.load(), 0};
   });
   stopEcho = true;
   echoThread.join();
@@ -413,9 +431,15 @@ int main(int argc, char** argv) {
   std::printf("relay delay: p50 %.2f ms, p99 %.2f ms (goal: p99 under 50 ms)\n", relay.p50Ms, relay.p99Ms);
   std::printf("players served: %d on %.2f server cores = %.0f per core (goal 10000; %s)\n", players, relayCpuShare,
               relayCpuShare > 0 ? players / relayCpuShare : 0.0, relay.p99Ms < 50 ? "p99 within 50 ms" : "p99 OVER 50 ms, figure not valid");
-  std::printf("server per player: %.1f us CPU and %.1f datagrams (in and out) per second; busiest generator thread %.0f%% of a core\n",
-              1e6 * relay.cpuSeconds / relay.seconds / players, static_cast<double>(relay.datagrams) / relay.seconds / players,
+  auto perPlayerSecond = [&](uint64_t n) { return static_cast<double>(n) / relay.seconds / players; };
+  std::printf("server per player: %.1f us CPU and %.1f datagrams in, %.1f out per second; busiest generator thread %.0f%% of a core\n",
+              1e6 * relay.cpuSeconds / relay.seconds / players, perPlayerSecond(relay.datagramsIn), perPlayerSecond(relay.datagramsOut),
               100.0 * relay.busiestGenerator);
+  if (relay.socketCalls > 0)
+    std::printf("server socket: %.1f datagrams per system call (recvmmsg and sendmmsg)\n",
+                static_cast<double>(relay.datagramsIn + relay.datagramsOut) / static_cast<double>(relay.socketCalls));
+  else
+    std::printf("server socket: one system call per datagram (the batched socket layer is not in effect)\n");
   std::printf("bare ENet echo of the same packets: %.0f packets/s, p99 round trip %.2f ms, echo thread busy %.1f%%\n", echoRate,
               bare.p99Ms, 100.0 * bare.cpuSeconds / bare.seconds);
   std::printf("ratio per server CPU second: relay %.0f records / echo %.0f packets = %.2f\n", relayPerCpu, echoPerCpu,

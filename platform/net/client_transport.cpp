@@ -45,9 +45,9 @@ bool ClientTransport::Connect(const std::string& host, uint16_t port, std::strin
   if (!impl_->peer) return fail("could not start connecting to " + host + ":" + std::to_string(port));
   // Give up on an unreachable server after a few seconds rather than ENet's half minute.
   enet_peer_timeout(impl_->peer, 0, 3000, 8000);
-  // The room client pings once a second itself and streams ten times a second, so ENet's
-  // own keep-alive (every 500 ms by default) would only add datagrams at the server.
-  enet_peer_ping_interval(impl_->peer, 2000);
+  // The room client pings every few seconds itself and streams ten times a second, so
+  // ENet's own keep-alive (every 500 ms by default) would only add datagrams at the server.
+  enet_peer_ping_interval(impl_->peer, 5000);
   return true;
 }
 

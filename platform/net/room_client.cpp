@@ -16,6 +16,9 @@ namespace {
 // How long before the room's relay a record should reach the server: one frame of the
 // game at 60 per second, since the stream is sent from the frame after the moment is due.
 constexpr double kSendAheadSeconds = 0.02;
+// The ping keeps the shown ping and the room clock's round trip current; the relay
+// packets themselves keep the clock's phase, so it need not be frequent.
+constexpr double kPingIntervalSeconds = 5.0;
 
 double NowSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -209,7 +212,7 @@ void RoomClient::Service() {
     return;
   }
   if (IsConnected() && now >= nextPing_) {
-    nextPing_ = now + 1.0;
+    nextPing_ = now + kPingIntervalSeconds;
     WireWriter w(MsgType::Ping);
     w.U32(static_cast<uint32_t>(static_cast<uint64_t>(now * 1000) & 0xffffffffu));
     t.Send(w, true);
@@ -418,6 +421,7 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
     case MsgType::StreamBatch:
       // Records that overtake the snapshot on the unreliable channel are of no use yet.
       if (!InRoom()) break;
+      roomClock_.SawRelay(NowSeconds());
       while (in.ok() && !in.AtEnd()) {
         WireReader rec = in.Array(4);
         int view = static_cast<int>(rec.U32());
@@ -497,15 +501,18 @@ void RoomClient::FollowRoomClock(uint32_t tickMicros, uint32_t untilRelayMicros,
 }
 
 void RoomClient::SendStreams(double now) {
-  if (now < nextSend_) return;
   double interval = 1.0 / std::max(1, sendRate_);
   // At the room's own rate the records go just before the room relays, so they all
-  // leave in one packet per client instead of waiting up to a tick; half a tick on at
-  // least, so a clock that moved later cannot send twice in one.
-  if (roomClock_.known() && std::abs(roomClock_.interval() - interval) < 1e-3)
-    nextSend_ = roomClock_.NextSend(now + interval / 2, kSendAheadSeconds);
-  else
+  // leave in one packet per client instead of waiting up to a tick. The moment is asked
+  // again every frame, so a clock corrected since the last send counts at once; half a
+  // tick on at least, so a clock that moved later cannot send twice in one.
+  if (roomClock_.known() && std::abs(roomClock_.interval() - interval) < 1e-3) {
+    if (now < roomClock_.NextSend(lastSend_ + interval / 2, kSendAheadSeconds)) return;
+  } else {
+    if (now < nextSend_) return;
     nextSend_ = std::max(nextSend_ + interval, now + interval * 0.5);
+  }
+  lastSend_ = now;
   ++tick_;
   WireWriter w(MsgType::Stream);
   size_t records = 0;

@@ -154,7 +154,7 @@ class RoomClient {
   bool createdPending_ = false;
   int nextView_ = 1;
   uint32_t tick_ = 0;
-  double nextSend_ = 0, nextPing_ = 0;
+  double nextSend_ = 0, lastSend_ = 0, nextPing_ = 0;
   RoomClock roomClock_;
   int pingMs_ = -1;
   double connectTimeout_ = 5.0, connectDeadline_ = 0;

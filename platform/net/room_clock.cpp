@@ -25,6 +25,13 @@ void RoomClock::Update(double now, double roundTrip, double interval, double unt
   relaySeen_ += shift < 0 ? shift : std::min(shift, kLaterStepSeconds);
 }
 
+void RoomClock::SawRelay(double now) {
+  if (!known()) return;
+  double shift = std::remainder(now - relaySeen_, interval_);
+  if (!sawRelay_ || shift < 0) relaySeen_ += shift;
+  sawRelay_ = true;
+}
+
 double RoomClock::NextSend(double after, double ahead) const {
   if (!known()) return after;
   // The relay seen here is a downward trip late and the record takes the upward one.

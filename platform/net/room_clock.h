@@ -1,8 +1,9 @@
 #pragma once
 // When the room's server relays, as seen on this client's clock. The server says, in
 // the join reply and in every ping reply, how long its room tick is and how long until
-// the room's next relay; sending `ahead` seconds before the relay's arrival moment gets
-// every record of a room into one relay packet per client.
+// the room's next relay, and a relay packet arrives a downward trip after its relay;
+// sending `ahead` seconds before the relay's arrival moment gets every record of a room
+// into one relay packet per client.
 namespace trelvona {
 
 class RoomClock {
@@ -10,6 +11,12 @@ class RoomClock {
   // `now` is when the server's message arrived, `roundTrip` the latest measured round
   // trip (0 when unknown), `interval` and `untilRelay` the server's figures in seconds.
   void Update(double now, double roundTrip, double interval, double untilRelay);
+  // A relay packet arrived at `now`. The first one replaces what the join reply said,
+  // which may have waited in the server's queues for longer than half a room tick and
+  // so could not be told from an early sighting. Later ones only move the clock
+  // earlier: a room also relays records that came late soon after its relay, and those
+  // packets must not walk the clock later (and the records with it).
+  void SawRelay(double now);
   void Reset();
   bool known() const { return interval_ > 0; }
   double interval() const { return interval_; }
@@ -22,6 +29,7 @@ class RoomClock {
   double interval_ = 0;
   double relaySeen_ = 0;      // when a relay's news arrives here at the earliest
   double bestRoundTrip_ = -1; // the path's round trip, without the queues
+  bool sawRelay_ = false;
 };
 
 }  // namespace trelvona

@@ -221,15 +221,17 @@ TEST_F(RelayTest, EachRoomRelaysOncePerRoomTickAtTheMomentItsPlayersAreTold) {
   EXPECT_EQ(untils.size(), 3u) << "three rooms on three ticks, the fourth beside the first";
   EXPECT_EQ(joined[0].until, joined[6].until);
 
-  // Every owner writes once; each player's one packet must leave on the tick it was told.
-  for (const Joined& j : joined) {
-    WireWriter w(MsgType::Stream);
-    w.Array(4).U32(static_cast<uint32_t>(j.actor) * NetLimits::kViewsPerActor + 1).U32(1).U32(1).Bin({});
-    Feed(*core_, j.client, w, now_, kStreamChannel);
-  }
+  // Every owner writes once, just before the relay it was told of (as a client on the
+  // room clock does); each player's one packet must leave on that tick.
   std::map<ClientId, std::vector<double>> batchesAt;
   double due = std::ceil(now_ / tick) * tick;
   for (int i = 0; i < 6; ++i, due += tick) {
+    for (const Joined& j : joined) {
+      if (std::abs(j.at + j.until / 1e6 - due) > 1e-5) continue;
+      WireWriter w(MsgType::Stream);
+      w.Array(4).U32(static_cast<uint32_t>(j.actor) * NetLimits::kViewsPerActor + 1).U32(1).U32(1).Bin({});
+      Feed(*core_, j.client, w, due - tick / 10, kStreamChannel);
+    }
     out_.sent.clear();
     core_->Tick(due);
     for (const auto& [to, bytes] : out_.sent)
@@ -257,6 +259,50 @@ TEST_F(RelayTest, EachRoomRelaysOncePerRoomTickAtTheMomentItsPlayersAreTold) {
   EXPECT_NEAR(roomTicks, std::round(roomTicks), 1e-4);
   EXPECT_GT(until, 0u);
   EXPECT_LE(until, 100000u);
+}
+
+TEST_F(RelayTest, RecordsALittleLateForTheirRoomsRelayGoOutBeforeItsNextOne) {
+  config_.roomTickRate = 10;  // three service ticks per room tick
+  core_ = std::make_unique<ServerCore>(config_, out_);
+  SeatPlayers(2);
+  auto batchesToSecond = [&] {
+    int n = 0;
+    for (const auto& [to, bytes] : out_.sent) n += to == 2 && bytes[0] == static_cast<uint8_t>(MsgType::StreamBatch);
+    out_.sent.clear();
+    return n;
+  };
+  auto tickAt = [&](long number) {
+    now_ = static_cast<double>(number) / config_.tickRate;
+    core_->Tick(now_);
+  };
+  const double tick = 1.0 / config_.tickRate;
+  // The only room has the first slot: it relays on the ticks whose number is a multiple
+  // of three. A record that comes before the relay goes out with it.
+  const long relay = 3 * (std::lround(now_ * config_.tickRate) / 3 + 1);
+  tickAt(relay - 1);
+  now_ += tick / 2;
+  Stream(1, {1}, 1);
+  EXPECT_EQ(core_->RelayLate(), 0u);
+  tickAt(relay);
+  ASSERT_EQ(batchesToSecond(), 1);
+
+  // Just after the relay, between ticks: out at the next read, not a room tick later.
+  now_ += tick / 4;
+  Stream(1, {2}, 1);
+  core_->RelayLate();
+  EXPECT_EQ(batchesToSecond(), 1);
+  // Arrived after the relay and before the next tick: that tick takes it.
+  Stream(1, {3}, 1);
+  tickAt(relay + 1);
+  EXPECT_EQ(batchesToSecond(), 1);
+  // Later than that it is early for the room's next relay, and waits for it.
+  now_ += tick / 4;
+  Stream(1, {4}, 1);
+  EXPECT_EQ(core_->RelayLate(), 0u);
+  tickAt(relay + 2);
+  EXPECT_EQ(batchesToSecond(), 0);
+  tickAt(relay + 3);
+  EXPECT_EQ(batchesToSecond(), 1);
 }
 
 TEST_F(RelayTest, OnlyConnectionsSilentPastTheHelloTimeoutAreDropped) {

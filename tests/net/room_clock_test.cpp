@@ -59,5 +59,25 @@ TEST(RoomClockTest, KeepsToTheShortestTripAndIgnoresNonsense) {
   EXPECT_FALSE(clock.known());
 }
 
+TEST(RoomClockTest, RelayPacketsCorrectALateJoinReplyAndOnlyPullEarlierAfterwards) {
+  RoomClock clock;
+  clock.SawRelay(5.0);
+  EXPECT_FALSE(clock.known()) << "a relay packet alone gives no room tick";
+
+  // The join reply waited 70 ms in the server's queues: the relay it names (10.03 + 0.07
+  // late) reads as 30 ms early on a 100 ms tick, which no later reply could undo.
+  clock.Update(10.07, 0, 0.1, 0.03);
+  EXPECT_NEAR(clock.NextSend(9.95, 0), 10.0, 1e-9);
+  // The first relay packet, at the true relay, replaces it.
+  clock.SawRelay(10.23);
+  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.03, 1e-9);
+  // Packets relaying late records leave after the relay; they never move the clock.
+  for (double late : {10.25, 10.36, 10.47}) clock.SawRelay(late);
+  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.03, 1e-9);
+  // One that arrived sooner than any before is believed at once.
+  clock.SawRelay(10.525);
+  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.025, 1e-9);
+}
+
 }  // namespace
 }  // namespace trelvona

@@ -13,11 +13,72 @@ struct WireReader::State {
   std::vector<msgpack::object> top;
   bool ok = true;
   std::string error;
+  uint32_t readers = 0;
+  State* nextSpare = nullptr;
 };
 
 namespace {
 const msgpack::object* Obj(const void* p) { return static_cast<const msgpack::object*>(p); }
+
+constexpr size_t kSpareStatesKept = 64;
+
+// Spare decode states of this thread. Plain data, so a reader destroyed after the
+// thread's destructors ran still finds it (and then deletes its state).
+struct SpareStates {
+  void* head;
+  size_t count;
+  bool closed;
+};
+thread_local SpareStates spares{};
 }  // namespace
+
+WireReader::State* WireReader::StateRef::TakeSpare() {
+  auto* s = static_cast<State*>(spares.head);
+  if (!s) return new State;
+  spares.head = s->nextSpare;
+  --spares.count;
+  return s;
+}
+
+void WireReader::StateRef::KeepSpare(State* s) {
+  struct Reaper {
+    ~Reaper() {
+      spares.closed = true;
+      while (auto* spare = static_cast<State*>(spares.head)) {
+        spares.head = spare->nextSpare;
+        delete spare;
+      }
+    }
+  };
+  thread_local Reaper reaper;
+  (void)reaper;
+  if (spares.closed || spares.count >= kSpareStatesKept) {
+    delete s;
+    return;
+  }
+  // zone.clear() keeps its first chunk and top keeps its capacity: the memory to reuse.
+  s->zone.clear();
+  s->top.clear();
+  s->ok = true;
+  s->error.clear();
+  s->nextSpare = static_cast<State*>(spares.head);
+  spares.head = s;
+  ++spares.count;
+}
+
+WireReader::StateRef::StateRef() : state_(TakeSpare()) { state_->readers = 1; }
+
+WireReader::StateRef::StateRef(const StateRef& other) : state_(other.state_) { ++state_->readers; }
+
+WireReader::StateRef& WireReader::StateRef::operator=(const StateRef& other) {
+  StateRef keep(other);
+  std::swap(state_, keep.state_);
+  return *this;
+}
+
+WireReader::StateRef::~StateRef() {
+  if (--state_->readers == 0) KeepSpare(state_);
+}
 
 WireReader::Limits WireReader::ServerLimits() {
   return {64, static_cast<uint32_t>(NetLimits::kMaxProperties), 512, static_cast<uint32_t>(NetLimits::kMaxRecordBytes), 4, 32};
@@ -27,7 +88,7 @@ WireReader::Limits WireReader::PayloadLimits() {
   return {4, 0, static_cast<uint32_t>(NetLimits::kMaxStringValue), 0, 2, static_cast<uint32_t>(NetLimits::kMaxRecordValues)};
 }
 
-WireReader::WireReader() : state_(std::make_shared<State>()) {}
+WireReader::WireReader() = default;
 
 WireReader WireReader::Parse(const void* data, size_t size, const Limits& limits) {
   WireReader r;

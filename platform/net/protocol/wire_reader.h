@@ -3,7 +3,6 @@
 // field of the wrong type or one over its limit marks the whole packet failed, and
 // later reads return empty values, so handlers read everything and check ok() once.
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -53,10 +52,27 @@ class WireReader {
 
  private:
   struct State;
+  // Counts the readers sharing one packet's decoded state. The last one to go hands the
+  // state back to a per-thread pool with its memory kept, so decoding a packet does not
+  // allocate once the pool is warm (the server decodes tens of thousands a second).
+  class StateRef {
+   public:
+    StateRef();
+    StateRef(const StateRef& other);
+    StateRef& operator=(const StateRef& other);
+    ~StateRef();
+    State* operator->() const { return state_; }
+    State& operator*() const { return *state_; }
+
+   private:
+    static State* TakeSpare();
+    static void KeepSpare(State* state);
+    State* state_;
+  };
   // A reader over part of a packet shares the packet's state instead of making its own.
-  explicit WireReader(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  explicit WireReader(StateRef state) : state_(std::move(state)) {}
   const void* Next(const char* what);
-  std::shared_ptr<State> state_;
+  StateRef state_;
   const void* items_ = nullptr;
   uint32_t count_ = 0;
   uint32_t pos_ = 0;

@@ -1,0 +1,42 @@
+#pragma once
+// Batched datagram I/O under the server's ENet host.
+//
+// ENet reads and writes its socket one datagram per system call, through two plain C
+// functions of its socket layer (enet_socket_receive, enet_socket_send). This file
+// provides both: for a socket the server has adopted, receives are served from one
+// recvmmsg of up to kSlots datagrams and sends are queued and written with one sendmmsg
+// per kSlots (or at Flush); every other socket (game clients, tests, benchmarks) gets
+// one plain recvmsg/sendmsg per call, as ENet's own layer does. Because the functions
+// take ENet's place only when the executable's definitions win over the library's, the
+// counters say whether batching is in effect.
+#include <cstddef>
+#include <cstdint>
+
+namespace trelvona {
+
+class SocketBatch {
+ public:
+  static constexpr int kSlots = 64;
+
+  // From now on the socket's datagrams go through a batch; only the calling thread may
+  // use the socket until Release.
+  static void Adopt(int socket);
+  // Sends what is queued and ends the batching (call before the socket closes).
+  static void Release(int socket);
+  // Writes the queued datagrams. The host calls it after every ENet pass, before it
+  // waits, so nothing sits in the queue while the thread sleeps.
+  static void Flush(int socket);
+  // Datagrams read ahead into the batch; a wait on the socket itself would not see them.
+  static bool HasReadAhead(int socket);
+
+  struct Counters {
+    uint64_t receiveCalls = 0;  // recvmmsg calls that returned datagrams
+    uint64_t datagramsIn = 0;
+    uint64_t sendCalls = 0;     // sendmmsg calls
+    uint64_t datagramsOut = 0;
+    uint64_t dropped = 0;       // oversized arrivals, and sends the kernel refused
+  };
+  static Counters CountersOf(int socket);
+};
+
+}  // namespace trelvona
