@@ -600,11 +600,13 @@ void RoomService::FlushLobby() {
       if (auto it = updates.find(s.appVersion); it != updates.end()) Send(id, it->second);
 }
 
-void RoomService::Relay(Room& room) {
+void RoomService::Relay(Room& room, bool late) {
   if (room.pending.empty()) return;
-  auto start = [this] {
+  // Clients time their sends by the room's relay packets, so those that do not leave at
+  // the relay say so.
+  auto start = [this, late] {
     batch_.Clear();
-    batch_.Type(MsgType::StreamBatch);
+    batch_.Type(late ? MsgType::LateStreamBatch : MsgType::StreamBatch);
   };
   for (auto& [actor, p] : room.players) {
     if (!p.active() || !p.ready) continue;
@@ -681,7 +683,7 @@ size_t RoomService::RelayLate() {
 
 size_t RoomService::RelaySlot(size_t slot) {
   size_t before = stats_.streamPackets;
-  for (Room* room : slotRooms_[slot]) Relay(*room);
+  for (Room* room : slotRooms_[slot]) Relay(*room, true);
   return stats_.streamPackets - before;
 }
 

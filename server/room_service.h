@@ -94,7 +94,8 @@ class RoomService {
   void WriteListEntry(WireWriter& w, const Room& room, bool removed) const;
   void SendFullList(Session& s);
   void FlushLobby();
-  void Relay(Room& room);
+  void Relay(Room& room, bool late = false);
+  // Relays the late records of the slot's rooms.
   size_t RelaySlot(size_t slot);
   void ExpireSeats(Room& room, double now);
   static void WriteObject(WireWriter& w, const RoomObject& o);

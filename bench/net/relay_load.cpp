@@ -145,9 +145,9 @@ void HandleRelay(Worker& wk, Player& pl, int localRoom, bool ownPhase, const uin
     double until = in.U32() / 1e6;
     int64_t now = NowUs();
     if (in.ok() && pl.followsClock) pl.clock.Update(Seconds(now), Seconds((now / 1000 - sentMs) * 1000), interval, until);
-  } else if (type == MsgType::StreamBatch) {
+  } else if (type == MsgType::StreamBatch || type == MsgType::LateStreamBatch) {
     int64_t now = NowUs();
-    if (pl.followsClock) pl.clock.SawRelay(Seconds(now));
+    if (pl.followsClock && type == MsgType::StreamBatch) pl.clock.SawRelay(Seconds(now));
     while (in.ok() && !in.AtEnd()) {
       WireReader rec = in.Array(4);
       uint32_t view = rec.U32();

@@ -419,9 +419,10 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
       break;
     }
     case MsgType::StreamBatch:
+    case MsgType::LateStreamBatch:
       // Records that overtake the snapshot on the unreliable channel are of no use yet.
       if (!InRoom()) break;
-      roomClock_.SawRelay(NowSeconds());
+      if (type == MsgType::StreamBatch) roomClock_.SawRelay(NowSeconds());
       while (in.ok() && !in.AtEnd()) {
         WireReader rec = in.Array(4);
         int view = static_cast<int>(rec.U32());

@@ -19,8 +19,11 @@ void RoomClock::Update(double now, double roundTrip, double interval, double unt
   if (!known() || std::abs(interval - interval_) > 1e-6) {
     interval_ = interval;
     relaySeen_ = sighting;
+    sawRelay_ = false;
     return;
   }
+  // Relay packets are the relay itself; a reply only tells where it was due.
+  if (sawRelay_) return;
   double shift = std::remainder(sighting - relaySeen_, interval_);
   relaySeen_ += shift < 0 ? shift : std::min(shift, kLaterStepSeconds);
 }
@@ -28,7 +31,7 @@ void RoomClock::Update(double now, double roundTrip, double interval, double unt
 void RoomClock::SawRelay(double now) {
   if (!known()) return;
   double shift = std::remainder(now - relaySeen_, interval_);
-  if (!sawRelay_ || shift < 0) relaySeen_ += shift;
+  relaySeen_ += !sawRelay_ || shift < 0 ? shift : std::min(shift, kRelayLaterStepSeconds);
   sawRelay_ = true;
 }
 

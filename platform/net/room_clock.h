@@ -13,9 +13,10 @@ class RoomClock {
   void Update(double now, double roundTrip, double interval, double untilRelay);
   // A relay packet arrived at `now`. The first one replaces what the join reply said,
   // which may have waited in the server's queues for longer than half a room tick and
-  // so could not be told from an early sighting. Later ones only move the clock
-  // earlier: a room also relays records that came late soon after its relay, and those
-  // packets must not walk the clock later (and the records with it).
+  // so could not be told from an early sighting; from then on the phase comes from relay
+  // packets only and ping replies keep just the round trip. An earlier packet moves the
+  // clock at once, a later one (held on the way) by a fraction of a millisecond, enough
+  // to follow a server whose clock runs slower than this one.
   void SawRelay(double now);
   void Reset();
   bool known() const { return interval_ > 0; }
@@ -30,6 +31,7 @@ class RoomClock {
   double relaySeen_ = 0;      // when a relay's news arrives here at the earliest
   double bestRoundTrip_ = -1; // the path's round trip, without the queues
   bool sawRelay_ = false;
+  static constexpr double kRelayLaterStepSeconds = 0.0002;
 };
 
 }  // namespace trelvona

@@ -265,12 +265,19 @@ TEST_F(RelayTest, RecordsALittleLateForTheirRoomsRelayGoOutBeforeItsNextOne) {
   config_.roomTickRate = 10;  // three service ticks per room tick
   core_ = std::make_unique<ServerCore>(config_, out_);
   SeatPlayers(2);
+  // Relay packets for the second player: on time, and late (clients time their sends
+  // by the first kind only).
   auto batchesToSecond = [&] {
-    int n = 0;
-    for (const auto& [to, bytes] : out_.sent) n += to == 2 && bytes[0] == static_cast<uint8_t>(MsgType::StreamBatch);
+    std::pair<int, int> n{0, 0};
+    for (const auto& [to, bytes] : out_.sent) {
+      if (to != 2) continue;
+      n.first += bytes[0] == static_cast<uint8_t>(MsgType::StreamBatch);
+      n.second += bytes[0] == static_cast<uint8_t>(MsgType::LateStreamBatch);
+    }
     out_.sent.clear();
     return n;
   };
+  using Count = std::pair<int, int>;
   auto tickAt = [&](long number) {
     now_ = static_cast<double>(number) / config_.tickRate;
     core_->Tick(now_);
@@ -284,25 +291,25 @@ TEST_F(RelayTest, RecordsALittleLateForTheirRoomsRelayGoOutBeforeItsNextOne) {
   Stream(1, {1}, 1);
   EXPECT_EQ(core_->RelayLate(), 0u);
   tickAt(relay);
-  ASSERT_EQ(batchesToSecond(), 1);
+  ASSERT_EQ(batchesToSecond(), Count(1, 0));
 
   // Just after the relay, between ticks: out at the next read, not a room tick later.
   now_ += tick / 4;
   Stream(1, {2}, 1);
   core_->RelayLate();
-  EXPECT_EQ(batchesToSecond(), 1);
+  EXPECT_EQ(batchesToSecond(), Count(0, 1));
   // Arrived after the relay and before the next tick: that tick takes it.
   Stream(1, {3}, 1);
   tickAt(relay + 1);
-  EXPECT_EQ(batchesToSecond(), 1);
+  EXPECT_EQ(batchesToSecond(), Count(0, 1));
   // Later than that it is early for the room's next relay, and waits for it.
   now_ += tick / 4;
   Stream(1, {4}, 1);
   EXPECT_EQ(core_->RelayLate(), 0u);
   tickAt(relay + 2);
-  EXPECT_EQ(batchesToSecond(), 0);
+  EXPECT_EQ(batchesToSecond(), Count(0, 0));
   tickAt(relay + 3);
-  EXPECT_EQ(batchesToSecond(), 1);
+  EXPECT_EQ(batchesToSecond(), Count(1, 0));
 }
 
 TEST_F(RelayTest, OnlyConnectionsSilentPastTheHelloTimeoutAreDropped) {

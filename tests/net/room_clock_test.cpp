@@ -59,7 +59,7 @@ TEST(RoomClockTest, KeepsToTheShortestTripAndIgnoresNonsense) {
   EXPECT_FALSE(clock.known());
 }
 
-TEST(RoomClockTest, RelayPacketsCorrectALateJoinReplyAndOnlyPullEarlierAfterwards) {
+TEST(RoomClockTest, RelayPacketsSetThePhaseOnceTheyCome) {
   RoomClock clock;
   clock.SawRelay(5.0);
   EXPECT_FALSE(clock.known()) << "a relay packet alone gives no room tick";
@@ -71,12 +71,16 @@ TEST(RoomClockTest, RelayPacketsCorrectALateJoinReplyAndOnlyPullEarlierAfterward
   // The first relay packet, at the true relay, replaces it.
   clock.SawRelay(10.23);
   EXPECT_NEAR(clock.NextSend(10.0, 0), 10.03, 1e-9);
-  // Packets relaying late records leave after the relay; they never move the clock.
-  for (double late : {10.25, 10.36, 10.47}) clock.SawRelay(late);
-  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.03, 1e-9);
+  // Packets held on the way move it later by a fraction of a millisecond each.
+  for (double late : {10.34, 10.45, 10.56}) clock.SawRelay(late);
+  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.0306, 1e-6);
   // One that arrived sooner than any before is believed at once.
-  clock.SawRelay(10.525);
+  clock.SawRelay(10.625);
   EXPECT_NEAR(clock.NextSend(10.0, 0), 10.025, 1e-9);
+  // From now on ping replies give the round trip only: a 20 ms one leaves that much
+  // earlier, and the reply's own idea of the relay moves nothing.
+  clock.Update(11.0, 0.02, 0.1, 0.09);
+  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.005, 1e-9);
 }
 
 }  // namespace

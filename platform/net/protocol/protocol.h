@@ -7,7 +7,7 @@
 
 namespace trelvona {
 
-inline constexpr uint32_t kProtocolVersion = 1;
+inline constexpr uint32_t kProtocolVersion = 2;
 
 // ENet channels: reliable and ordered for everything but the per-tick stream.
 inline constexpr uint8_t kReliableChannel = 0;
@@ -60,6 +60,7 @@ enum class MsgType : uint8_t {
   Pong = 83,            // client time
   OpRefused = 84,       // operation, code, message
   SnapshotEnd = 85,     // the room snapshot is complete
+  LateStreamBatch = 86, // records that reached the room after its relay, sent soon after it
 
   // client -> server, chat connection
   ChatHello = 128,      // protocol version, app version, user id
