@@ -5,6 +5,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ class Room {
   std::vector<Pending> pending;
   std::vector<uint8_t> pendingBytes;
   size_t relaySlot = 0;  // relays on the service ticks whose number modulo the slot count is this
+  // When the first seat of a player who left runs out; the tick skips rooms before then.
+  double nextSeatExpiry = std::numeric_limits<double>::infinity();
   bool listDirty = true;  // the lobby has not seen the latest count, flags or properties
   bool listed = false;    // the lobby was last told this room exists
 

@@ -1,6 +1,7 @@
 #include "server/room_service.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/engine/log.h"
 #include "server/password_hash.h"
@@ -361,6 +362,7 @@ void RoomService::Leave(Session& s, double now, bool notify) {
   p->client = 0;
   p->ready = false;
   p->inactiveUntil = now + config_.inactiveSeconds;
+  room.nextSeatExpiry = std::min(room.nextSeatExpiry, p->inactiveUntil);
   WireWriter left(MsgType::PlayerLeft);
   left.I32(actor).Bool(config_.inactiveSeconds > 0);
   SendRoom(room, left);
@@ -688,9 +690,16 @@ size_t RoomService::RelaySlot(size_t slot) {
 }
 
 void RoomService::ExpireSeats(Room& room, double now) {
+  if (now < room.nextSeatExpiry) return;
+  room.nextSeatExpiry = std::numeric_limits<double>::infinity();
   std::vector<int> expired;
-  for (const auto& [actor, p] : room.players)
-    if (!p.active() && p.inactiveUntil <= now) expired.push_back(actor);
+  for (const auto& [actor, p] : room.players) {
+    if (p.active()) continue;
+    if (p.inactiveUntil <= now)
+      expired.push_back(actor);
+    else
+      room.nextSeatExpiry = std::min(room.nextSeatExpiry, p.inactiveUntil);
+  }
   for (int actor : expired) {
     RemovePlayer(room, actor);
     WireWriter w(MsgType::PlayerLeft);

@@ -19,7 +19,8 @@ ServerHost::ServerHost(ServerConfig config) : config_(std::move(config)), core_(
 
 ServerHost::~ServerHost() {
   if (!host_) return;
-  for (auto& [id, peer] : peers_) enet_peer_disconnect_now(peer, 0);
+  for (size_t i = 0; i < host_->peerCount; ++i)
+    if (host_->peers[i].data) enet_peer_disconnect_now(&host_->peers[i], 0);
   SocketBatch::Release(host_->socket);
   enet_host_destroy(host_);
 }
@@ -86,9 +87,9 @@ void ServerHost::Handle(void* raw, double now) {
         enet_peer_disconnect_now(ev.peer, 0);
         return;
       }
-      ClientId id = nextClient_++;
+      ClientId id = NewClientId(ev.peer);
       ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-      peers_[id] = ev.peer;
+      ++connections_;
       // Clients stream several datagrams a second and ping the server themselves; the
       // server's own pings only have to notice a silent client.
       enet_peer_ping_interval(ev.peer, config_.pingIntervalMs);
@@ -105,7 +106,7 @@ void ServerHost::Handle(void* raw, double now) {
       auto id = static_cast<ClientId>(reinterpret_cast<uintptr_t>(ev.peer->data));
       ev.peer->data = nullptr;
       if (id == 0) return;
-      peers_.erase(id);
+      --connections_;
       core_.OnDisconnect(id, now);
       break;
     }
@@ -132,7 +133,24 @@ void ServerHost::CollectTraffic() {
   traffic_.batchDropped = batch.dropped;
 }
 
-bool ServerHost::Busy() const { return peers_.size() >= config_.tickBatchingPeers; }
+bool ServerHost::Busy() const { return connections_ >= config_.tickBatchingPeers; }
+
+ClientId ServerHost::NewClientId(_ENetPeer* peer) {
+  auto slot = static_cast<size_t>(peer - host_->peers);
+  if (generations_.size() <= slot) generations_.resize(host_->peerCount, 0);
+  // Generations wrap after a million connections through one slot; 0 is never used, so
+  // no id is 0.
+  uint32_t& generation = generations_[slot];
+  generation = generation % kMaxGeneration + 1;
+  return (generation << kSlotBits) | static_cast<ClientId>(slot);
+}
+
+_ENetPeer* ServerHost::PeerOf(ClientId client) const {
+  size_t slot = client & ((1u << kSlotBits) - 1);
+  if (slot >= host_->peerCount) return nullptr;
+  ENetPeer* peer = &host_->peers[slot];
+  return peer->data == reinterpret_cast<void*>(static_cast<uintptr_t>(client)) ? peer : nullptr;
+}
 
 void ServerHost::Poll(int maxWaitMs) {
   if (!host_) return;
@@ -183,16 +201,15 @@ void ServerHost::Run(const std::atomic<bool>& stop) {
 }
 
 void ServerHost::Send(ClientId client, std::span<const uint8_t> bytes, bool reliable) {
-  auto it = peers_.find(client);
-  if (it == peers_.end()) return;
+  ENetPeer* peer = PeerOf(client);
+  if (!peer) return;
   ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
   if (!p) return;
-  if (enet_peer_send(it->second, reliable ? kReliableChannel : kStreamChannel, p) != 0) enet_packet_destroy(p);
+  if (enet_peer_send(peer, reliable ? kReliableChannel : kStreamChannel, p) != 0) enet_packet_destroy(p);
 }
 
 void ServerHost::Kick(ClientId client) {
-  auto it = peers_.find(client);
-  if (it != peers_.end()) enet_peer_disconnect_later(it->second, 0);
+  if (ENetPeer* peer = PeerOf(client)) enet_peer_disconnect_later(peer, 0);
 }
 
 }  // namespace trelvona

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "server/outbox.h"
 #include "server/server_config.h"
@@ -32,7 +33,7 @@ class ServerHost : public Outbox {
   void Poll(int maxWaitMs);
   void Run(const std::atomic<bool>& stop);
   ServerCore& core() { return core_; }
-  size_t ConnectionCount() const { return peers_.size(); }
+  size_t ConnectionCount() const { return connections_; }
   // Datagrams and bytes through the socket, ENet's acknowledgements and pings included.
   struct Traffic {
     uint64_t datagramsIn = 0, datagramsOut = 0, bytesIn = 0, bytesOut = 0;
@@ -53,13 +54,20 @@ class ServerHost : public Outbox {
   void CollectTraffic();
   bool AdmitConnect(uint32_t address, double now);
   void Handle(void* event, double now);
+  // A client id names the peer's slot in the host and how many connections that slot
+  // has had, so finding the peer of an id is an index, and an id of a connection that
+  // ended never reaches the slot's next one.
+  ClientId NewClientId(_ENetPeer* peer);
+  _ENetPeer* PeerOf(ClientId client) const;
+  static constexpr uint32_t kSlotBits = 12;  // ENet hosts have at most 4095 peers
+  static constexpr uint32_t kMaxGeneration = (1u << (32 - kSlotBits)) - 1;
 
   ServerConfig config_;
   ServerCore core_;
   _ENetHost* host_ = nullptr;
   uint16_t port_ = 0;
-  ClientId nextClient_ = 1;
-  std::unordered_map<ClientId, _ENetPeer*> peers_;
+  std::vector<uint32_t> generations_;  // per peer slot
+  size_t connections_ = 0;
   struct Window {
     double start = 0;
     int count = 0;
