@@ -67,6 +67,7 @@ struct Player {
   bool followsClock = false;
   RoomClock clock;  // kept as the game's client keeps it, from the join and ping replies
   int64_t nextPing = 0;
+  int pingsSent = 0;
   std::array<int64_t, 64> sentAt{};  // by seq % 64
 };
 
@@ -222,8 +223,9 @@ void RunWorker(Worker& wk, uint16_t port, bool echo, bool ownPhase, const std::a
     int64_t now = NowUs();
     for (auto& pl : wk.players) {
       if (pl.followsClock && now >= pl.nextPing) {
-        // As the game's client: the ping keeps the clock's round trip current.
-        pl.nextPing = now + 5000000;
+        // As the game's client: the ping keeps the clock's round trip current, the
+        // first five a second apart.
+        pl.nextPing = now + (++pl.pingsSent < 5 ? 1000000 : 5000000);
         WireWriter ping(MsgType::Ping);
         ping.U32(static_cast<uint32_t>(now / 1000));
         SendReliable(pl.peer, ping);

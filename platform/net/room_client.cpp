@@ -17,8 +17,12 @@ namespace {
 // game at 60 per second, since the stream is sent from the frame after the moment is due.
 constexpr double kSendAheadSeconds = 0.02;
 // The ping keeps the shown ping and the room clock's round trip current; the relay
-// packets themselves keep the clock's phase, so it need not be frequent.
+// packets themselves keep the clock's phase, so it need not be frequent. A ping can
+// wait for the server's next read, and the clock takes the shortest round trip seen,
+// so the first few go a second apart to find it soon after connecting.
 constexpr double kPingIntervalSeconds = 5.0;
+constexpr double kFirstPingsIntervalSeconds = 1.0;
+constexpr int kFirstPings = 5;
 
 double NowSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -191,6 +195,7 @@ void RoomClient::Service() {
   while (t.open() && t.Poll(ev)) {
     switch (ev.kind) {
       case ClientTransport::EventKind::Connected: {
+        pingsSent_ = 0;
         WireWriter w(MsgType::Hello);
         w.U32(kProtocolVersion).Str(appVersion_).Str(nick_);
         t.Send(w, true);
@@ -212,7 +217,7 @@ void RoomClient::Service() {
     return;
   }
   if (IsConnected() && now >= nextPing_) {
-    nextPing_ = now + kPingIntervalSeconds;
+    nextPing_ = now + (++pingsSent_ < kFirstPings ? kFirstPingsIntervalSeconds : kPingIntervalSeconds);
     WireWriter w(MsgType::Ping);
     w.U32(static_cast<uint32_t>(static_cast<uint64_t>(now * 1000) & 0xffffffffu));
     t.Send(w, true);

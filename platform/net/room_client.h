@@ -155,6 +155,7 @@ class RoomClient {
   int nextView_ = 1;
   uint32_t tick_ = 0;
   double nextSend_ = 0, lastSend_ = 0, nextPing_ = 0;
+  int pingsSent_ = 0;  // on this connection
   RoomClock roomClock_;
   int pingMs_ = -1;
   double connectTimeout_ = 5.0, connectDeadline_ = 0;

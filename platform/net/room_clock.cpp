@@ -19,20 +19,55 @@ void RoomClock::Update(double now, double roundTrip, double interval, double unt
   if (!known() || std::abs(interval - interval_) > 1e-6) {
     interval_ = interval;
     relaySeen_ = sighting;
-    sawRelay_ = false;
+    relaysSeen_ = 0;
     return;
   }
   // Relay packets are the relay itself; a reply only tells where it was due.
-  if (sawRelay_) return;
+  if (relaysSeen_ > 0) return;
   double shift = std::remainder(sighting - relaySeen_, interval_);
   relaySeen_ += shift < 0 ? shift : std::min(shift, kLaterStepSeconds);
 }
 
 void RoomClock::SawRelay(double now) {
   if (!known()) return;
+  if (relaysSeen_ < kFirstRelays) {
+    if (relaysSeen_ == 0) relaySeen_ = now;
+    firstRelays_[static_cast<size_t>(relaysSeen_++)] = now;
+    if (relaysSeen_ == kFirstRelays) SettleFirstRelays();
+    return;
+  }
   double shift = std::remainder(now - relaySeen_, interval_);
-  relaySeen_ += !sawRelay_ || shift < 0 ? shift : std::min(shift, kRelayLaterStepSeconds);
-  sawRelay_ = true;
+  if (shift >= -kSmallMoveSeconds) {
+    relaySeen_ += shift < 0 ? shift : std::min(shift, kRelayLaterStepSeconds);
+    jumpTo_ = -1;
+    return;
+  }
+  double target = relaySeen_ + shift;
+  if (jumpTo_ >= 0 && std::abs(std::remainder(target - jumpTo_, interval_)) <= kAgreeSeconds) {
+    relaySeen_ = target;
+    jumpTo_ = -1;
+  } else {
+    jumpTo_ = target;
+  }
+}
+
+void RoomClock::SettleFirstRelays() {
+  // The packet with the most others within kAgreeSeconds of it, the earliest of its group.
+  int bestCount = 0;
+  for (double a : firstRelays_) {
+    int count = 0;
+    double earliest = 0;
+    for (double b : firstRelays_) {
+      double d = std::remainder(b - a, interval_);
+      if (std::abs(d) > kAgreeSeconds) continue;
+      ++count;
+      earliest = std::min(earliest, d);
+    }
+    if (count > bestCount) {
+      bestCount = count;
+      relaySeen_ = a + earliest;
+    }
+  }
 }
 
 double RoomClock::NextSend(double after, double ahead) const {

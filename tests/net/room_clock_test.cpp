@@ -59,7 +59,7 @@ TEST(RoomClockTest, KeepsToTheShortestTripAndIgnoresNonsense) {
   EXPECT_FALSE(clock.known());
 }
 
-TEST(RoomClockTest, RelayPacketsSetThePhaseOnceTheyCome) {
+TEST(RoomClockTest, RelayPacketsSetThePhaseAndHeldOnesDoNotPullItEarly) {
   RoomClock clock;
   clock.SawRelay(5.0);
   EXPECT_FALSE(clock.known()) << "a relay packet alone gives no room tick";
@@ -67,20 +67,34 @@ TEST(RoomClockTest, RelayPacketsSetThePhaseOnceTheyCome) {
   // The join reply waited 70 ms in the server's queues: the relay it names (10.03 + 0.07
   // late) reads as 30 ms early on a 100 ms tick, which no later reply could undo.
   clock.Update(10.07, 0, 0.1, 0.03);
-  EXPECT_NEAR(clock.NextSend(9.95, 0), 10.0, 1e-9);
+  EXPECT_NEAR(clock.NextSend(9.95, 0), 10.0, 1e-6);
   // The first relay packet, at the true relay, replaces it.
   clock.SawRelay(10.23);
-  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.03, 1e-9);
-  // Packets held on the way move it later by a fraction of a millisecond each.
-  for (double late : {10.34, 10.45, 10.56}) clock.SawRelay(late);
-  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.0306, 1e-6);
-  // One that arrived sooner than any before is believed at once.
-  clock.SawRelay(10.625);
-  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.025, 1e-9);
-  // From now on ping replies give the round trip only: a 20 ms one leaves that much
-  // earlier, and the reply's own idea of the relay moves nothing.
-  clock.Update(11.0, 0.02, 0.1, 0.09);
-  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.005, 1e-9);
+  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.03, 1e-6);
+  // The first eight are taken together: one held for 70 ms (looking 30 ms early) is
+  // outvoted, and the group's earliest wins.
+  for (double t : {10.331, 10.43, 10.60, 10.632, 10.73, 10.83, 10.929}) clock.SawRelay(t);
+  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.029, 1e-6);
+
+  // A packet held on the way moves it later by a fifth of a millisecond.
+  clock.SawRelay(11.03);
+  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.0292, 1e-6);
+  // One held past half a room tick looks 29 ms early; the next, on time, undoes it.
+  clock.SawRelay(11.20);
+  clock.SawRelay(11.2294);
+  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.0294, 1e-6);
+  // A relay that really moved 20 ms earlier is followed once two packets agree.
+  clock.SawRelay(11.3094);
+  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.0294, 1e-6);
+  clock.SawRelay(11.4094);
+  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.0094, 1e-6);
+  // A few milliseconds earlier is believed at once.
+  clock.SawRelay(11.5064);
+  EXPECT_NEAR(clock.NextSend(10.0, 0), 10.0064, 1e-6);
+  // Ping replies give the round trip only: a 20 ms one leaves that much earlier, and
+  // the reply's own idea of the relay moves nothing.
+  clock.Update(12.0, 0.02, 0.1, 0.09);
+  EXPECT_NEAR(clock.NextSend(9.9, 0), 9.9864, 1e-6);
 }
 
 }  // namespace
