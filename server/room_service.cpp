@@ -396,6 +396,7 @@ void RoomService::DeleteRoom(const std::string& name) {
   if (it == rooms_.end()) return;
   if (it->second->listed) removals_.push_back({name, it->second->appVersion});
   std::erase(slotRooms_[it->second->relaySlot], it->second.get());
+  std::erase(roundsOpen_, it->second.get());
   rooms_.erase(it);
 }
 
@@ -526,7 +527,42 @@ void RoomService::HandleStream(Session& s, WireReader& in) {
     auto offset = static_cast<uint32_t>(room.pendingBytes.size());
     room.pendingBytes.insert(room.pendingBytes.end(), record_.data(), record_.data() + record_.size());
     room.pending.push_back({s.actor, o.group, offset, static_cast<uint32_t>(record_.size())});
+    if (SlotCount() == 1) JoinRound(room, s.actor);
   }
+}
+
+void RoomService::JoinRound(Room& room, int actor) {
+  if (!room.roundOpen) {
+    room.roundOpen = true;
+    room.roundStarted = now_;
+    roundsOpen_.push_back(&room);
+  }
+  if (std::find(room.roundFrom.begin(), room.roundFrom.end(), actor) == room.roundFrom.end()) room.roundFrom.push_back(actor);
+}
+
+bool RoomService::RoundComplete(Room& room) const {
+  if (room.lastRoundFrom.empty()) return false;
+  for (int actor : room.lastRoundFrom) {
+    const RoomPlayer* p = room.Player(actor);
+    if (p && p->active() && std::find(room.roundFrom.begin(), room.roundFrom.end(), actor) == room.roundFrom.end()) return false;
+  }
+  return true;
+}
+
+size_t RoomService::RelayRounds(double now) {
+  const double tick = 1.0 / std::max(1, config_.tickRate);
+  size_t before = stats_.streamPackets;
+  std::erase_if(roundsOpen_, [&](Room* room) {
+    // Half a tick's wait (less a hair): under load the socket is read twice per tick, so
+    // a round that opened at one read goes at the next, as with a relay on every tick.
+    if (!RoundComplete(*room) && now - room->roundStarted < tick * 0.499) return false;
+    Relay(*room);
+    room->lastRoundFrom.swap(room->roundFrom);
+    room->roundFrom.clear();
+    room->roundOpen = false;
+    return true;
+  });
+  return stats_.streamPackets - before;
 }
 
 void RoomService::HandleLoadScene(Session& s, WireReader& in) {
@@ -661,23 +697,26 @@ void RoomService::WriteRoomClock(WireWriter& w, const Room& room) const {
 void RoomService::Tick(double now) {
   now_ = now;
   lastSlot_ = SlotAt(now);
+  const size_t slots = SlotCount();
+  if (slots == 1) RelayRounds(now);
   // Records that reached a room less than half a room tick after its relay (a client a
   // little late) go out on the next tick instead of a whole room tick later.
-  const size_t slots = SlotCount();
   for (size_t back = 1; back <= slots / 2; ++back) RelaySlot((lastSlot_ + slots - back) % slots);
   // A tick visits only the rooms of its slot: their relay, and their seats whose time
   // ran out, a room tick late at most. A copy, since emptied rooms leave the slot.
   std::vector<Room*> due = slotRooms_[lastSlot_];
   for (Room* room : due) {
-    Relay(*room);
+    if (slots > 1) Relay(*room);
     ExpireSeats(*room, now);
     if (room->players.empty()) DeleteRoom(std::string(room->name));
   }
   FlushLobby();
 }
 
-size_t RoomService::RelayLate() {
+size_t RoomService::RelayBetweenTicks(double now) {
+  now_ = now;
   const size_t slots = SlotCount();
+  if (slots == 1) return RelayRounds(now);
   size_t packets = 0;
   for (size_t back = 0; back < slots / 2; ++back) packets += RelaySlot((lastSlot_ + slots - back) % slots);
   return packets;

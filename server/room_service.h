@@ -31,9 +31,14 @@ class RoomService {
   void OnDisconnect(ClientId client, double now);
   // `now` is the time the tick was due; every tick relays the rooms of one slot.
   void Tick(double now);
-  // Between ticks: records that reached a room less than half a room tick after its
-  // relay go out now rather than at the room's next relay. Returns the packets sent.
-  size_t RelayLate();
+  // Between ticks, after each read of the socket. Relaying every tick, a room's round
+  // (a record from every owner that wrote in its last one) goes out as soon as it is
+  // complete, or once its first record waited half a tick; so the players of a room who send
+  // close together get one packet each per round even when a tick falls between their
+  // sends. On a room clock, records that reached a room less than half a room tick
+  // after its relay go out now rather than at the room's next relay. Returns the
+  // packets sent.
+  size_t RelayBetweenTicks(double now);
 
   struct Stats {
     uint64_t recordsIn = 0, recordsRelayed = 0, staleDropped = 0, streamPackets = 0;
@@ -97,6 +102,9 @@ class RoomService {
   void Relay(Room& room, bool late = false);
   // Relays the late records of the slot's rooms.
   size_t RelaySlot(size_t slot);
+  void JoinRound(Room& room, int actor);
+  bool RoundComplete(Room& room) const;
+  size_t RelayRounds(double now);
   void ExpireSeats(Room& room, double now);
   static void WriteObject(WireWriter& w, const RoomObject& o);
   static void WritePlayer(WireWriter& w, const RoomPlayer& p);
@@ -123,6 +131,7 @@ class RoomService {
   double now_ = 0;  // when the message being handled arrived, or the tick was due
   std::vector<std::vector<Room*>> slotRooms_;  // the rooms relaying on each slot's ticks
   size_t lastSlot_ = 0;                        // the slot of the latest tick
+  std::vector<Room*> roundsOpen_;              // relaying every tick: rooms with records waiting
   // Reused for every record and relay packet, so the stream path keeps its buffers.
   WireWriter record_;
   WireWriter batch_;

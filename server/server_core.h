@@ -25,7 +25,7 @@ class ServerCore {
   void OnDisconnect(ClientId client, double now);
   void Tick(double now);
   // Between ticks; returns the stream packets it sent.
-  size_t RelayLate() { return rooms_.RelayLate(); }
+  size_t RelayBetweenTicks(double now) { return rooms_.RelayBetweenTicks(now); }
 
   RoomService& rooms() { return rooms_; }
   ChatService& chat() { return chat_; }

@@ -176,7 +176,7 @@ void ServerHost::Poll(int maxWaitMs) {
   Drain();
   now = Now();
   if (now < nextTick_) {
-    if (core_.RelayLate() > 0) Flush();
+    if (core_.RelayBetweenTicks(now) > 0) Flush();
     return;
   }
   // The rooms' clocks run on the ticks' due times, so a late tick does not shift them.

@@ -178,6 +178,55 @@ std::pair<uint32_t, uint32_t> JoinReplyClock(const std::vector<uint8_t>& bytes) 
   return {reply.tickMicros, reply.untilRelayMicros};
 }
 
+TEST_F(RelayTest, RelayingEveryTickARoundGoesOutWhenItsOwnersHaveAllWritten) {
+  SeatPlayers(3);
+  const double tick = 1.0 / config_.tickRate;
+  // Stream packets per client since the last look, and the records they held.
+  auto relayed = [&] {
+    std::map<ClientId, std::pair<int, int>> got;
+    for (const auto& [to, bytes] : out_.sent) {
+      WireReader in = WireReader::Parse(bytes.data(), bytes.size(), WireReader::ClientLimits());
+      if (in.U32() != static_cast<uint32_t>(MsgType::StreamBatch)) continue;
+      ++got[to].first;
+      while (in.ok() && !in.AtEnd()) {
+        in.Array(4);
+        ++got[to].second;
+      }
+    }
+    out_.sent.clear();
+    return got;
+  };
+  using Got = std::map<ClientId, std::pair<int, int>>;
+  // The first round has no last one to compare with: it goes once it waited.
+  for (ClientId c : {1u, 2u, 3u}) Stream(c, {1}, 1);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_), 0u);
+  core_->Tick(now_ += tick);
+  EXPECT_EQ(relayed(), (Got{{1, {1, 2}}, {2, {1, 2}}, {3, {1, 2}}}));
+
+  // The next goes the moment its last owner's record is read, even between ticks, in
+  // one packet per client however the tick fell between the sends.
+  now_ += tick / 4;
+  Stream(1, {2}, 1);
+  Stream(2, {2}, 1);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_), 0u);
+  core_->Tick(now_ += tick / 4);
+  EXPECT_TRUE(relayed().empty()) << "a tick alone does not cut the round";
+  Stream(3, {2}, 1);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_ += tick / 8), 3u);
+  EXPECT_EQ(relayed(), (Got{{1, {1, 2}}, {2, {1, 2}}, {3, {1, 2}}}));
+
+  // An owner who stopped writing holds a round up only for half a tick; the round
+  // after that is complete without it.
+  Stream(1, {3}, 1);
+  Stream(2, {3}, 1);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_ += tick / 4), 0u);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_ += tick / 4), 3u);
+  EXPECT_EQ(relayed(), (Got{{1, {1, 1}}, {2, {1, 1}}, {3, {1, 2}}}));
+  Stream(1, {4}, 1);
+  Stream(2, {4}, 1);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_ += tick / 8), 3u);
+}
+
 TEST_F(RelayTest, EachRoomRelaysOncePerRoomTickAtTheMomentItsPlayersAreTold) {
   config_.roomTickRate = 10;
   core_ = std::make_unique<ServerCore>(config_, out_);
@@ -289,14 +338,14 @@ TEST_F(RelayTest, RecordsALittleLateForTheirRoomsRelayGoOutBeforeItsNextOne) {
   tickAt(relay - 1);
   now_ += tick / 2;
   Stream(1, {1}, 1);
-  EXPECT_EQ(core_->RelayLate(), 0u);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_), 0u);
   tickAt(relay);
   ASSERT_EQ(batchesToSecond(), Count(1, 0));
 
   // Just after the relay, between ticks: out at the next read, not a room tick later.
   now_ += tick / 4;
   Stream(1, {2}, 1);
-  core_->RelayLate();
+  core_->RelayBetweenTicks(now_);
   EXPECT_EQ(batchesToSecond(), Count(0, 1));
   // Arrived after the relay and before the next tick: that tick takes it.
   Stream(1, {3}, 1);
@@ -305,7 +354,7 @@ TEST_F(RelayTest, RecordsALittleLateForTheirRoomsRelayGoOutBeforeItsNextOne) {
   // Later than that it is early for the room's next relay, and waits for it.
   now_ += tick / 4;
   Stream(1, {4}, 1);
-  EXPECT_EQ(core_->RelayLate(), 0u);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_), 0u);
   tickAt(relay + 2);
   EXPECT_EQ(batchesToSecond(), Count(0, 0));
   tickAt(relay + 3);
