@@ -15,8 +15,9 @@ struct ServerConfig {
   size_t peersPerAddress = 32;    // players behind one address (a household, a test)
   int connectsPerSecondPerAddress = 20;
   // Service ticks per second, and how often each room relays. Owners write at 10 per
-  // second; relaying on every tick keeps the wait for the next relay under 34 ms while
-  // each client still gets at most one stream packet per tick. A room tick rate below
+  // second; relaying every tick, a room's round of records goes out as soon as every
+  // owner has written (or half a tick after its first record), so each client gets one
+  // stream packet per round. A room tick rate below
   // the tick rate (a whole divisor of it) gives every room a tick of its own within the
   // room tick (its slot) and tells clients when it comes, in the join and ping replies
   // and by the relay packets themselves, so they send just before it and every client
