@@ -17,12 +17,12 @@ struct ServerConfig {
   // Service ticks per second, and how often each room relays. Owners write at 10 per
   // second; relaying every tick, a room's round of records goes out as soon as every
   // owner has written (or half a tick after its first record), so each client gets one
-  // stream packet per round. A room tick rate below
-  // the tick rate (a whole divisor of it) gives every room a tick of its own within the
-  // room tick (its slot) and tells clients when it comes, in the join and ping replies
-  // and by the relay packets themselves, so they send just before it and every client
-  // gets one packet per room tick; records that come a little late go out before the
-  // next room tick. See "Room service under load" for what each measured.
+  // stream packet per round. A room tick rate below the tick rate (a whole divisor of
+  // it) gives every room a tick of its own within the room tick (its slot) and tells
+  // clients when it comes, in the join and ping replies and by the relay packets
+  // themselves, so they send just before it and every client gets one packet per room
+  // tick; records that come a little late go out before the next room tick. See "Room
+  // service under load" for what each measured.
   int tickRate = 30;
   int roomTickRate = 30;
   // From this many connections on, the socket is read twice per relay tick; below it,
