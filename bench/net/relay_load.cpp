@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <sched.h>
 #include <time.h>
 #include <vector>
 
@@ -51,6 +52,25 @@ double ThreadCpuNow() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// With `server` the calling thread is held to the first CPU it may use; without, to every
+// CPU but that one. Only on machines with more than a couple of CPUs.
+bool PinServerCpu(bool server) {
+  static cpu_set_t all;
+  static bool saved = sched_getaffinity(0, sizeof(all), &all) == 0;
+  if (!saved || CPU_COUNT(&all) < 3) return false;
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (server) {
+    CPU_SET(first, &set);
+  } else {
+    set = all;
+    CPU_CLR(first, &set);
+  }
+  return sched_setaffinity(0, sizeof(set), &set) == 0;
 }
 
 // One simulated player: a peer of one of the generator's hosts.
@@ -391,10 +411,16 @@ int main(int argc, char** argv) {
   config.roomTickRate = roomClock && !spread ? kTickRate : config.tickRate;
   EmbeddedServer server(config);
   std::string error;
-  if (!server.Start(&error)) {
+  // The server thread gets a CPU of its own (threads inherit their creator's CPUs), so
+  // the generator's threads neither share nor move it and its CPU time is its own work.
+  bool pinned = PinServerCpu(true);
+  bool started = server.Start(&error);
+  PinServerCpu(false);
+  if (!started) {
     std::fprintf(stderr, "load: %s\n", error.c_str());
     return 1;
   }
+  if (!pinned) std::printf("load: the server thread could not get a CPU of its own\n");
   PhaseResult relay = RunPhase(server.port(), false, spread, rooms, workers, 3.0, seconds, [&] {
     return ServerSample{server.CpuSecondsSoFar(), server.RecordsRelayedSoFar(), server.DatagramsInSoFar(), server.DatagramsOutSoFar(),
                         server.SocketCallsSoFar()};
@@ -414,7 +440,9 @@ int main(int argc, char** argv) {
   ENetAddress bound{};
   enet_socket_get_address(echo.host->socket, &bound);
   std::atomic<bool> stopEcho{false};
+  PinServerCpu(true);
   std::thread echoThread([&] { echo.Run(stopEcho); });
+  PinServerCpu(false);
   PhaseResult bare = RunPhase(bound.port, true, spread, rooms, workers, 2.0, seconds / 2, [&] {
     return ServerSample{echo.cpu.load(), echo.echoed.load(), echo.echoed.load(), echo.echoed.load(), 0};
   });
