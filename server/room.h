@@ -66,11 +66,10 @@ class Room {
   std::vector<Pending> pending;
   std::vector<uint8_t> pendingBytes;
   size_t relaySlot = 0;  // relays on the service ticks whose number modulo the slot count is this
-  // Relaying every tick: the owners with a record waiting, those of the last relay, and
-  // when the first waiting record came.
+  // Relaying every tick: the owners with a record waiting (none: no round open), those
+  // of the last relay, and when the first waiting record came.
   std::vector<int> roundFrom, lastRoundFrom;
   double roundStarted = 0;
-  bool roundOpen = false;
   // When the first seat of a player who left runs out; the tick skips rooms before then.
   double nextSeatExpiry = std::numeric_limits<double>::infinity();
   bool listDirty = true;  // the lobby has not seen the latest count, flags or properties

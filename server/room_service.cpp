@@ -532,8 +532,7 @@ void RoomService::HandleStream(Session& s, WireReader& in) {
 }
 
 void RoomService::JoinRound(Room& room, int actor) {
-  if (!room.roundOpen) {
-    room.roundOpen = true;
+  if (room.roundFrom.empty()) {
     room.roundStarted = now_;
     roundsOpen_.push_back(&room);
   }
@@ -559,7 +558,6 @@ size_t RoomService::RelayRounds(double now) {
     Relay(*room);
     room->lastRoundFrom.swap(room->roundFrom);
     room->roundFrom.clear();
-    room->roundOpen = false;
     return true;
   });
   return stats_.streamPackets - before;

@@ -130,7 +130,6 @@ void ServerHost::CollectTraffic() {
   host_->totalReceivedPackets = host_->totalSentPackets = host_->totalReceivedData = host_->totalSentData = 0;
   SocketBatch::Counters batch = SocketBatch::CountersOf(host_->socket);
   traffic_.socketCalls = batch.receiveCalls + batch.sendCalls;
-  traffic_.batchDropped = batch.dropped;
 }
 
 bool ServerHost::Busy() const { return connections_ >= config_.tickBatchingPeers; }

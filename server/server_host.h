@@ -37,8 +37,7 @@ class ServerHost : public Outbox {
   // Datagrams and bytes through the socket, ENet's acknowledgements and pings included.
   struct Traffic {
     uint64_t datagramsIn = 0, datagramsOut = 0, bytesIn = 0, bytesOut = 0;
-    uint64_t socketCalls = 0;     // batched reads and writes (several datagrams each)
-    uint64_t batchDropped = 0;    // oversized arrivals and sends the kernel refused
+    uint64_t socketCalls = 0;  // batched reads and writes (several datagrams each)
   };
   const Traffic& traffic() const { return traffic_; }
 

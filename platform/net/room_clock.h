@@ -1,11 +1,11 @@
 #pragma once
-#include <array>
-
 // When the room's server relays, as seen on this client's clock. The server says, in
 // the join reply and in every ping reply, how long its room tick is and how long until
 // the room's next relay, and a relay packet arrives a downward trip after its relay;
 // sending `ahead` seconds before the relay's arrival moment gets every record of a room
 // into one relay packet per client.
+#include <array>
+
 namespace trelvona {
 
 class RoomClock {
@@ -32,17 +32,18 @@ class RoomClock {
 
  private:
   static constexpr double kLaterStepSeconds = 0.002;
-  double interval_ = 0;
-  double relaySeen_ = 0;      // when a relay's news arrives here at the earliest
-  double bestRoundTrip_ = -1; // the path's round trip, without the queues
   static constexpr double kRelayLaterStepSeconds = 0.0002;
   static constexpr int kFirstRelays = 8;
   static constexpr double kAgreeSeconds = 0.005;
   static constexpr double kSmallMoveSeconds = 0.01;
+  void SettleFirstRelays();
+
+  double interval_ = 0;
+  double relaySeen_ = 0;      // when a relay's news arrives here at the earliest
+  double bestRoundTrip_ = -1; // the path's round trip, without the queues
   std::array<double, kFirstRelays> firstRelays_{};
   int relaysSeen_ = 0;  // counts up to kFirstRelays
   double jumpTo_ = -1;  // a large earlier move waiting for the next packet, or -1
-  void SettleFirstRelays();
 };
 
 }  // namespace trelvona
