@@ -43,6 +43,8 @@ bool EmbeddedServer::Start(std::string* error) {
       liveDatagramsIn_.store(t.datagramsIn, std::memory_order_relaxed);
       liveDatagramsOut_.store(t.datagramsOut, std::memory_order_relaxed);
       liveSocketCalls_.store(t.socketCalls, std::memory_order_relaxed);
+      liveStreamIn_.store(t.streamIn, std::memory_order_relaxed);
+      liveStreamOut_.store(t.streamOut, std::memory_order_relaxed);
     }
     cpuSeconds_ = ThreadCpuNow() - start;
   });

@@ -32,6 +32,9 @@ class EmbeddedServer {
   uint64_t DatagramsOutSoFar() const { return liveDatagramsOut_.load(std::memory_order_relaxed); }
   // recvmmsg and sendmmsg calls on the server's socket; 0 when its datagrams are not batched.
   uint64_t SocketCallsSoFar() const { return liveSocketCalls_.load(std::memory_order_relaxed); }
+  // Of those datagrams, the stream's that bypassed ENet's queues, in and out.
+  uint64_t StreamDatagramsInSoFar() const { return liveStreamIn_.load(std::memory_order_relaxed); }
+  uint64_t StreamDatagramsOutSoFar() const { return liveStreamOut_.load(std::memory_order_relaxed); }
   // Figures of the last run, read after Stop.
   double ThreadCpuSeconds() const { return cpuSeconds_; }
   uint64_t RecordsRelayed() const { return relayed_; }
@@ -48,6 +51,7 @@ class EmbeddedServer {
   std::atomic<double> liveCpu_{0};
   std::atomic<uint64_t> liveRelayed_{0};
   std::atomic<uint64_t> liveDatagramsIn_{0}, liveDatagramsOut_{0}, liveSocketCalls_{0};
+  std::atomic<uint64_t> liveStreamIn_{0}, liveStreamOut_{0};
 };
 
 }  // namespace trelvona

@@ -10,6 +10,7 @@
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/protocol/protocol.h"
 #include "server/socket_batch.h"
+#include "server/stream_datagrams.h"
 
 namespace trelvona {
 
@@ -46,7 +47,8 @@ bool ServerHost::Open(std::string* error) {
   host_->maximumWaitingData = config_.maxWaitingData;
   host_->duplicatePeers = std::max<size_t>(1, config_.peersPerAddress);
   SizeSocketBuffers();
-  SocketBatch::Adopt(host_->socket);
+  SocketBatch::Adopt(host_->socket, &ServerHost::TakeStream, this);
+  toEnetInDrain_.assign(host_->peerCount, 0);
   ENetAddress bound{};
   if (enet_socket_get_address(host_->socket, &bound) == 0) port_ = bound.port;
   // Ticks fall on whole multiples of the tick length, which number them for the rooms.
@@ -115,10 +117,41 @@ void ServerHost::Handle(void* raw, double now) {
 }
 
 void ServerHost::Drain() {
+  drainNow_ = Now();
+  ++drain_;
+  uint64_t emptyReadsBefore = SocketBatch::CountersOf(host_->socket).emptyReads;
   ENetEvent ev;
-  while (enet_host_service(host_, &ev, 0) > 0) Handle(&ev, Now());
-  SocketBatch::Flush(host_->socket);
+  // Each service call passes over every peer twice; with the stream taken as it is read,
+  // one call reads the whole socket, and the events it leaves are dispatched without
+  // another. Only a read that stopped short of an empty socket (ENet reads up to 256
+  // datagrams of its own per call) needs the next call.
+  while (enet_host_service(host_, &ev, 0) > 0) {
+    do Handle(&ev, Now());
+    while (enet_host_check_events(host_, &ev) > 0);
+    if (SocketBatch::CountersOf(host_->socket).emptyReads != emptyReadsBefore && !SocketBatch::HasReadAhead(host_->socket)) break;
+  }
+  // The replies of what was handled go now, as the next service call would have sent them.
+  Flush();
   CollectTraffic();
+}
+
+bool ServerHost::TakeStream(void* self, uint32_t fromHost, uint16_t fromPort, const uint8_t* data, size_t size) {
+  return static_cast<ServerHost*>(self)->TakeStream(fromHost, fromPort, data, size);
+}
+
+bool ServerHost::TakeStream(uint32_t fromHost, uint16_t fromPort, const uint8_t* data, size_t size) {
+  int slot = StreamDatagrams::SlotOf(data, size);
+  if (slot < 0 || static_cast<size_t>(slot) >= toEnetInDrain_.size()) return false;
+  uint64_t& toEnet = toEnetInDrain_[static_cast<size_t>(slot)];
+  StreamDatagrams::Incoming in;
+  if (toEnet == drain_ || !StreamDatagrams::Read(*host_, fromHost, fromPort, {data, size}, kStreamChannel, &in) || !in.peer->data) {
+    toEnet = drain_;
+    return false;
+  }
+  ++traffic_.streamIn;
+  auto id = static_cast<ClientId>(reinterpret_cast<uintptr_t>(in.peer->data));
+  core_.OnReceive(id, in.payload.data(), in.payload.size(), kStreamChannel, drainNow_);
+  return true;
 }
 
 void ServerHost::CollectTraffic() {
@@ -191,7 +224,8 @@ void ServerHost::Poll(int maxWaitMs) {
 }
 
 void ServerHost::Flush() {
-  enet_host_flush(host_);
+  if (enetQueued_) enet_host_flush(host_);
+  enetQueued_ = false;
   SocketBatch::Flush(host_->socket);
 }
 
@@ -202,13 +236,19 @@ void ServerHost::Run(const std::atomic<bool>& stop) {
 void ServerHost::Send(ClientId client, std::span<const uint8_t> bytes, bool reliable) {
   ENetPeer* peer = PeerOf(client);
   if (!peer) return;
+  if (!reliable && StreamDatagrams::Send(*host_, *peer, kStreamChannel, bytes)) {
+    ++traffic_.streamOut;
+    return;
+  }
   ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
   if (!p) return;
   if (enet_peer_send(peer, reliable ? kReliableChannel : kStreamChannel, p) != 0) enet_packet_destroy(p);
+  enetQueued_ = true;
 }
 
 void ServerHost::Kick(ClientId client) {
   if (ENetPeer* peer = PeerOf(client)) enet_peer_disconnect_later(peer, 0);
+  enetQueued_ = true;
 }
 
 }  // namespace trelvona

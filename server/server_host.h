@@ -38,6 +38,8 @@ class ServerHost : public Outbox {
   struct Traffic {
     uint64_t datagramsIn = 0, datagramsOut = 0, bytesIn = 0, bytesOut = 0;
     uint64_t socketCalls = 0;  // batched reads and writes (several datagrams each)
+    // Stream datagrams read and written by the host itself instead of through ENet's queues.
+    uint64_t streamIn = 0, streamOut = 0;
   };
   const Traffic& traffic() const { return traffic_; }
 
@@ -50,6 +52,11 @@ class ServerHost : public Outbox {
   bool Busy() const;
   void Drain();
   void Flush();
+  // The socket layer's taker: a lone stream packet from a connected client is handled as
+  // it is read, unless an earlier datagram of the same client in this read went to ENet
+  // (which hands it over only after the read), so each client's packets keep their order.
+  static bool TakeStream(void* self, uint32_t fromHost, uint16_t fromPort, const uint8_t* data, size_t size);
+  bool TakeStream(uint32_t fromHost, uint16_t fromPort, const uint8_t* data, size_t size);
   void CollectTraffic();
   bool AdmitConnect(uint32_t address, double now);
   void Handle(void* event, double now);
@@ -66,6 +73,10 @@ class ServerHost : public Outbox {
   _ENetHost* host_ = nullptr;
   uint16_t port_ = 0;
   std::vector<uint32_t> generations_;  // per peer slot
+  std::vector<uint64_t> toEnetInDrain_;  // per peer slot: the last drain one of its datagrams went to ENet in
+  uint64_t drain_ = 0;
+  double drainNow_ = 0;
+  bool enetQueued_ = false;  // ENet has packets to send that only a pass over the peers sends
   size_t connections_ = 0;
   struct Window {
     double start = 0;

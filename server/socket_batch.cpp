@@ -57,6 +57,8 @@ struct Batch {
   Slots in, out;
   int inCount = 0, inNext = 0;
   int outCount = 0;
+  SocketBatch::Taker taker = nullptr;
+  void* takerContext = nullptr;
   SocketBatch::Counters counters;
 
   // Returns the datagram's length, 0 when nothing waits, -1 on a socket error.
@@ -83,11 +85,15 @@ int Batch::Refill() {
   inCount = inNext = 0;
   for (int i = 0; i < SocketBatch::kSlots; ++i) in.Point(i, kDatagramBytes);
   int n = recvmmsg(socket, in.headers.data(), SocketBatch::kSlots, MSG_DONTWAIT, nullptr);
-  if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+  if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+  if (n <= 0) {
+    ++counters.emptyReads;
+    return 0;
+  }
   inCount = n;
   ++counters.receiveCalls;
   counters.datagramsIn += static_cast<uint64_t>(n);
-  return n > 0 ? 1 : 0;
+  return 1;
 }
 
 int Batch::Receive(ENetAddress* address, ENetBuffer* buffers, size_t bufferCount) {
@@ -103,6 +109,11 @@ int Batch::Receive(ENetAddress* address, ENetBuffer* buffers, size_t bufferCount
       continue;
     }
     const uint8_t* from = in.At(i);
+    const sockaddr_in& sender = in.addresses[static_cast<size_t>(i)];
+    if (taker && taker(takerContext, sender.sin_addr.s_addr, ntohs(sender.sin_port), from, length)) {
+      ++counters.taken;
+      continue;
+    }
     size_t copied = 0;
     for (size_t b = 0; b < bufferCount && copied < length; ++b) {
       size_t part = std::min(buffers[b].dataLength, length - copied);
@@ -113,7 +124,7 @@ int Batch::Receive(ENetAddress* address, ENetBuffer* buffers, size_t bufferCount
       ++counters.dropped;
       continue;
     }
-    FromSockaddr(in.addresses[static_cast<size_t>(i)], address);
+    FromSockaddr(sender, address);
     return static_cast<int>(length);
   }
 }
@@ -187,10 +198,12 @@ int PlainSend(int socket, const ENetAddress* address, const ENetBuffer* buffers,
 
 }  // namespace
 
-void SocketBatch::Adopt(int socket) {
+void SocketBatch::Adopt(int socket, Taker taker, void* context) {
   if (socket < 0 || socket >= kMaxSockets || BatchOf(socket)) return;
   auto* b = new Batch;
   b->socket = socket;
+  b->taker = taker;
+  b->takerContext = context;
   batches[static_cast<size_t>(socket)].store(b, std::memory_order_release);
 }
 

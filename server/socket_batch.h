@@ -9,6 +9,9 @@
 // one plain recvmsg/sendmsg per call, as ENet's own layer does. Because the functions
 // take ENet's place only when the executable's definitions win over the library's, the
 // counters say whether batching is in effect.
+//
+// An adopted socket may have a taker: every datagram read is offered to it first, and
+// one it takes never reaches ENet.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,9 +21,14 @@ class SocketBatch {
  public:
   static constexpr int kSlots = 64;
 
+  // Offered each datagram as ENet reads it; true takes it. It runs inside ENet's read of
+  // the socket, between two datagrams, so it may queue sends and disconnects on the host
+  // but must not service it.
+  using Taker = bool (*)(void* context, uint32_t fromHost, uint16_t fromPort, const uint8_t* data, size_t size);
+
   // From now on the socket's datagrams go through a batch; only the calling thread may
   // use the socket until Release.
-  static void Adopt(int socket);
+  static void Adopt(int socket, Taker taker = nullptr, void* context = nullptr);
   // Sends what is queued and ends the batching (call before the socket closes).
   static void Release(int socket);
   // Writes the queued datagrams. The host calls it after every ENet pass, before it
@@ -35,6 +43,8 @@ class SocketBatch {
     uint64_t sendCalls = 0;     // sendmmsg calls
     uint64_t datagramsOut = 0;
     uint64_t dropped = 0;       // oversized arrivals, and sends the kernel refused
+    uint64_t taken = 0;         // datagrams the taker kept from ENet
+    uint64_t emptyReads = 0;    // reads that found nothing waiting
   };
   static Counters CountersOf(int socket);
 };

@@ -298,7 +298,7 @@ struct EchoServer {
 
 struct PhaseResult {
   double cpuSeconds = 0, seconds = 0;
-  uint64_t delivered = 0, serverCount = 0, datagramsIn = 0, datagramsOut = 0, socketCalls = 0;
+  uint64_t delivered = 0, serverCount = 0, datagramsIn = 0, datagramsOut = 0, socketCalls = 0, streamIn = 0, streamOut = 0;
   double p50Ms = 0, p99Ms = 0;
   double busiestGenerator = 0;  // share of one core used by the busiest client thread
 };
@@ -309,6 +309,7 @@ struct PhaseResult {
 struct ServerSample {
   double cpu = 0;
   uint64_t count = 0, datagramsIn = 0, datagramsOut = 0, socketCalls = 0;
+  uint64_t streamIn = 0, streamOut = 0;  // stream datagrams past ENet's queues
 };
 
 template <typename Sample>
@@ -358,6 +359,8 @@ PhaseResult RunPhase(uint16_t port, bool echo, bool spread, int rooms, int worke
   r.datagramsIn = s1.datagramsIn - s0.datagramsIn;
   r.datagramsOut = s1.datagramsOut - s0.datagramsOut;
   r.socketCalls = s1.socketCalls - s0.socketCalls;
+  r.streamIn = s1.streamIn - s0.streamIn;
+  r.streamOut = s1.streamOut - s0.streamOut;
   r.delivered = all.size();
   if (!all.empty()) {
     std::sort(all.begin(), all.end());
@@ -422,8 +425,9 @@ int main(int argc, char** argv) {
   }
   if (!pinned) std::printf("load: the server thread could not get a CPU of its own\n");
   PhaseResult relay = RunPhase(server.port(), false, spread, rooms, workers, 3.0, seconds, [&] {
-    return ServerSample{server.CpuSecondsSoFar(), server.RecordsRelayedSoFar(), server.DatagramsInSoFar(), server.DatagramsOutSoFar(),
-                        server.SocketCallsSoFar()};
+    return ServerSample{server.CpuSecondsSoFar(),  server.RecordsRelayedSoFar(), server.DatagramsInSoFar(),
+                        server.DatagramsOutSoFar(), server.SocketCallsSoFar(),   server.StreamDatagramsInSoFar(),
+                        server.StreamDatagramsOutSoFar()};
   });
   server.Stop();
 
@@ -470,6 +474,9 @@ int main(int argc, char** argv) {
                 static_cast<double>(relay.datagramsIn + relay.datagramsOut) / static_cast<double>(relay.socketCalls));
   else
     std::printf("server socket: one system call per datagram (the batched socket layer is not in effect)\n");
+  auto share = [](uint64_t part, uint64_t all) { return all ? 100.0 * static_cast<double>(part) / static_cast<double>(all) : 0.0; };
+  std::printf("stream datagrams past ENet's queues: %.1f%% of datagrams in, %.1f%% of datagrams out\n",
+              share(relay.streamIn, relay.datagramsIn), share(relay.streamOut, relay.datagramsOut));
   std::printf("bare ENet echo of the same packets: %.0f packets/s, p99 round trip %.2f ms, echo thread busy %.1f%%\n", echoRate,
               bare.p99Ms, 100.0 * bare.cpuSeconds / bare.seconds);
   std::printf("ratio per server CPU second: relay %.0f records / echo %.0f packets = %.2f\n", relayPerCpu, echoPerCpu,

@@ -409,6 +409,8 @@ TEST_F(TickBatchingServerTest, RoomsFormAndStreamsArriveInOrder) {
   ASSERT_TRUE(PumpUntil([&] { return seen.size() >= 5; }));
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "no record applied twice";
+  EXPECT_GT(server_->StreamDatagramsInSoFar(), 0u) << "the stream was taken as the socket was read";
+  EXPECT_GT(server_->StreamDatagramsOutSoFar(), 0u) << "the stream was written by the server itself";
 
   owner.client.SetLocalPlayerProperties({{"R", 0.25f}});
   EXPECT_TRUE(PumpUntil([&] { return copy.client.Player(1)->customProperties.Has("R"); }));

@@ -101,6 +101,36 @@ TEST_F(SocketBatchTest, SocketsNotAdoptedSendAndReceiveOneDatagramPerCall) {
   EXPECT_EQ(SocketBatch::CountersOf(client_.fd).datagramsIn, 0u);
 }
 
+TEST_F(SocketBatchTest, ATakerKeepsTheDatagramsItTakesFromTheReaderWhichGetsTheRestInOrder) {
+  SocketBatch::Release(server_.fd);
+  struct Taken {
+    std::vector<std::string> texts;
+    ENetAddress from{};
+  } taken;
+  SocketBatch::Adopt(
+      server_.fd,
+      [](void* context, uint32_t fromHost, uint16_t fromPort, const uint8_t* data, size_t size) {
+        auto& t = *static_cast<Taken*>(context);
+        std::string text(reinterpret_cast<const char*>(data), size);
+        if (text.rfind("take", 0) != 0) return false;
+        t.texts.push_back(text);
+        t.from = {fromHost, fromPort};
+        return true;
+      },
+      &taken);
+  for (const char* text : {"take 1", "keep 1", "take 2", "take 3", "keep 2"}) client_.Send(server_.address, text);
+  EXPECT_EQ(server_.Receive(), "keep 1");
+  EXPECT_EQ(server_.Receive(), "keep 2");
+  EXPECT_EQ(server_.Receive(), "") << "the taken ones never reach the reader";
+  EXPECT_EQ(taken.texts, (std::vector<std::string>{"take 1", "take 2", "take 3"}));
+  EXPECT_EQ(taken.from.port, client_.address.port);
+  EXPECT_EQ(taken.from.host, client_.address.host);
+  SocketBatch::Counters c = SocketBatch::CountersOf(server_.fd);
+  EXPECT_EQ(c.taken, 3u);
+  EXPECT_EQ(c.datagramsIn, 5u);
+  EXPECT_GE(c.emptyReads, 1u) << "the reader's last read found the socket empty";
+}
+
 TEST(PacketPoolTest, ReusesFreedBlocksAcrossSizesAndThreads) {
   struct Case {
     size_t size;
