@@ -104,7 +104,6 @@ void RoomService::OnMessage(ClientId client, MsgType type, WireReader& in, doubl
     case MsgType::SetPlayerProps: HandleSetPlayerProps(s, in); break;
     case MsgType::Instantiate: HandleInstantiate(s, in); break;
     case MsgType::Destroy: HandleDestroy(s, in); break;
-    case MsgType::Stream: HandleStream(s, in); break;
     case MsgType::LoadScene: HandleLoadScene(s, in); break;
     case MsgType::SetInterest: HandleInterest(s, in); break;
     case MsgType::Ping: {
@@ -491,39 +490,35 @@ void RoomService::HandleDestroy(Session& s, WireReader& in) {
   DestroyObject(*s.room, view);
 }
 
-void RoomService::HandleStream(Session& s, WireReader& in) {
+void RoomService::OnStream(ClientId client, std::span<const StreamRecord> records, double now) {
+  auto it = sessions_.find(client);
+  if (it == sessions_.end()) return;
+  now_ = now;
+  HandleStream(it->second, records);
+}
+
+void RoomService::HandleStream(Session& s, std::span<const StreamRecord> records) {
   if (!s.room) return;  // records still in flight after a leave are normal
   Room& room = *s.room;
-  size_t n = 0;
-  while (in.ok() && !in.AtEnd()) {
-    if (++n > NetLimits::kMaxRecordsPerPacket) return in.Fail("too many records in one packet");
-    WireReader rec = in.Array(4);
-    uint32_t view = rec.U32();
-    uint32_t tick = rec.U32();
-    uint32_t seq = rec.U32();
-    std::span<const uint8_t> payload = rec.BinView(NetLimits::kMaxRecordBytes);
-    if (!in.ok()) return;
-    WireReader values = WireReader::Parse(payload.data(), payload.size(), WireReader::PayloadLimits());
-    while (values.ok() && !values.AtEnd()) values.Value();
-    if (!values.ok()) return in.Fail("stream payload of view " + std::to_string(view) + ": " + values.error());
-    auto it = room.objects.find(view);
+  for (const StreamRecord& r : records) {
+    auto it = room.objects.find(r.view);
     if (it == room.objects.end()) continue;  // destroyed while the record travelled
     RoomObject& o = it->second;
     if (o.owner != s.actor) {
-      Refuse(s, MsgType::Stream, NetError::NotAllowed, "view " + std::to_string(view) + " is owned by actor " + std::to_string(o.owner));
+      Refuse(s, MsgType::Stream, NetError::NotAllowed, "view " + std::to_string(r.view) + " is owned by actor " + std::to_string(o.owner));
       continue;
     }
     ++stats_.recordsIn;
-    if (o.hasRecord && seq <= o.seq) {
+    if (o.hasRecord && r.seq <= o.seq) {
       ++stats_.staleDropped;
       continue;
     }
     o.hasRecord = true;
-    o.tick = tick;
-    o.seq = seq;
+    o.tick = r.tick;
+    o.seq = r.seq;
     record_.Clear();
-    record_.Array(4).U32(view).U32(tick).U32(seq).Bin(payload);
-    o.record.assign(payload.begin(), payload.end());
+    record_.Array(4).U32(r.view).U32(r.tick).U32(r.seq).Bin(r.payload);
+    o.record.assign(r.payload.begin(), r.payload.end());
     auto offset = static_cast<uint32_t>(room.pendingBytes.size());
     room.pendingBytes.insert(room.pendingBytes.end(), record_.data(), record_.data() + record_.size());
     room.pending.push_back({s.actor, o.group, offset, static_cast<uint32_t>(record_.size())});

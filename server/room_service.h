@@ -16,6 +16,7 @@
 #include "server/outbox.h"
 #include "server/room.h"
 #include "server/server_config.h"
+#include "server/stream_packet.h"
 
 namespace trelvona {
 
@@ -28,6 +29,8 @@ class RoomService {
 
   void OnHello(ClientId client, std::string appVersion, std::string nick);
   void OnMessage(ClientId client, MsgType type, WireReader& in, double now);
+  // A stream message, decoded and checked by the caller.
+  void OnStream(ClientId client, std::span<const StreamRecord> records, double now);
   void OnDisconnect(ClientId client, double now);
   // `now` is the time the tick was due; every tick relays the rooms of one slot.
   void Tick(double now);
@@ -81,7 +84,7 @@ class RoomService {
   void HandleSetPlayerProps(Session& s, WireReader& in);
   void HandleInstantiate(Session& s, WireReader& in);
   void HandleDestroy(Session& s, WireReader& in);
-  void HandleStream(Session& s, WireReader& in);
+  void HandleStream(Session& s, std::span<const StreamRecord> records);
   void HandleLoadScene(Session& s, WireReader& in);
   void HandleInterest(Session& s, WireReader& in);
 

@@ -44,6 +44,7 @@ void ServerCore::OnReceive(ClientId client, const uint8_t* data, size_t size, ui
     return Violation(client, "packet of " + std::to_string(size) + " bytes over the " +
                                  std::to_string(NetLimits::kMaxIncomingPacket) + "-byte limit dropped");
   }
+  if (StreamPacket::IsStream(data, size)) return OnStream(client, peer, data, size, channel, now);
   WireReader in = WireReader::Parse(data, size, WireReader::ServerLimits());
   uint32_t raw = in.U32();
   if (!in.ok() || raw > 255) {
@@ -52,8 +53,7 @@ void ServerCore::OnReceive(ClientId client, const uint8_t* data, size_t size, ui
                                  (in.ok() ? std::string("unknown message kind") : in.error()));
   }
   auto type = static_cast<MsgType>(raw);
-  bool isStream = type == MsgType::Stream && channel == kStreamChannel;
-  if (!(isStream ? peer.stream : peer.messages).Take(now)) {
+  if (!peer.messages.Take(now)) {
     ++dropped_;
     return Violation(client, "message rate over the limit, message " + std::to_string(raw) + " dropped");
   }
@@ -72,6 +72,22 @@ void ServerCore::OnReceive(ClientId client, const uint8_t* data, size_t size, ui
     ++dropped_;
     Violation(client, "malformed message " + std::to_string(raw) + " dropped: " + in.error());
   }
+}
+
+void ServerCore::OnStream(ClientId client, Peer& peer, const uint8_t* data, size_t size, uint8_t channel, double now) {
+  constexpr auto kStream = static_cast<int>(MsgType::Stream);
+  if (!(channel == kStreamChannel ? peer.stream : peer.messages).Take(now)) {
+    ++dropped_;
+    return Violation(client, "message rate over the limit, message " + std::to_string(kStream) + " dropped");
+  }
+  if (peer.kind == Kind::Unknown) return Violation(client, "first message must be a hello");
+  if (peer.kind == Kind::Chat) return Violation(client, "message " + std::to_string(kStream) + " is not a chat request");
+  std::string error;
+  if (!StreamPacket::Read(data, size, &records_, &error)) {
+    ++dropped_;
+    return Violation(client, "malformed message " + std::to_string(kStream) + " dropped: " + error);
+  }
+  rooms_.OnStream(client, records_, now);
 }
 
 void ServerCore::Hello(ClientId client, Peer& peer, MsgType type, WireReader& in) {

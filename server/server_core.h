@@ -7,11 +7,13 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "server/chat_service.h"
 #include "server/outbox.h"
 #include "server/room_service.h"
 #include "server/server_config.h"
+#include "server/stream_packet.h"
 #include "server/token_bucket.h"
 
 namespace trelvona {
@@ -43,6 +45,8 @@ class ServerCore {
     bool kicked = false;
   };
   void Violation(ClientId client, const std::string& what);
+  // Stream messages are decoded straight off their bytes rather than into a tree first.
+  void OnStream(ClientId client, Peer& peer, const uint8_t* data, size_t size, uint8_t channel, double now);
   void Hello(ClientId client, Peer& peer, MsgType type, WireReader& in);
 
   const ServerConfig& config_;
@@ -53,6 +57,7 @@ class ServerCore {
   // Connections in the order they came, checked for a missing hello only until it is
   // due, so a tick does not visit every connection.
   std::deque<std::pair<double, ClientId>> awaitingHello_;
+  std::vector<StreamRecord> records_;  // reused for every stream message
   uint64_t violations_ = 0;
   uint64_t dropped_ = 0;
 };

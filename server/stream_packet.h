@@ -1,0 +1,24 @@
+#pragma once
+// A client's stream message decoded straight off its bytes: the records that follow the
+// message kind, [view, tick, seq, payload] each, every payload checked value by value.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace trelvona {
+
+struct StreamRecord {
+  uint32_t view = 0, tick = 0, seq = 0;
+  std::span<const uint8_t> payload;  // within the packet's bytes
+};
+
+class StreamPacket {
+ public:
+  // True when the message is a stream message; its records then land in `records`, or,
+  // when any of them is malformed, none do and `error` says what was wrong.
+  static bool IsStream(const uint8_t* data, size_t size);
+  static bool Read(const uint8_t* data, size_t size, std::vector<StreamRecord>* records, std::string* error);
+};
+
+}  // namespace trelvona
