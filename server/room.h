@@ -67,8 +67,9 @@ class Room {
   std::vector<uint8_t> pendingBytes;
   size_t relaySlot = 0;  // relays on the service ticks whose number modulo the slot count is this
   // Relaying every tick: the owners with a record waiting (none: no round open), those
-  // of the last relay, and when the first waiting record came.
+  // of the last relay still in the room, and when the first waiting record came.
   std::vector<int> roundFrom, lastRoundFrom;
+  size_t roundWaiting = 0;  // owners of the last round who have yet to write in this one
   double roundStarted = 0;
   // When the first seat of a player who left runs out; the tick skips rooms before then.
   double nextSeatExpiry = std::numeric_limits<double>::infinity();

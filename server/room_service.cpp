@@ -82,9 +82,9 @@ void RoomService::OnHello(ClientId client, std::string appVersion, std::string n
 }
 
 void RoomService::OnMessage(ClientId client, MsgType type, WireReader& in, double now) {
-  auto it = sessions_.find(client);
-  if (it == sessions_.end()) return;
-  Session& s = it->second;
+  Session* found = sessions_.Find(client);
+  if (!found) return;
+  Session& s = *found;
   now_ = now;
   switch (type) {
     case MsgType::SetNick: HandleSetNick(s, in); break;
@@ -225,8 +225,7 @@ NetError RoomService::CheckJoin(Session& s, Room& room, const std::string& passw
   if (!room.open) return NetError::RoomClosed;
   if (static_cast<int>(room.players.size()) >= room.maxPlayers) return NetError::RoomFull;
   if (room.locked()) {
-    while (!s.wrongPasswords.empty() && s.wrongPasswords.front() < now - config_.wrongPasswordWindowSeconds)
-      s.wrongPasswords.pop_front();
+    std::erase_if(s.wrongPasswords, [&](double at) { return at < now - config_.wrongPasswordWindowSeconds; });
     if (static_cast<int>(s.wrongPasswords.size()) >= config_.wrongPasswordsPerWindow) return NetError::TooManyAttempts;
     if (!PasswordHash::Verify(room.passwordHash, password)) {
       s.wrongPasswords.push_back(now);
@@ -340,10 +339,10 @@ void RoomService::SendSnapshot(Session& s, Room& room, bool created) {
 }
 
 void RoomService::OnDisconnect(ClientId client, double now) {
-  auto it = sessions_.find(client);
-  if (it == sessions_.end()) return;
-  if (it->second.room) Leave(it->second, now, false);
-  sessions_.erase(it);
+  Session* s = sessions_.Find(client);
+  if (!s) return;
+  if (s->room) Leave(*s, now, false);
+  sessions_.Erase(client);
 }
 
 void RoomService::Leave(Session& s, double now, bool notify) {
@@ -360,6 +359,7 @@ void RoomService::Leave(Session& s, double now, bool notify) {
   RoomPlayer* p = room.Player(actor);
   p->client = 0;
   p->ready = false;
+  LeaveRounds(room, actor);
   p->inactiveUntil = now + config_.inactiveSeconds;
   room.nextSeatExpiry = std::min(room.nextSeatExpiry, p->inactiveUntil);
   WireWriter left(MsgType::PlayerLeft);
@@ -491,10 +491,10 @@ void RoomService::HandleDestroy(Session& s, WireReader& in) {
 }
 
 void RoomService::OnStream(ClientId client, std::span<const StreamRecord> records, double now) {
-  auto it = sessions_.find(client);
-  if (it == sessions_.end()) return;
+  Session* s = sessions_.Find(client);
+  if (!s) return;
   now_ = now;
-  HandleStream(it->second, records);
+  HandleStream(*s, records);
 }
 
 void RoomService::HandleStream(Session& s, std::span<const StreamRecord> records) {
@@ -529,18 +529,22 @@ void RoomService::HandleStream(Session& s, std::span<const StreamRecord> records
 void RoomService::JoinRound(Room& room, int actor) {
   if (room.roundFrom.empty()) {
     room.roundStarted = now_;
+    room.roundWaiting = room.lastRoundFrom.size();
     roundsOpen_.push_back(&room);
   }
-  if (std::find(room.roundFrom.begin(), room.roundFrom.end(), actor) == room.roundFrom.end()) room.roundFrom.push_back(actor);
+  if (std::find(room.roundFrom.begin(), room.roundFrom.end(), actor) != room.roundFrom.end()) return;
+  room.roundFrom.push_back(actor);
+  if (std::find(room.lastRoundFrom.begin(), room.lastRoundFrom.end(), actor) != room.lastRoundFrom.end()) --room.roundWaiting;
 }
 
-bool RoomService::RoundComplete(Room& room) const {
-  if (room.lastRoundFrom.empty()) return false;
-  for (int actor : room.lastRoundFrom) {
-    const RoomPlayer* p = room.Player(actor);
-    if (p && p->active() && std::find(room.roundFrom.begin(), room.roundFrom.end(), actor) == room.roundFrom.end()) return false;
-  }
-  return true;
+bool RoomService::RoundComplete(const Room& room) const { return !room.lastRoundFrom.empty() && room.roundWaiting == 0; }
+
+void RoomService::LeaveRounds(Room& room, int actor) {
+  auto it = std::find(room.lastRoundFrom.begin(), room.lastRoundFrom.end(), actor);
+  if (it == room.lastRoundFrom.end()) return;
+  room.lastRoundFrom.erase(it);
+  bool wrote = std::find(room.roundFrom.begin(), room.roundFrom.end(), actor) != room.roundFrom.end();
+  if (!room.roundFrom.empty() && !wrote) --room.roundWaiting;
 }
 
 size_t RoomService::RelayRounds(double now) {
@@ -626,9 +630,10 @@ void RoomService::FlushLobby() {
     }
   }
   if (updates.empty()) return;
-  for (auto& [id, s] : sessions_)
+  sessions_.ForEach([&](ClientId id, Session& s) {
     if (s.inLobby)
       if (auto it = updates.find(s.appVersion); it != updates.end()) Send(id, it->second);
+  });
 }
 
 void RoomService::Relay(Room& room, bool late) {

@@ -2,17 +2,17 @@
 // Lobby, rooms and the per-tick relay of the room connection. Every right is checked
 // here: ownership of objects and streams, own player only, master-only scene loads and
 // room changes, room size, passwords.
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/net/protocol/protocol.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
+#include "server/client_table.h"
 #include "server/outbox.h"
 #include "server/room.h"
 #include "server/server_config.h"
@@ -58,7 +58,7 @@ class RoomService {
     bool inLobby = false;
     Room* room = nullptr;
     int actor = 0;
-    std::deque<double> wrongPasswords;
+    std::vector<double> wrongPasswords;  // a few at most: the attempts within the window
   };
   struct Options {
     int maxPlayers = 0;
@@ -106,7 +106,9 @@ class RoomService {
   // Relays the late records of the slot's rooms.
   size_t RelaySlot(size_t slot);
   void JoinRound(Room& room, int actor);
-  bool RoundComplete(Room& room) const;
+  bool RoundComplete(const Room& room) const;
+  // A player who left holds up no round.
+  void LeaveRounds(Room& room, int actor);
   size_t RelayRounds(double now);
   void ExpireSeats(Room& room, double now);
   static void WriteObject(WireWriter& w, const RoomObject& o);
@@ -123,7 +125,7 @@ class RoomService {
   const ServerConfig& config_;
   Outbox& out_;
   ViolationSink onViolation_;
-  std::unordered_map<ClientId, Session> sessions_;
+  ClientTable<Session> sessions_;
   std::map<std::string, std::unique_ptr<Room>> rooms_;
   struct Removal {
     std::string name, appVersion;

@@ -21,9 +21,9 @@ void ServerCore::OnConnect(ClientId client, double now) {
 
 void ServerCore::Violation(ClientId client, const std::string& what) {
   ++violations_;
-  auto it = peers_.find(client);
-  if (it == peers_.end()) return;
-  Peer& p = it->second;
+  Peer* found = peers_.Find(client);
+  if (!found) return;
+  Peer& p = *found;
   ++p.violations;
   // Log the first ones in full, then sparsely, so a flood cannot flood the log too.
   if (p.violations <= 20 || p.violations % 100 == 0)
@@ -36,9 +36,9 @@ void ServerCore::Violation(ClientId client, const std::string& what) {
 }
 
 void ServerCore::OnReceive(ClientId client, const uint8_t* data, size_t size, uint8_t channel, double now) {
-  auto it = peers_.find(client);
-  if (it == peers_.end() || it->second.kicked) return;
-  Peer& peer = it->second;
+  Peer* found = peers_.Find(client);
+  if (!found || found->kicked) return;
+  Peer& peer = *found;
   if (size > NetLimits::kMaxIncomingPacket) {
     ++dropped_;
     return Violation(client, "packet of " + std::to_string(size) + " bytes over the " +
@@ -118,21 +118,21 @@ void ServerCore::Hello(ClientId client, Peer& peer, MsgType type, WireReader& in
 }
 
 void ServerCore::OnDisconnect(ClientId client, double now) {
-  auto it = peers_.find(client);
-  if (it == peers_.end()) return;
-  if (it->second.kind == Kind::Room) rooms_.OnDisconnect(client, now);
-  if (it->second.kind == Kind::Chat) chat_.OnDisconnect(client);
-  peers_.erase(it);
+  Peer* p = peers_.Find(client);
+  if (!p) return;
+  if (p->kind == Kind::Room) rooms_.OnDisconnect(client, now);
+  if (p->kind == Kind::Chat) chat_.OnDisconnect(client);
+  peers_.Erase(client);
 }
 
 void ServerCore::Tick(double now) {
   while (!awaitingHello_.empty() && now - awaitingHello_.front().first > config_.helloTimeoutSeconds) {
     auto [connectedAt, id] = awaitingHello_.front();
     awaitingHello_.pop_front();
-    auto it = peers_.find(id);
+    Peer* found = peers_.Find(id);
     // A connection that ended and came back under the same id has its own entry.
-    if (it == peers_.end() || it->second.connectedAt != connectedAt) continue;
-    Peer& p = it->second;
+    if (!found || found->connectedAt != connectedAt) continue;
+    Peer& p = *found;
     if (p.kind == Kind::Unknown && !p.kicked) {
       p.kicked = true;
       Log::Warning("server: client " + std::to_string(id) + " sent no hello in time, disconnected");

@@ -5,11 +5,11 @@
 // drive this class.
 #include <deque>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "server/chat_service.h"
+#include "server/client_table.h"
 #include "server/outbox.h"
 #include "server/room_service.h"
 #include "server/server_config.h"
@@ -53,7 +53,7 @@ class ServerCore {
   Outbox& out_;
   RoomService rooms_;
   ChatService chat_;
-  std::unordered_map<ClientId, Peer> peers_;
+  ClientTable<Peer> peers_;
   // Connections in the order they came, checked for a missing hello only until it is
   // due, so a tick does not visit every connection.
   std::deque<std::pair<double, ClientId>> awaitingHello_;

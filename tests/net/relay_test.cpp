@@ -225,6 +225,14 @@ TEST_F(RelayTest, RelayingEveryTickARoundGoesOutWhenItsOwnersHaveAllWritten) {
   Stream(1, {4}, 1);
   Stream(2, {4}, 1);
   EXPECT_EQ(core_->RelayBetweenTicks(now_ += tick / 8), 3u);
+
+  // An owner who leaves the room while the round waits for it holds it up no longer.
+  Stream(2, {5}, 1);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_ += tick / 8), 0u);
+  Feed(*core_, 1, WireWriter(MsgType::LeaveRoom), now_);
+  out_.sent.clear();
+  EXPECT_EQ(core_->RelayBetweenTicks(now_ += tick / 16), 1u) << "player 3 gets player 2's record at once";
+  EXPECT_EQ(relayed(), (Got{{3, {1, 1}}}));
 }
 
 TEST_F(RelayTest, EachRoomRelaysOncePerRoomTickAtTheMomentItsPlayersAreTold) {
