@@ -76,11 +76,27 @@ class Room {
   bool listDirty = true;  // the lobby has not seen the latest count, flags or properties
   bool listed = false;    // the lobby was last told this room exists
 
+  // Bumped whenever an object goes, so a pointer to an object kept since is known good.
+  uint64_t objectErasures = 0;
+  // Whom a relay goes to: the active players who applied the snapshot, in actor order.
+  // Kept as a list, rebuilt after ReceiversChanged, since the relay walks it every round.
+  struct Receiver {
+    int actor;
+    ClientId client;
+    const RoomPlayer* player;
+  };
+  const std::vector<Receiver>& Receivers();
+  void ReceiversChanged() { receiversStale_ = true; }
+
   bool locked() const { return !passwordHash.empty(); }
   int LowestActive() const;
   int ActiveCount() const;
   RoomPlayer* Player(int actor);
   size_t ObjectsOwnedBy(int actor) const;
+
+ private:
+  std::vector<Receiver> receivers_;
+  bool receiversStale_ = true;
 };
 
 }  // namespace trelvona

@@ -117,7 +117,10 @@ void RoomService::OnMessage(ClientId client, MsgType type, WireReader& in, doubl
     }
     case MsgType::SnapshotDone:
       if (s.room)
-        if (RoomPlayer* p = s.room->Player(s.actor)) p->ready = true;
+        if (RoomPlayer* p = s.room->Player(s.actor)) {
+          p->ready = true;
+          s.room->ReceiversChanged();
+        }
       break;
     default: onViolation_(s.id, "unknown room message " + std::to_string(static_cast<int>(type))); break;
   }
@@ -294,8 +297,10 @@ void RoomService::Seat(Session& s, Room& room, RoomPlayer* rejoined, bool create
   p->nick = s.nick;
   p->ready = false;
   p->inactiveUntil = 0;
+  room.ReceiversChanged();
   s.room = &room;
   s.actor = p->actor;
+  s.streamed = {};
   if (room.master == 0) room.master = p->actor;
   room.listDirty = true;
   WireWriter joined(MsgType::PlayerJoined);
@@ -350,6 +355,7 @@ void RoomService::Leave(Session& s, double now, bool notify) {
   int actor = s.actor;
   s.room = nullptr;
   s.actor = 0;
+  s.streamed = {};
   if (notify) Send(s.id, WireWriter(MsgType::RoomLeft));
   // Objects of a player who left are gone for everyone; a rejoin instantiates anew.
   std::vector<uint32_t> owned;
@@ -359,6 +365,7 @@ void RoomService::Leave(Session& s, double now, bool notify) {
   RoomPlayer* p = room.Player(actor);
   p->client = 0;
   p->ready = false;
+  room.ReceiversChanged();
   LeaveRounds(room, actor);
   p->inactiveUntil = now + config_.inactiveSeconds;
   room.nextSeatExpiry = std::min(room.nextSeatExpiry, p->inactiveUntil);
@@ -380,11 +387,13 @@ void RoomService::Leave(Session& s, double now, bool notify) {
 
 void RoomService::RemovePlayer(Room& room, int actor) {
   room.players.erase(actor);
+  room.ReceiversChanged();
   room.listDirty = true;
 }
 
 void RoomService::DestroyObject(Room& room, uint32_t view) {
   room.objects.erase(view);
+  ++room.objectErasures;
   WireWriter w(MsgType::ObjectDestroyed);
   w.U32(view);
   SendRoom(room, w);
@@ -501,9 +510,9 @@ void RoomService::HandleStream(Session& s, std::span<const StreamRecord> records
   if (!s.room) return;  // records still in flight after a leave are normal
   Room& room = *s.room;
   for (const StreamRecord& r : records) {
-    auto it = room.objects.find(r.view);
-    if (it == room.objects.end()) continue;  // destroyed while the record travelled
-    RoomObject& o = it->second;
+    RoomObject* streamed = StreamedObject(s, room, r.view);
+    if (!streamed) continue;  // destroyed while the record travelled
+    RoomObject& o = *streamed;
     if (o.owner != s.actor) {
       Refuse(s, MsgType::Stream, NetError::NotAllowed, "view " + std::to_string(r.view) + " is owned by actor " + std::to_string(o.owner));
       continue;
@@ -524,6 +533,15 @@ void RoomService::HandleStream(Session& s, std::span<const StreamRecord> records
     room.pending.push_back({s.actor, o.group, offset, static_cast<uint32_t>(record_.size())});
     if (SlotCount() == 1) JoinRound(room, s.actor);
   }
+}
+
+RoomObject* RoomService::StreamedObject(Session& s, Room& room, uint32_t view) {
+  Session::Streamed& last = s.streamed;
+  if (last.object && last.view == view && last.erasures == room.objectErasures) return last.object;
+  auto it = room.objects.find(view);
+  if (it == room.objects.end()) return nullptr;
+  last = {view, &it->second, room.objectErasures};
+  return last.object;
 }
 
 void RoomService::JoinRound(Room& room, int actor) {
@@ -644,14 +662,13 @@ void RoomService::Relay(Room& room, bool late) {
     batch_.Clear();
     batch_.Type(late ? MsgType::LateStreamBatch : MsgType::StreamBatch);
   };
-  for (auto& [actor, p] : room.players) {
-    if (!p.active() || !p.ready) continue;
+  for (const Room::Receiver& to : room.Receivers()) {
     start();
     size_t records = 0;
     for (const auto& rec : room.pending) {
-      if (rec.from == actor || (rec.group != 0 && !p.groups[rec.group])) continue;
+      if (rec.from == to.actor || (rec.group != 0 && !to.player->groups[rec.group])) continue;
       if (records > 0 && batch_.size() + rec.size > NetLimits::kStreamPacketBudget) {
-        Send(p.client, batch_, false);
+        Send(to.client, batch_, false);
         ++stats_.streamPackets;
         start();
         records = 0;
@@ -661,7 +678,7 @@ void RoomService::Relay(Room& room, bool late) {
       ++stats_.recordsRelayed;
     }
     if (records > 0) {
-      Send(p.client, batch_, false);
+      Send(to.client, batch_, false);
       ++stats_.streamPackets;
     }
   }

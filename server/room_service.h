@@ -59,6 +59,12 @@ class RoomService {
     Room* room = nullptr;
     int actor = 0;
     std::vector<double> wrongPasswords;  // a few at most: the attempts within the window
+    // The object this session streamed last, good while none of its room went since.
+    struct Streamed {
+      uint32_t view = 0;
+      RoomObject* object = nullptr;
+      uint64_t erasures = 0;
+    } streamed;
   };
   struct Options {
     int maxPlayers = 0;
@@ -85,6 +91,7 @@ class RoomService {
   void HandleInstantiate(Session& s, WireReader& in);
   void HandleDestroy(Session& s, WireReader& in);
   void HandleStream(Session& s, std::span<const StreamRecord> records);
+  RoomObject* StreamedObject(Session& s, Room& room, uint32_t view);
   void HandleLoadScene(Session& s, WireReader& in);
   void HandleInterest(Session& s, WireReader& in);
 
