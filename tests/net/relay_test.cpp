@@ -16,6 +16,7 @@
 #include "platform/net/room_joined_reply.h"
 #include "server/server_core.h"
 #include "tests/net/loopback_fixture.h"
+#include "tests/net/raw_peer.h"
 
 namespace trelvona {
 namespace {
@@ -422,6 +423,37 @@ TEST_F(TickBatchingServerTest, RoomsFormAndStreamsArriveInOrder) {
 
   owner.client.SetLocalPlayerProperties({{"R", 0.25f}});
   EXPECT_TRUE(PumpUntil([&] { return copy.client.Player(1)->customProperties.Has("R"); }));
+}
+
+TEST_F(TickBatchingServerTest, AStreamRecordReadWithTheMessageBeforeItIsHandledAfterIt) {
+  // The object's creation goes through ENet and the record right behind it past ENet's
+  // queues; read together, the record must still find its object.
+  TestPlayer& watcher = LobbyPlayer("Watch");
+  watcher.client.CreateRoom("Order", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return watcher.client.InRoom(); }));
+  RawPeer raw;
+  ASSERT_TRUE(raw.Connect(port()));
+  ASSERT_TRUE(raw.Hello("Sender"));
+  WireWriter join(MsgType::JoinRoom);
+  join.Str("Order").Str("");
+  raw.Send(join);
+  ASSERT_TRUE(raw.WaitFor(MsgType::SnapshotEnd, 2000));
+  raw.Send(WireWriter(MsgType::SnapshotDone));
+  const uint32_t view = 2 * NetLimits::kViewsPerActor + 1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    WireWriter make(MsgType::Instantiate);
+    make.U32(view + attempt).Str("Car").Array(3).F32(0).F32(0).F32(0).Array(4).F32(0).F32(0).F32(0).F32(1).U32(0).Array(0);
+    WireWriter record(MsgType::Stream);
+    WireWriter payload;
+    payload.I32(attempt);
+    record.Array(4).U32(view + attempt).U32(1).U32(1).Bin({payload.data(), payload.size()});
+    raw.Send(make);
+    raw.Send(record, false);
+    int applied = -1;
+    ASSERT_TRUE(PumpUntil([&] { return watcher.client.Object(static_cast<int>(view) + attempt) != nullptr; }));
+    watcher.client.SetStreamHandler(static_cast<int>(view) + attempt, [&](SerializationStream& s) { applied = s.ReceiveNext().AsInt(); });
+    EXPECT_TRUE(PumpUntil([&] { return applied == attempt; }, 2.0)) << "object " << attempt;
+  }
 }
 
 }  // namespace
