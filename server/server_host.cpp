@@ -130,8 +130,6 @@ void ServerHost::Drain() {
     while (enet_host_check_events(host_, &ev) > 0);
     if (SocketBatch::CountersOf(host_->socket).emptyReads != emptyReadsBefore && !SocketBatch::HasReadAhead(host_->socket)) break;
   }
-  // The replies of what was handled go now, as the next service call would have sent them.
-  Flush();
   CollectTraffic();
 }
 
@@ -208,7 +206,10 @@ void ServerHost::Poll(int maxWaitMs) {
   Drain();
   now = Now();
   if (now < nextTick_) {
-    if (core_.RelayBetweenTicks(now) > 0) Flush();
+    // The relays and the replies to what was read go in one flush, as the next service
+    // call would have sent the replies.
+    core_.RelayBetweenTicks(now);
+    Flush();
     return;
   }
   // The rooms' clocks run on the ticks' due times, so a late tick does not shift them.
@@ -223,9 +224,13 @@ void ServerHost::Poll(int maxWaitMs) {
   CollectTraffic();
 }
 
-void ServerHost::Flush() {
+void ServerHost::FlushEnet() {
   if (enetQueued_) enet_host_flush(host_);
   enetQueued_ = false;
+}
+
+void ServerHost::Flush() {
+  FlushEnet();
   SocketBatch::Flush(host_->socket);
 }
 
@@ -236,6 +241,9 @@ void ServerHost::Run(const std::atomic<bool>& stop) {
 void ServerHost::Send(ClientId client, std::span<const uint8_t> bytes, bool reliable) {
   ENetPeer* peer = PeerOf(client);
   if (!peer) return;
+  // What ENet holds goes to the socket first: a relay may follow a message it depends on
+  // (the object its records belong to).
+  if (!reliable && enetQueued_) FlushEnet();
   if (!reliable && StreamDatagrams::Send(*host_, *peer, kStreamChannel, bytes)) {
     ++traffic_.streamOut;
     return;

@@ -51,6 +51,9 @@ class ServerHost : public Outbox {
   void SizeSocketBuffers();
   bool Busy() const;
   void Drain();
+  // ENet's queued packets into the socket batch (one pass over the peers), then the batch
+  // onto the wire.
+  void FlushEnet();
   void Flush();
   // The socket layer's taker: a lone stream packet from a connected client is handled as
   // it is read, unless an earlier datagram of the same client in this read went to ENet
