@@ -2,12 +2,15 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "platform/net/protocol/protocol.h"
 
 namespace trelvona {
+namespace {
+// NaN and infinities would poison positions and comparisons on every copy.
+bool WithinFloatRange(double d) { return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max(); }
+}  // namespace
 
 void MsgpackCursor::Fail(const std::string& why) {
   if (error_.empty()) error_ = why;
@@ -134,8 +137,7 @@ float MsgpackCursor::F32() {
     Fail("expected a float");
     return 0;
   }
-  // NaN and infinities would poison positions and comparisons on every copy.
-  if (!std::isfinite(it.f) || std::fabs(it.f) > std::numeric_limits<float>::max()) {
+  if (!WithinFloatRange(it.f)) {
     Fail("float out of range");
     return 0;
   }
@@ -183,7 +185,7 @@ void MsgpackCursor::PayloadValue() {
       if (it.i < std::numeric_limits<int32_t>::min()) Fail("expected a 32-bit integer");
       return;
     case Kind::Float:
-      if (!std::isfinite(it.f) || std::fabs(it.f) > std::numeric_limits<float>::max()) Fail("float out of range");
+      if (!WithinFloatRange(it.f)) Fail("float out of range");
       return;
     case Kind::Str:
       if (it.u > NetLimits::kMaxStringValue) Fail("string longer than " + std::to_string(NetLimits::kMaxStringValue) + " bytes");
