@@ -15,9 +15,10 @@ struct StreamRecord {
 
 class StreamPacket {
  public:
-  // True when the message is a stream message; its records then land in `records`, or,
-  // when any of them is malformed, none do and `error` says what was wrong.
+  // Whether the message's kind is the stream's.
   static bool IsStream(const uint8_t* data, size_t size);
+  // The records of a stream message land in `records`; when any of them is malformed,
+  // none do, `error` says what was wrong and the result is false.
   static bool Read(const uint8_t* data, size_t size, std::vector<StreamRecord>* records, std::string* error);
 };
 
