@@ -13,7 +13,10 @@ packages=(
   nlohmann-json3-dev libtomlplusplus-dev
   libsdl2-dev libimgui-dev libepoxy-dev libgl1-mesa-dev libgl1-mesa-dri fonts-dejavu-core zlib1g-dev
   xvfb xauth xdg-utils libnotify-bin
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
+  libglm-dev libstb-dev libtinygltf-dev fonts-material-design-icons-iconfont
+  libcli11-dev libcpp-httplib-dev
+  libhiredis-dev redis-server python3-enet python3-msgpack
 )
 
 missing=()
