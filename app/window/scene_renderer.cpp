@@ -3,47 +3,163 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 namespace trelvona {
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
+const char* kSceneVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
-uniform mat4 uViewProj;
 uniform mat3 uNormal;
-out vec3 vNormal;
+uniform mat4 uViewProj;
+uniform mat4 uSunViewProj;
 out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vSun;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
   vNormal = uNormal * aNormal;
+  vUv = aUv;
+  // Pushed off the surface along its normal, so a face does not shade itself.
+  vSun = uSunViewProj * vec4(w.xyz + normalize(vNormal) * 0.06, 1.0);
   gl_Position = uViewProj * w;
 }
 )";
 
-const char* kFragment = R"(#version 330 core
-in vec3 vNormal;
+const char* kSceneFragment = R"(#version 330 core
 in vec3 vWorld;
-uniform vec4 uColor;
-uniform vec3 uEmission;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vSun;
+uniform vec4 uColor;       // linear
+uniform vec3 uEmission;    // linear
 uniform float uGloss;
 uniform vec3 uEye;
+uniform float uWorldTile;
+uniform vec3 uNightGlow;   // lit windows of a facade, where its texture is see-through
+uniform sampler2D uAlbedo;
+uniform sampler2DShadow uShadowMap;
+uniform int uShadows;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform int uLightCount;
+uniform vec4 uLightPos[8];    // xyz, range
+uniform vec4 uLightColor[8];  // linear colour × intensity, cosine of the spot's half cone (-1: point)
+uniform vec4 uLightDir[8];
 out vec4 frag;
-const vec3 kSun = normalize(vec3(0.35, 0.9, -0.25));
+
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
+
+float Shadow(vec3 n) {
+  if (uShadows == 0) return 1.0;
+  vec3 p = vSun.xyz / vSun.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float texel = 1.0 / float(textureSize(uShadowMap, 0).x);
+  float lit = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    vec2 o = vec2((i & 1) == 0 ? -0.5 : 0.5, i < 2 ? -0.5 : 0.5) * texel * 1.5;
+    lit += texture(uShadowMap, vec3(p.xy + o, p.z));
+  }
+  return lit * 0.25;
+}
+
 void main() {
   vec3 n = normalize(vNormal);
+  vec2 uv = vUv;
+  if (uWorldTile > 0.0) {
+    vec3 a = abs(n);
+    uv = (a.y > 0.6 ? vWorld.xz : a.x > a.z ? vec2(vWorld.z, vWorld.y) : vWorld.xy) / uWorldTile;
+  }
+  vec4 tex = texture(uAlbedo, uv);
+  vec3 albedo = uColor.rgb * tex.rgb;
   vec3 v = normalize(uEye - vWorld);
-  // Shapes are lit on whichever side faces the eye.
-  if (dot(n, v) < 0.0) n = -n;
-  float diffuse = max(dot(n, kSun), 0.0);
-  float specular = uGloss * pow(max(dot(n, normalize(kSun + v)), 0.0), 8.0 + 120.0 * uGloss);
-  vec3 lit = uColor.rgb * (0.38 + 0.7 * diffuse) + vec3(0.5 * specular) + uEmission;
-  frag = vec4(lit, uColor.a);
+  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * albedo;
+  float sun = max(dot(n, uSunDir), 0.0) * Shadow(n);
+  float spec = uGloss * pow(max(dot(n, normalize(uSunDir + v)), 0.0), 8.0 + 120.0 * uGloss);
+  vec3 lit = ambient + uSunColor * (albedo * sun + vec3(0.4 * spec * sun));
+  for (int i = 0; i < uLightCount; ++i) {
+    vec3 toLight = uLightPos[i].xyz - vWorld;
+    float d = length(toLight);
+    vec3 l = toLight / max(d, 1e-4);
+    float range = uLightPos[i].w;
+    float fall = clamp(1.0 - d / range, 0.0, 1.0);
+    fall *= fall;
+    float cone = 1.0;
+    if (uLightColor[i].w > -1.0) {
+      float c = dot(-l, uLightDir[i].xyz);
+      cone = smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.35), c);
+    }
+    float diffuse = max(dot(n, l), 0.0);
+    float s = uGloss * pow(max(dot(n, normalize(l + v)), 0.0), 16.0 + 60.0 * uGloss);
+    lit += uLightColor[i].rgb * fall * cone * (albedo * diffuse + vec3(0.3 * s));
+  }
+  lit += uEmission;
+  if (uNightGlow.r + uNightGlow.g + uNightGlow.b > 0.0 && tex.a < 0.5) {
+    float on = step(0.45, Hash(floor(uv * 4.0) + floor(vWorld.xz / 97.0)));
+    lit = mix(lit, uNightGlow * (0.6 + 0.4 * Hash(floor(uv * 4.0) + 3.0)), on);
+  }
+  float dist = length(uEye - vWorld);
+  float fog = 1.0 - exp(-pow(dist * uFogDensity, 2.0));
+  lit = mix(lit, uFogColor, clamp(fog, 0.0, 1.0));
+  frag = vec4(pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2)), uColor.a);
 }
 )";
+
+const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uSunViewProj;
+void main() { gl_Position = uSunViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+// One triangle over the whole view; each pixel looks up the sky along its view ray.
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInverseViewProj;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform float uSunDisc;
+out vec4 frag;
+void main() {
+  vec4 a = uInverseViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 b = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 c = dir.y >= 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.55)) : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
+  c += uSunDisc * (pow(max(dot(dir, uSunDir), 0.0), 900.0) * 4.0 + pow(max(dot(dir, uSunDir), 0.0), 12.0) * 0.12);
+  frag = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+}
+)";
+
+glm::vec3 Linear(const Color& c) { return {std::pow(c.r, 2.2f), std::pow(c.g, 2.2f), std::pow(c.b, 2.2f)}; }
 
 unsigned Compile(GLenum type, const char* source, std::string& error) {
   unsigned s = glCreateShader(type);
@@ -61,97 +177,338 @@ unsigned Compile(GLenum type, const char* source, std::string& error) {
   return s;
 }
 
-}  // namespace
-
-SceneRenderer::~SceneRenderer() {
-  for (auto& [shape, m] : meshes_) {
-    glDeleteBuffers(1, &m.vbo);
-    glDeleteVertexArrays(1, &m.vao);
-  }
-  if (program_) glDeleteProgram(program_);
+// The six planes of the view volume (inward normals), for sphere tests.
+std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& m) {
+  glm::mat4 t = glm::transpose(m);
+  std::array<glm::vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+  for (auto& plane : p) plane /= glm::length(glm::vec3(plane));
+  return p;
 }
 
-bool SceneRenderer::Init(std::string& error) {
-  unsigned vs = Compile(GL_VERTEX_SHADER, kVertex, error);
-  if (!vs) return false;
-  unsigned fs = Compile(GL_FRAGMENT_SHADER, kFragment, error);
-  if (!fs) return false;
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  int ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    error = "the scene shader does not link";
-    return false;
-  }
-  uModel_ = glGetUniformLocation(program_, "uModel");
-  uViewProj_ = glGetUniformLocation(program_, "uViewProj");
-  uNormal_ = glGetUniformLocation(program_, "uNormal");
-  uColor_ = glGetUniformLocation(program_, "uColor");
-  uEmission_ = glGetUniformLocation(program_, "uEmission");
-  uGloss_ = glGetUniformLocation(program_, "uGloss");
-  uEye_ = glGetUniformLocation(program_, "uEye");
-  for (MeshShape shape : {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane, MeshShape::Wheel}) {
-    auto data = MeshBuilder::Build(shape);
-    Mesh m;
-    m.vertices = static_cast<int>(data.size() / MeshBuilder::kFloatsPerVertex);
-    glGenVertexArrays(1, &m.vao);
-    glGenBuffers(1, &m.vbo);
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
-    const GLsizei stride = MeshBuilder::kFloatsPerVertex * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-    meshes_[shape] = m;
-  }
-  glBindVertexArray(0);
+bool InView(const std::array<glm::vec4, 6>& planes, const DrawItem& item) {
+  for (auto& p : planes)
+    if (glm::dot(glm::vec3(p), item.center) + p.w < -item.radius) return false;
   return true;
 }
 
-void SceneRenderer::Draw(const std::vector<DrawItem>& items, const CameraSetup& camera, int x, int y, int width,
-                         int height) {
+}  // namespace
+
+bool SceneRenderer::Program::Build(const char* vertex, const char* fragment, std::string& error) {
+  unsigned vs = Compile(GL_VERTEX_SHADER, vertex, error);
+  if (!vs) return false;
+  unsigned fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+  if (!fs) return false;
+  id = glCreateProgram();
+  glAttachShader(id, vs);
+  glAttachShader(id, fs);
+  glLinkProgram(id);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  int ok = 0;
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(id, sizeof log, nullptr, log);
+    error = std::string("a scene shader does not link: ") + log;
+    return false;
+  }
+  return true;
+}
+
+int SceneRenderer::Program::At(const char* name) const { return glGetUniformLocation(id, name); }
+
+SceneRenderer::~SceneRenderer() {
+  for (auto& m : gpu_) {
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+  }
+  for (unsigned p : {scene_.id, depth_.id, sky_.id})
+    if (p) glDeleteProgram(p);
+  if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (shadowMap_) glDeleteTextures(1, &shadowMap_);
+}
+
+bool SceneRenderer::Init(const std::string& contentDir, std::string& error) {
+  catalog_ = MeshCatalog(contentDir);
+  textures_.Init(contentDir);
+  if (!scene_.Build(kSceneVertex, kSceneFragment, error) || !depth_.Build(kDepthVertex, kDepthFragment, error) ||
+      !sky_.Build(kSkyVertex, kSkyFragment, error))
+    return false;
+  const Program& s = scene_;
+  u_ = {s.At("uModel"),         s.At("uNormal"),       s.At("uViewProj"),    s.At("uSunViewProj"), s.At("uColor"),
+        s.At("uEmission"),      s.At("uGloss"),        s.At("uEye"),         s.At("uWorldTile"),   s.At("uNightGlow"),
+        s.At("uSunDir"),        s.At("uSunColor"),     s.At("uSkyAmbient"),  s.At("uGroundAmbient"),
+        s.At("uFogColor"),      s.At("uFogDensity"),   s.At("uShadows"),     s.At("uLightCount"),
+        s.At("uLightPos"),      s.At("uLightColor"),   s.At("uLightDir"),    s.At("uAlbedo"),
+        s.At("uShadowMap")};
+  glGenVertexArrays(1, &skyVao_);
+
+  glGenTextures(1, &shadowMap_);
+  glBindTexture(GL_TEXTURE_2D, shadowMap_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (!complete) {
+    error = "the shadow map's framebuffer is incomplete";
+    return false;
+  }
+  return true;
+}
+
+const SceneRenderer::GpuMesh& SceneRenderer::Upload(int mesh) {
+  if (static_cast<int>(gpu_.size()) <= mesh) gpu_.resize(static_cast<size_t>(mesh) + 1);
+  GpuMesh& g = gpu_[static_cast<size_t>(mesh)];
+  if (g.vao) return g;
+  const auto& data = catalog_.mesh(mesh).data.vertices;
+  glGenVertexArrays(1, &g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+  const GLsizei stride = MeshBuilder::kFloatsPerVertex * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  glBindVertexArray(0);
+  return g;
+}
+
+// An orthographic box along the sun around the sphere that holds the first stretch of the
+// view, its centre snapped to whole shadow texels so the edges do not crawl as the camera
+// moves.
+glm::mat4 SceneRenderer::FitShadow(const CameraSetup& camera, const SceneLook& look) const {
+  glm::mat4 inverse = glm::inverse(camera.projection * camera.view);
+  float farDepth = std::min(camera.farPlane, kShadowDistance);
+  // Depth in NDC of a view distance, for a perspective projection.
+  auto ndcZ = [&](float d) {
+    glm::vec4 clip = camera.projection * glm::vec4(0, 0, -d, 1);
+    return clip.z / clip.w;
+  };
+  std::vector<glm::vec3> corners;
+  for (float z : {ndcZ(camera.nearPlane), ndcZ(farDepth)})
+    for (float x : {-1.f, 1.f})
+      for (float y : {-1.f, 1.f}) {
+        glm::vec4 p = inverse * glm::vec4(x, y, z, 1);
+        corners.push_back(glm::vec3(p) / p.w);
+      }
+  glm::vec3 center(0.f);
+  for (auto& c : corners) center += c / 8.f;
+  float radius = 0;
+  for (auto& c : corners) radius = std::max(radius, glm::length(c - center));
+  radius = std::ceil(radius);
+  glm::vec3 up = std::fabs(look.sunDirection.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  glm::mat4 view = glm::lookAt(glm::vec3(0.f), -look.sunDirection, up);
+  float texel = 2 * radius / kShadowSize;
+  glm::vec3 lightCenter = glm::vec3(view * glm::vec4(center, 1));
+  lightCenter.x = std::floor(lightCenter.x / texel) * texel;
+  lightCenter.y = std::floor(lightCenter.y / texel) * texel;
+  // Casters up to 150 m towards the sun from the view's sphere still shade it.
+  glm::mat4 projection = glm::ortho(lightCenter.x - radius, lightCenter.x + radius, lightCenter.y - radius,
+                                    lightCenter.y + radius, -lightCenter.z - radius - 150.f, -lightCenter.z + radius);
+  return projection * view;
+}
+
+void SceneRenderer::DrawShadows(const std::vector<const DrawItem*>& casters, const glm::mat4& sunViewProj) {
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glDisable(GL_SCISSOR_TEST);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.f, 4.f);
+  glUseProgram(depth_.id);
+  glUniformMatrix4fv(depth_.At("uSunViewProj"), 1, GL_FALSE, glm::value_ptr(sunViewProj));
+  int uModel = depth_.At("uModel");
+  for (const DrawItem* item : casters) {
+    const MeshSection& s = catalog_.mesh(item->mesh).sections[static_cast<size_t>(item->section)];
+    glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item->model));
+    glBindVertexArray(Upload(item->mesh).vao);
+    glDrawArrays(GL_TRIANGLES, s.first, s.count);
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::DrawSky(const SceneLook& look, const glm::mat4& viewProj) {
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glUseProgram(sky_.id);
+  glm::mat4 inverse = glm::inverse(viewProj);
+  glUniformMatrix4fv(sky_.At("uInverseViewProj"), 1, GL_FALSE, glm::value_ptr(inverse));
+  glm::vec3 zenith = Linear(look.zenith), horizon = Linear(look.horizon), ground = Linear(look.groundAmbient) * 0.8f;
+  glUniform3fv(sky_.At("uZenith"), 1, glm::value_ptr(zenith));
+  glUniform3fv(sky_.At("uHorizon"), 1, glm::value_ptr(horizon));
+  glUniform3fv(sky_.At("uGround"), 1, glm::value_ptr(ground));
+  glUniform3fv(sky_.At("uSunDir"), 1, glm::value_ptr(look.sunDirection));
+  glUniform1f(sky_.At("uSunDisc"), look.night ? 0.15f : 1.f);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void SceneRenderer::DrawItems(const std::vector<const DrawItem*>& order, const std::vector<LightItem>& lights,
+                              bool night) {
+  struct Near {
+    float score;
+    const LightItem* light;
+  };
+  std::vector<Near> nearest;
+  glm::vec3 glow = night ? glm::vec3(1.0f, 0.72f, 0.4f) * 0.85f : glm::vec3(0.f);
+  unsigned boundTexture = 0;
+  int boundMesh = -1, frontFace = 0;
+  for (const DrawItem* item : order) {
+    const MeshSection& s = catalog_.mesh(item->mesh).sections[static_cast<size_t>(item->section)];
+    glm::mat3 basis(item->model);
+    // A mirrored placement turns the winding round.
+    int face = glm::determinant(basis) < 0 ? GL_CCW : GL_CW;
+    if (face != frontFace) glFrontFace(static_cast<GLenum>(frontFace = face));
+    glm::mat3 normal = glm::transpose(glm::inverse(basis));
+    glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(item->model));
+    glUniformMatrix3fv(u_.normal, 1, GL_FALSE, glm::value_ptr(normal));
+    glm::vec3 color = Linear(item->color), emission = Linear(item->emission);
+    glUniform4f(u_.color, color.r, color.g, color.b, item->color.a);
+    glUniform3fv(u_.emission, 1, glm::value_ptr(emission));
+    glUniform1f(u_.gloss, item->gloss);
+    glUniform1f(u_.worldTile, item->worldTile);
+    glUniform3fv(u_.nightGlow, 1, glm::value_ptr(glow));
+    unsigned texture = textures_.Get(item->texture);
+    if (texture != boundTexture) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, boundTexture = texture);
+    }
+    // The lamps that reach this draw, strongest first.
+    nearest.clear();
+    for (const LightItem& l : lights) {
+      float gap = std::max(0.f, glm::length(l.position - item->center) - item->radius);
+      if (gap >= l.range) continue;
+      nearest.push_back({l.intensity * (1 - gap / l.range), &l});
+    }
+    size_t count = std::min<size_t>(nearest.size(), kLightsPerDraw);
+    std::partial_sort(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(count), nearest.end(),
+                      [](const Near& a, const Near& b) { return a.score > b.score; });
+    glm::vec4 pos[kLightsPerDraw], col[kLightsPerDraw], dir[kLightsPerDraw];
+    for (size_t i = 0; i < count; ++i) {
+      const LightItem& l = *nearest[i].light;
+      pos[i] = glm::vec4(l.position, l.range);
+      col[i] = glm::vec4(Linear(l.color) * l.intensity, l.spotCos);
+      dir[i] = glm::vec4(l.direction, 0);
+    }
+    glUniform1i(u_.lightCount, static_cast<int>(count));
+    if (count) {
+      glUniform4fv(u_.lightPos, static_cast<GLsizei>(count), glm::value_ptr(pos[0]));
+      glUniform4fv(u_.lightColor, static_cast<GLsizei>(count), glm::value_ptr(col[0]));
+      glUniform4fv(u_.lightDir, static_cast<GLsizei>(count), glm::value_ptr(dir[0]));
+    }
+    if (item->mesh != boundMesh) glBindVertexArray(Upload(boundMesh = item->mesh).vao);
+    glDrawArrays(GL_TRIANGLES, s.first, s.count);
+  }
+  glFrontFace(GL_CCW);
+}
+
+void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<LightItem>& lights,
+                         const SceneLook& look, const CameraSetup& camera, int x, int y, int width, int height,
+                         bool perspective) {
+  stats_ = {};
   if (width <= 0 || height <= 0) return;
+  glm::mat4 viewProj = camera.projection * camera.view;
+  auto planes = FrustumPlanes(viewProj);
+  std::vector<const DrawItem*> opaque, clear;
+  for (const DrawItem& i : items) {
+    if (!InView(planes, i)) {
+      ++stats_.culled;
+      continue;
+    }
+    (i.transparent() ? clear : opaque).push_back(&i);
+  }
+  stats_.drawn = static_cast<int>(opaque.size() + clear.size());
+
+  glm::mat4 sunViewProj(1.f);
+  bool shadows = perspective && !look.night;
+  if (shadows) {
+    sunViewProj = FitShadow(camera, look);
+    auto sunPlanes = FrustumPlanes(sunViewProj);
+    std::vector<const DrawItem*> casters;
+    for (const DrawItem& i : items)
+      if (!i.transparent() && InView(sunPlanes, i)) casters.push_back(&i);
+    stats_.shadowCasters = static_cast<int>(casters.size());
+    DrawShadows(casters, sunViewProj);
+  }
+
   glViewport(x, y, width, height);
   glEnable(GL_SCISSOR_TEST);
   glScissor(x, y, width, height);
-  const Color& bg = camera.background;
-  glClearColor(bg.r, bg.g, bg.b, 1);
+  glm::vec3 bg = Linear(camera.background);
+  glClearColor(std::pow(bg.r, 1 / 2.2f), std::pow(bg.g, 1 / 2.2f), std::pow(bg.b, 1 / 2.2f), 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (perspective) DrawSky(look, viewProj);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
+
+  glUseProgram(scene_.id);
+  glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(u_.sunViewProj, 1, GL_FALSE, glm::value_ptr(sunViewProj));
+  glUniform3fv(u_.eye, 1, glm::value_ptr(camera.eye));
+  glUniform3fv(u_.sunDir, 1, glm::value_ptr(look.sunDirection));
+  glm::vec3 sunColor = Linear(look.sunColor) * look.sunIntensity * (perspective ? 1.f : 0.8f);
+  glUniform3fv(u_.sunColor, 1, glm::value_ptr(sunColor));
+  glm::vec3 sky = Linear(look.zenith) * 0.55f + glm::vec3(look.night ? 0.005f : 0.08f);
+  glUniform3fv(u_.skyAmbient, 1, glm::value_ptr(sky));
+  glm::vec3 ground = Linear(look.groundAmbient);
+  glUniform3fv(u_.groundAmbient, 1, glm::value_ptr(ground));
+  glm::vec3 fog = Linear(look.horizon);
+  glUniform3fv(u_.fogColor, 1, glm::value_ptr(fog));
+  // Map cameras look down from high up: no fog between them and the streets.
+  glUniform1f(u_.fogDensity, perspective ? look.fogDensity : 0.f);
+  glUniform1i(u_.shadows, shadows ? 1 : 0);
+  glUniform1i(u_.albedo, 0);
+  glUniform1i(u_.shadowMap, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowMap_);
+  glActiveTexture(GL_TEXTURE0);
+
+  // Opaque first, grouped so neighbours share a mesh and a texture.
+  std::sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
+    return a->mesh != b->mesh ? a->mesh < b->mesh : a->texture < b->texture;
+  });
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  DrawItems(opaque, lights, look.night);
+  // See-through last, far to near, both faces, over what is behind them.
+  std::sort(clear.begin(), clear.end(), [&](const DrawItem* a, const DrawItem* b) {
+    return glm::length(a->center - camera.eye) > glm::length(b->center - camera.eye);
+  });
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(program_);
-  Mat4 viewProj = camera.projection * camera.view;
-  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, viewProj.m);
-  glUniform3f(uEye_, camera.eye.x, camera.eye.y, camera.eye.z);
-  // Opaque shapes first, then see-through ones, so those blend over what is behind.
-  std::vector<const DrawItem*> order;
-  order.reserve(items.size());
-  for (auto& i : items) order.push_back(&i);
-  std::stable_partition(order.begin(), order.end(), [](const DrawItem* i) { return i->color.a >= 0.999f; });
-  for (const DrawItem* item : order) {
-    const Mesh& m = meshes_[item->shape];
-    float normal[9];
-    item->model.NormalMatrix(normal);
-    glUniformMatrix4fv(uModel_, 1, GL_FALSE, item->model.m);
-    glUniformMatrix3fv(uNormal_, 1, GL_FALSE, normal);
-    glUniform4f(uColor_, item->color.r, item->color.g, item->color.b, item->color.a);
-    glUniform3f(uEmission_, item->emission.r, item->emission.g, item->emission.b);
-    glUniform1f(uGloss_, item->gloss);
-    glBindVertexArray(m.vao);
-    glDrawArrays(GL_TRIANGLES, 0, m.vertices);
-  }
+  glDepthMask(GL_FALSE);
+  DrawItems(clear, lights, look.night);
+  glDepthMask(GL_TRUE);
+
   glBindVertexArray(0);
   glUseProgram(0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_SCISSOR_TEST);
 }

@@ -1,35 +1,74 @@
 #pragma once
-// Draws SceneCollector's list with OpenGL 3.3 core: one shader (sun light from above,
-// ambient, a gloss highlight, emission) and one vertex buffer per shape.
-#include <map>
+// Draws SceneCollector's list with OpenGL 3.3 core, forward: a sky gradient, then the
+// opaque items (culled to the view, grouped by mesh and texture, back faces culled), then
+// the see-through ones from far to near. Light: a directional sun (the moon at night) with
+// a shadow map fitted to the part of the view near the camera, hemisphere ambient, a few
+// nearest lamps per draw, emission, distance fog that fades into the sky's horizon; all in
+// linear colour, written out gamma-encoded.
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
+#include "app/window/mesh_catalog.h"
 #include "app/window/scene_collector.h"
+#include "app/window/texture_cache.h"
 
 namespace trelvona {
 
+struct DrawStats {
+  int drawn = 0, culled = 0, shadowCasters = 0;
+};
+
 class SceneRenderer {
  public:
+  static constexpr int kLightsPerDraw = 8;
+  static constexpr int kShadowSize = 2048;
+  static constexpr float kShadowDistance = 70;  // metres of the view that cast shadows
+
   SceneRenderer() = default;
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   // Needs a current GL context. False with a message when the shaders do not build.
-  bool Init(std::string& error);
-  // Draws into the window rectangle (GL coordinates: from the bottom-left), clearing it
-  // to the camera's background first.
-  void Draw(const std::vector<DrawItem>& items, const CameraSetup& camera, int x, int y, int width, int height);
+  bool Init(const std::string& contentDir, std::string& error);
+  MeshCatalog& catalog() { return catalog_; }
+
+  // Draws one camera's view into the window rectangle (GL coordinates: from the
+  // bottom-left). A perspective camera gets the sky and the sun's shadows; an overhead
+  // map camera clears to its background and is lit flat by the sun.
+  void Draw(const std::vector<DrawItem>& items, const std::vector<LightItem>& lights, const SceneLook& look,
+            const CameraSetup& camera, int x, int y, int width, int height, bool perspective);
+  const DrawStats& stats() const { return stats_; }
 
  private:
-  struct Mesh {
+  struct GpuMesh {
     unsigned vao = 0, vbo = 0;
-    int vertices = 0;
   };
-  unsigned program_ = 0;
-  std::map<MeshShape, Mesh> meshes_;
-  int uModel_ = -1, uViewProj_ = -1, uNormal_ = -1, uColor_ = -1, uEmission_ = -1, uGloss_ = -1, uEye_ = -1;
+  struct Program {
+    unsigned id = 0;
+    bool Build(const char* vertex, const char* fragment, std::string& error);
+    int At(const char* name) const;
+  };
+  const GpuMesh& Upload(int mesh);
+  glm::mat4 FitShadow(const CameraSetup& camera, const SceneLook& look) const;
+  void DrawShadows(const std::vector<const DrawItem*>& casters, const glm::mat4& sunViewProj);
+  void DrawSky(const SceneLook& look, const glm::mat4& viewProj);
+  void DrawItems(const std::vector<const DrawItem*>& order, const std::vector<LightItem>& lights, bool night);
+
+  MeshCatalog catalog_;
+  TextureCache textures_;
+  std::vector<GpuMesh> gpu_;
+  Program scene_, depth_, sky_;
+  unsigned skyVao_ = 0, shadowFbo_ = 0, shadowMap_ = 0;
+  DrawStats stats_;
+  // Scene program uniforms, looked up once.
+  struct {
+    int model, normal, viewProj, sunViewProj, color, emission, gloss, eye, worldTile, nightGlow, sunDir, sunColor,
+        skyAmbient, groundAmbient, fogColor, fogDensity, shadows, lightCount, lightPos, lightColor, lightDir, albedo,
+        shadowMap;
+  } u_{};
 };
 
 }  // namespace trelvona

@@ -56,6 +56,7 @@ struct WindowApp::Impl {
   bool sdl = false, imgui = false;
   ImFont* canvasFont = nullptr;
   SceneRenderer renderer;
+  bool rendererReady = false;
   std::vector<SDL_GameController*> controllers;
   SDL_Sensor* accelerometer = nullptr;
 
@@ -141,20 +142,30 @@ bool WindowApp::Open(std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  m.window = SDL_CreateWindow("Trelvona", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width, options_.height,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Multisampled where the display offers it; a plain window otherwise.
+  for (int samples : {options_.multisample, 0}) {
+    if (samples < 0) continue;
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    m.window = SDL_CreateWindow("Trelvona", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                                options_.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!m.window) continue;
+    m.gl = SDL_GL_CreateContext(m.window);
+    if (m.gl) break;
+    SDL_DestroyWindow(m.window);
+    m.window = nullptr;
+    if (samples == 0) break;
+  }
   if (!m.window) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
-  m.gl = SDL_GL_CreateContext(m.window);
   if (!m.gl) {
     error = std::string("cannot get OpenGL 3.3: ") + SDL_GetError();
     return false;
   }
   SDL_GL_MakeCurrent(m.window, m.gl);
   SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
-  if (!m.renderer.Init(error)) return false;
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -221,6 +232,15 @@ int WindowApp::Run(GameRuntime& runtime) {
   Uint64 last = SDL_GetPerformanceCounter(), statsStart = last;
   bool first = true, running = true;
   std::vector<DrawItem> items;
+  std::vector<LightItem> lights;
+  std::string initError;
+  if (!m.rendererReady) {
+    if (!m.renderer.Init(runtime.contentDir(), initError)) {
+      std::fprintf(stderr, "trelvona: %s\n", initError.c_str());
+      return 1;
+    }
+    m.rendererReady = true;
+  }
 
   while (running) {
     Uint64 frameStart = SDL_GetPerformanceCounter();
@@ -420,13 +440,23 @@ int WindowApp::Run(GameRuntime& runtime) {
       out[2] = static_cast<int>(std::lround(size.x));
       out[3] = static_cast<int>(std::lround(size.y));
     };
-    SceneCollector::Collect(engine, items);
     // Every camera drawing to the screen draws into its viewport, lowest depth first, so a
-    // city's car camera (depth 1) shows over the fixed main camera.
+    // city's car camera (depth 1) shows over the fixed main camera; a camera wholly
+    // covered by a later one that clears the same screen is not drawn at all.
     std::vector<Camera*> screenCameras;
     for (Camera* c : engine.FindObjectsOfType<Camera>())
       if (c->isActiveAndEnabled() && c->targetTexture.empty()) screenCameras.push_back(c);
     std::stable_sort(screenCameras.begin(), screenCameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    auto fullScreen = [](const Camera* c) { return c->rectX <= 0 && c->rectY <= 0 && c->rectW >= 1 && c->rectH >= 1; };
+    for (size_t i = screenCameras.size(); i-- > 1;)
+      if (fullScreen(screenCameras[i])) {
+        screenCameras.erase(screenCameras.begin(), screenCameras.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    const Camera* lookCamera = screenCameras.empty() ? nullptr : screenCameras.back();
+    SceneLook look = SceneLook::For(engine, lookCamera ? lookCamera->backgroundColor : Color::Black(),
+                                    lookCamera ? lookCamera->farClipPlane : 1000.f);
+    SceneCollector::Collect(engine, m.renderer.catalog(), look, items, lights);
     for (Camera* c : screenCameras) {
       float vx = std::clamp(c->rectX, 0.f, 1.f), vy = std::clamp(c->rectY, 0.f, 1.f);
       float vw = std::clamp(c->rectW, 0.f, 1.f - vx), vh = std::clamp(c->rectH, 0.f, 1.f - vy);
@@ -436,7 +466,8 @@ int WindowApp::Run(GameRuntime& runtime) {
       Vector2 size{vw * box.width, vh * box.height};
       int r[4];
       toGl(topLeft, size, r);
-      m.renderer.Draw(items, SceneCollector::Setup(*c, size.x / std::max(1.f, size.y)), r[0], r[1], r[2], r[3]);
+      m.renderer.Draw(items, lights, look, SceneCollector::Setup(*c, size.x / std::max(1.f, size.y)), r[0], r[1], r[2],
+                      r[3], !c->orthographic);
     }
     // Cameras drawing into a render texture show wherever an image names that texture.
     std::set<std::string> renderTextures;
@@ -449,7 +480,8 @@ int WindowApp::Run(GameRuntime& runtime) {
         Vector2 a = box.ToWindow({n.rect.x0, n.rect.y1}), b = box.ToWindow({n.rect.x1, n.rect.y0});
         int r[4];
         toGl(a, {b.x - a.x, b.y - a.y}, r);
-        m.renderer.Draw(items, SceneCollector::Setup(*c, (b.x - a.x) / std::max(1.f, b.y - a.y)), r[0], r[1], r[2], r[3]);
+        m.renderer.Draw(items, lights, look, SceneCollector::Setup(*c, (b.x - a.x) / std::max(1.f, b.y - a.y)), r[0],
+                        r[1], r[2], r[3], !c->orthographic);
       }
     }
     glViewport(0, 0, dw, dh);

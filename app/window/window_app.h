@@ -18,6 +18,7 @@ struct WindowOptions {
   std::string screenshot;  // PNG of the last frame, written when `frames` is reached
   std::vector<std::string> exec;  // console lines run once the first scene is up
   bool vsync = true;
+  int multisample = 4;  // samples per pixel asked of the display (0: none)
 };
 
 struct WindowStats {
