@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/trelvona-content/car_models.h"
 #include "app/trelvona-content/content_generator.h"
 
 namespace trelvona {
@@ -115,6 +116,28 @@ float WheelRadius(const CarSpec& c) { return c.height > 1.6f ? 0.4f : 0.34f; }
 // The height of the body's centre above the ground.
 float ChassisHeight(const CarSpec& c) { return WheelRadius(c) + c.height * 0.3f; }
 
+float CockpitHeight(const CarSpec& c) { return WheelRadius(c) + c.height * 0.55f; }
+constexpr float kCockpitZ = 0.2f;
+
+// The car's model under models/, and the mesh name of one of its parts.
+std::string ModelFile(const CarSpec& c) { return std::string("cars/") + c.name + ".glb"; }
+std::string Part(const CarSpec& c, const std::string& part) { return ModelFile(c) + "#" + part; }
+
+CarModelSpec ModelSpec(const CarSpec& c) {
+  CarModelSpec m;
+  m.name = c.name;
+  m.bodyClass = BodyClassFor(c.type);
+  m.length = c.length, m.width = c.width, m.height = c.height;
+  m.wheelRadius = WheelRadius(c);
+  m.wheelX = c.width / 2 - 0.15f;
+  m.wheelZ = c.length / 2 - 0.8f;
+  m.chassisHeight = ChassisHeight(c);
+  m.cockpitHeight = CockpitHeight(c);
+  m.cockpitZ = kCockpitZ;
+  m.spoilers = c.spoilers;
+  return m;
+}
+
 // Where a car is used: shown in the garage, parked in a city's `Cars` container, or
 // instantiated by its car name as a networked car of an online room.
 enum class CarUse { Garage, City, Online };
@@ -150,16 +173,15 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
   for (int i = 0; i < 4; ++i) {
     wheels.push_back({{"name", wheelNames[i]},
                       {"position", Vec(wheelXs[i], radius, wheelZs[i])},
-                      {"components", json::array({Renderer("wheel", Vec(0.25f, radius * 2, radius * 2), RimMaterial(c))})}});
+                      {"components", json::array({Renderer(Part(c, wheelNames[i]), Vec(1, 1, 1), RimMaterial(c))})}});
     wheelPaths.push_back(path + "/Wheels/" + wheelNames[i]);
   }
   json spoilerList = json::array();
   for (int i = 1; i <= c.spoilers; ++i) {
-    float wing = 0.9f + 0.15f * static_cast<float>(i);
     spoilerList.push_back({{"name", "Spoiler" + std::to_string(i)},
                            {"active", false},
                            {"position", Vec(0, radius + c.height * 0.6f + 0.08f * static_cast<float>(i), -halfLength + 0.3f)},
-                           {"components", json::array({Renderer("box", Vec(c.width * wing * 0.8f, 0.06f, 0.35f), PaintMaterial(c))})}});
+                           {"components", json::array({Renderer(Part(c, "Spoiler" + std::to_string(i)), Vec(1, 1, 1), PaintMaterial(c))})}});
   }
 
   json info = {{"type", "CarInfo"},
@@ -201,13 +223,13 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
                       {"position", Vec(0, 0.05f, 0)},
                       {"components", json::array({Renderer("plane", Vec(c.width * 0.9f, 1, c.length * 0.9f), NeonMaterial(c))})}});
   children.push_back({{"name", "Body"},
-                      {"components", json::array({Renderer("box", description["chassisSize"], PaintMaterial(c))})},
+                      {"components", json::array({Renderer(Part(c, "Body"), Vec(1, 1, 1), PaintMaterial(c))})},
                       {"position", description["chassisCenter"]}});
   children.push_back({{"name", "Wheels"}, {"children", wheels}});
   if (c.spoilers > 0) children.push_back({{"name", "Spoilers"}, {"children", spoilerList}});
   children.push_back({{"name", "Cockpit"},
-                      {"position", Vec(0, radius + c.height * 0.55f, 0.2f)},
-                      {"components", json::array({Renderer("box", Vec(c.width * 0.8f, 0.3f, 1.2f), "CarCockpit")})}});
+                      {"position", Vec(0, CockpitHeight(c), kCockpitZ)},
+                      {"components", json::array({Renderer(Part(c, "Cockpit"), Vec(1, 1, 1), "CarCockpit")})}});
   if (use == CarUse::City)
     children.push_back({{"name", "ParkingDetector"},
                         {"tag", "ParkingDetector"},
@@ -699,6 +721,8 @@ const char* kCityFile = "generated/cars/city_cars.json";
 const char* kOnlineFile = "generated/cars/online_cars.json";
 
 std::string Generate(const ContentContext& ctx) {
+  for (auto& c : kCars)
+    if (auto err = WriteCarModel(ModelSpec(c), ctx.contentDir / "models" / ModelFile(c)); !err.empty()) return err;
   json garage = {{"materials", Materials(true)}, {"objects", json::array({CarsRoot(false), GarageControllerObject(), GarageCanvas()})}};
   if (auto err = WriteIfChanged(ctx.contentDir / kGarageFile, Dump(garage)); !err.empty()) return err;
   json city = {{"materials", Materials(false)}, {"objects", json::array({CarsRoot(true)})}};
@@ -760,6 +784,11 @@ std::vector<std::string> Check(const ContentContext& ctx) {
       if (list[i].value("name", "") != kCars[i].name)
         fail(file, "/Cars/[" + std::to_string(i) + "]: named \"" + list[i].value("name", "") + "\", expected \"" + kCars[i].name + "\"");
   }
+
+  std::error_code ec;
+  for (auto& c : kCars)
+    if (!std::filesystem::exists(ctx.contentDir / "models" / ModelFile(c), ec))
+      fail("models/" + ModelFile(c), "missing; run trelvona-content generate");
 
   // Online rooms instantiate a car by its car name and a marker named "Player".
   nlohmann::json online;

@@ -81,6 +81,8 @@ struct Walker {
       item.model = model;
       if (section.material == "Paint") {
         WearMaterial(r.material(), item);
+        // A plain paint keeps the part's own pattern (a rim's spokes).
+        if (item.texture.empty()) item.texture = section.texture;
       } else {
         item.color = section.color;
         item.emission = section.emission;

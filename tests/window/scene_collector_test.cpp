@@ -1,16 +1,39 @@
 // What the 3D view draws, and that the camera maps the world the right way round.
 #include <gtest/gtest.h>
 
-#include "app/window/mat4.h"
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "app/window/mesh_catalog.h"
 #include "app/window/scene_collector.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/collider.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/light.h"
 #include "platform/engine/material.h"
 #include "platform/engine/renderer.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 using namespace trelvona;
+
+namespace {
+
+struct Collected {
+  std::vector<DrawItem> items;
+  std::vector<LightItem> lights;
+};
+
+Collected Collect(Engine& engine, MeshCatalog& catalog, const SceneLook& look = {}) {
+  Collected c;
+  SceneCollector::Collect(engine, catalog, look, c.items, c.lights);
+  return c;
+}
+
+glm::vec3 Project(const glm::mat4& m, glm::vec3 p) {
+  glm::vec4 c = m * glm::vec4(p, 1);
+  return glm::vec3(c) / c.w;
+}
+
+}  // namespace
 
 TEST(SceneCollector, RenderersCarryPoseScaleAndMaterialLook) {
   Engine engine;
@@ -25,20 +48,20 @@ TEST(SceneCollector, RenderersCarryPoseScaleAndMaterialLook) {
   m->SetFloat("_Glossiness", 0.8f);
   m->SetColor("_EmissionColor", Color::FromBytes(255, 255, 0));
   r->materials = {m};
-  std::vector<DrawItem> items;
-  SceneCollector::Collect(engine, items);
+  MeshCatalog catalog;
+  auto items = Collect(engine, catalog).items;
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].shape, MeshShape::Sphere);
-  EXPECT_FLOAT_EQ(items[0].model.at(0, 3), 1);
-  EXPECT_FLOAT_EQ(items[0].model.at(2, 3), 3);
-  EXPECT_FLOAT_EQ(items[0].model.at(1, 1), 6);  // object scale × mesh scale
+  EXPECT_EQ(catalog.mesh(items[0].mesh).name, "sphere");
+  EXPECT_FLOAT_EQ(items[0].model[3][0], 1);
+  EXPECT_FLOAT_EQ(items[0].model[3][2], 3);
+  EXPECT_FLOAT_EQ(items[0].model[1][1], 6);  // object scale × mesh scale
+  EXPECT_FLOAT_EQ(items[0].radius, 6 * 0.5f);  // the sphere that holds it, for culling
   EXPECT_TRUE(items[0].color.SameBytes(Color::FromBytes(200, 100, 50)));
   EXPECT_FLOAT_EQ(items[0].gloss, 0.8f);
   // Emission only glows with its keyword on.
   EXPECT_EQ(items[0].emission.r, 0);
   m->EnableKeyword("_EMISSION");
-  SceneCollector::Collect(engine, items);
-  EXPECT_EQ(items[0].emission.g, 1);
+  EXPECT_EQ(Collect(engine, catalog).items[0].emission.g, 1);
 }
 
 TEST(SceneCollector, InactiveObjectsUnknownMeshesAndBareColliders) {
@@ -48,10 +71,10 @@ TEST(SceneCollector, InactiveObjectsUnknownMeshesAndBareColliders) {
   hidden->SetActive(false);
   engine.CreateObject("Wall")->AddComponent<BoxCollider>();
   engine.CreateObject("Odd")->AddComponent<Renderer>()->mesh = "teapot";
-  std::vector<DrawItem> items;
-  SceneCollector::Collect(engine, items);
+  MeshCatalog catalog;
+  auto items = Collect(engine, catalog).items;
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].shape, MeshShape::Box);
+  EXPECT_EQ(catalog.mesh(items[0].mesh).name, "box");
 }
 
 TEST(SceneCollector, CarsWithoutModelsGetABodyAndFourWheels) {
@@ -64,13 +87,13 @@ TEST(SceneCollector, CarsWithoutModelsGetABodyAndFourWheels) {
   auto* body = engine.CreateObject("Body", modelled);
   body->AddComponent<Renderer>();
   body->SetActive(false);  // a hidden exterior still means the car has its own models
-  std::vector<DrawItem> items;
-  SceneCollector::Collect(engine, items);
+  MeshCatalog catalog;
+  auto items = Collect(engine, catalog).items;
   ASSERT_EQ(items.size(), 5u);
-  EXPECT_EQ(items[0].shape, MeshShape::Box);
-  EXPECT_FLOAT_EQ(items[0].model.at(0, 3), 10);
-  EXPECT_FLOAT_EQ(items[0].model.at(1, 3), CarDescription{}.chassisCenter.y);
-  for (int i = 1; i < 5; ++i) EXPECT_EQ(items[static_cast<size_t>(i)].shape, MeshShape::Wheel);
+  EXPECT_EQ(catalog.mesh(items[0].mesh).name, "box");
+  EXPECT_FLOAT_EQ(items[0].model[3][0], 10);
+  EXPECT_FLOAT_EQ(items[0].model[3][1], CarDescription{}.chassisCenter.y);
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(catalog.mesh(items[static_cast<size_t>(i)].mesh).name, "wheel");
 }
 
 TEST(CameraSetup, RightIsRightUpIsUpAndAheadIsVisible) {
@@ -79,28 +102,83 @@ TEST(CameraSetup, RightIsRightUpIsUpAndAheadIsVisible) {
   o->transform().set_position({0, 0, -10});
   auto* cam = o->AddComponent<Camera>();
   CameraSetup s = SceneCollector::Setup(*cam, 16.f / 9.f);
-  Mat4 vp = s.projection * s.view;
-  Vector3 ahead = vp.TransformPoint({0, 0, 0});
+  glm::mat4 vp = s.projection * s.view;
+  glm::vec3 ahead = Project(vp, {0, 0, 0});
   EXPECT_NEAR(ahead.x, 0, 1e-5);
   EXPECT_GT(ahead.z, -1);
   EXPECT_LT(ahead.z, 1);
-  EXPECT_GT(vp.TransformPoint({1, 0, 0}).x, 0);  // the world's +x shows on the right
-  EXPECT_GT(vp.TransformPoint({0, 1, 0}).y, 0);
+  EXPECT_GT(Project(vp, {1, 0, 0}).x, 0);  // the world's +x shows on the right
+  EXPECT_GT(Project(vp, {0, 1, 0}).y, 0);
   // Turned 90° to the right the camera faces +x, and +z (its left) shows on the left.
   o->transform().set_position({0, 0, 0});
   o->transform().set_eulerAngles({0, 90, 0});
   vp = SceneCollector::Setup(*cam, 1).projection * SceneCollector::Setup(*cam, 1).view;
-  EXPECT_NEAR(vp.TransformPoint({10, 0, 0}).x, 0, 1e-4);
-  EXPECT_LT(vp.TransformPoint({10, 0, 2}).x, 0);
+  EXPECT_NEAR(Project(vp, {10, 0, 0}).x, 0, 1e-4);
+  EXPECT_LT(Project(vp, {10, 0, 2}).x, 0);
   // Behind the camera is outside the depth range.
-  Vector3 behind = vp.TransformPoint({-10, 0, 0});
+  glm::vec3 behind = Project(vp, {-10, 0, 0});
   EXPECT_FALSE(behind.z > -1 && behind.z < 1);
 }
 
-TEST(Mat4, NormalMatrixUndoesNonUniformScale) {
-  Mat4 m = Mat4::Pose({0, 0, 0}, Quaternion::Identity(), {4, 1, 1});
-  float n[9];
-  m.NormalMatrix(n);
-  EXPECT_FLOAT_EQ(n[0], 0.25f);
-  EXPECT_FLOAT_EQ(n[4], 1);
+// Back faces are culled, so every triangle of every shape must wind around its outward
+// normal, or a side of it vanishes.
+TEST(MeshBuilder, EveryShapeWindsAroundItsOutwardNormals) {
+  for (MeshShape shape : {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane, MeshShape::Wheel}) {
+    MeshData d = MeshBuilder::Build(shape);
+    const size_t stride = MeshBuilder::kFloatsPerVertex;
+    ASSERT_EQ(d.vertices.size() % (3 * stride), 0u);
+    int wrong = 0;
+    for (size_t t = 0; t < d.vertices.size(); t += 3 * stride) {
+      auto at = [&](size_t corner) {
+        const float* p = &d.vertices[t + corner * stride];
+        return std::make_pair(Vector3{p[0], p[1], p[2]}, Vector3{p[3], p[4], p[5]});
+      };
+      auto [a, na] = at(0);
+      auto [b, nb] = at(1);
+      auto [c, nc] = at(2);
+      Vector3 facing = Vector3::Cross(b - a, c - a);
+      if (facing.Magnitude() > 1e-6f && Vector3::Dot(facing, na + nb + nc) <= 0) ++wrong;
+      // Outward: the normal points away from the shape's centre.
+      if (Vector3::Dot(na, a - d.center) < -1e-4f) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << static_cast<int>(shape);
+    EXPECT_GT(d.radius, 0.49f);
+  }
+}
+
+TEST(SceneLook, ADimDirectionalLightMakesTheNightAndCarsLightTheirWay) {
+  Engine engine;
+  auto* moon = engine.CreateObject("Moon");
+  moon->transform().set_eulerAngles({60, 0, 0});
+  auto* light = moon->AddComponent<Light>();
+  light->lightType = "directional";
+  light->intensity = 1;
+  auto* car = engine.CreateObject("Car");
+  car->AddComponent<VehicleController>()->enabled();
+  auto* lamp = engine.CreateObject("Lamp");
+  lamp->transform().set_position({5, 6, 0});
+  lamp->AddComponent<Light>()->range = 12;
+  MeshCatalog catalog;
+
+  SceneLook day = SceneLook::For(engine, Color::FromBytes(60, 120, 200), 250);
+  EXPECT_FALSE(day.night);
+  EXPECT_GT(day.sunDirection.y, 0.8f);  // the light shines down, so the sun is up
+  // The far plane is lost in the fog: under a twentieth of its colour gets through.
+  EXPECT_LT(std::exp(-std::pow(250 * day.fogDensity, 2.f)), 0.08f);
+  auto lit = Collect(engine, catalog, day);
+  ASSERT_EQ(lit.lights.size(), 1u);  // the street lamp; the sun lights everything anyway
+  EXPECT_FLOAT_EQ(lit.lights[0].range, 12);
+
+  light->intensity = 0.1f;
+  SceneLook night = SceneLook::For(engine, Color::FromBytes(28, 42, 80), 250);
+  ASSERT_TRUE(night.night);
+  lit = Collect(engine, catalog, night);
+  // The lamp, the car's head lights shining ahead and its tail light behind.
+  ASSERT_EQ(lit.lights.size(), 3u);
+  const LightItem& head = lit.lights[0];
+  EXPECT_GT(head.spotCos, 0.5f);
+  EXPECT_GT(head.direction.z, 0.9f);
+  EXPECT_GT(head.position.z, 0);
+  EXPECT_LT(lit.lights[1].position.z, 0);
+  EXPECT_GT(lit.lights[1].color.r, lit.lights[1].color.g * 5);
 }
