@@ -720,10 +720,41 @@ const char* kGarageFile = "generated/cars/garage.json";
 const char* kCityFile = "generated/cars/city_cars.json";
 const char* kOnlineFile = "generated/cars/online_cars.json";
 
+// The showroom the garage's cars stand in: a polished floor, a backdrop, lamps above, and
+// the turntable that carries the cars round.
+json Showroom() {
+  auto lamp = [](const std::string& name, json at, const char* colour, float intensity, float range) {
+    return json{{"name", name},
+                {"position", std::move(at)},
+                {"components", json::array({{{"type", "Light"}, {"color", colour}, {"intensity", intensity}, {"range", range}}})}};
+  };
+  json floor = {{"name", "Floor"},
+                {"position", Vec(0, -0.11f, 0)},
+                {"components", json::array({Renderer("box", Vec(80, 0.2f, 80), "ShowroomFloor")})}};
+  json backdrop = {{"name", "Backdrop"},
+                   {"position", Vec(0, 6, 14)},
+                   {"components", json::array({Renderer("box", Vec(60, 14, 0.5f), "ShowroomWall")})}};
+  json turntable = {{"name", "Turntable"},
+                    {"position", Vec(0, -0.02f, 0)},
+                    {"components", json::array({Renderer("cylinder", Vec(6.4f, 0.02f, 6.4f), "ShowroomTurntable"),
+                                                {{"type", "Turntable"}, {"load", "/Cars"}, {"speed", 10}}})}};
+  json lamps = json::array({lamp("KeyLight", Vec(-4, 5, -3), "#FFF2E0", 2.2f, 14), lamp("FillLight", Vec(5, 4, -2), "#DDE8FF", 1.2f, 12),
+                            lamp("RimLight", Vec(0, 5, 5), "#FFFFFF", 1.6f, 12)});
+  return {{"name", "Showroom"}, {"children", json::array({floor, backdrop, turntable, {{"name", "Lamps"}, {"children", lamps}}})}};
+}
+
+json ShowroomMaterials() {
+  return json::array({{{"name", "ShowroomFloor"}, {"colors", {{"_Color", "#3A3F48"}}}, {"floats", {{"_Glossiness", 0.7f}}}},
+                      {{"name", "ShowroomWall"}, {"colors", {{"_Color", "#505866"}}}},
+                      {{"name", "ShowroomTurntable"}, {"colors", {{"_Color", "#7C828C"}}}, {"floats", {{"_Glossiness", 0.5f}}}}});
+}
+
 std::string Generate(const ContentContext& ctx) {
   for (auto& c : kCars)
     if (auto err = WriteCarModel(ModelSpec(c), ctx.contentDir / "models" / ModelFile(c)); !err.empty()) return err;
-  json garage = {{"materials", Materials(true)}, {"objects", json::array({CarsRoot(false), GarageControllerObject(), GarageCanvas()})}};
+  json materials = Materials(true);
+  for (auto& m : ShowroomMaterials()) materials.push_back(m);
+  json garage = {{"materials", materials}, {"objects", json::array({Showroom(), CarsRoot(false), GarageControllerObject(), GarageCanvas()})}};
   if (auto err = WriteIfChanged(ctx.contentDir / kGarageFile, Dump(garage)); !err.empty()) return err;
   json city = {{"materials", Materials(false)}, {"objects", json::array({CarsRoot(true)})}};
   if (auto err = WriteIfChanged(ctx.contentDir / kCityFile, Dump(city)); !err.empty()) return err;

@@ -132,15 +132,15 @@ struct Walker {
     head.position = glm::vec3(world * glm::vec4(0, lampHeight, front + 0.1f, 1));
     head.direction = glm::normalize(forward - up * 0.12f);
     head.color = Color{1, 0.95f, 0.82f, 1};
-    head.intensity = 5;
-    head.range = 45;
+    head.intensity = 12;
+    head.range = 50;
     head.spotCos = std::cos(glm::radians(28.f));
     lights.push_back(head);
     LightItem tail;
-    tail.position = glm::vec3(world * glm::vec4(0, lampHeight, rear - 0.3f, 1));
+    tail.position = glm::vec3(world * glm::vec4(0, lampHeight * 0.6f, rear - 0.6f, 1));
     tail.color = Color{1, 0.05f, 0.03f, 1};
-    tail.intensity = car.enabled() && car.inputs().brake > 0.05f ? 1.6f : 0.4f;
-    tail.range = 5;
+    tail.intensity = car.enabled() && car.inputs().brake > 0.05f ? 1.2f : 0.3f;
+    tail.range = 3.5f;
     lights.push_back(tail);
     const GameObject* neon = o.FindChild("Neon");
     const Renderer* r = neon && neon->activeSelf() ? neon->GetComponent<Renderer>() : nullptr;
@@ -225,7 +225,7 @@ SceneLook SceneLook::For(Engine& engine, const Color& background, float farPlane
   if (look.night) {
     look.zenith = Mix(background, Color::Black(), 0.45f);
     look.horizon = Mix(background, Color{0.2f, 0.17f, 0.26f, 1}, 0.45f);
-    look.groundAmbient = Color{0.05f, 0.05f, 0.07f, 1};
+    look.groundAmbient = Color{0.08f, 0.08f, 0.1f, 1};
   } else {
     look.zenith = Mix(background, Color{0.16f, 0.36f, 0.72f, 1}, 0.4f);
     look.horizon = Mix(background, Color::White(), 0.45f);

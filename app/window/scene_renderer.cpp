@@ -470,7 +470,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glUniform3fv(u_.sunDir, 1, glm::value_ptr(look.sunDirection));
   glm::vec3 sunColor = Linear(look.sunColor) * look.sunIntensity * (perspective ? 1.f : 0.8f);
   glUniform3fv(u_.sunColor, 1, glm::value_ptr(sunColor));
-  glm::vec3 sky = Linear(look.zenith) * 0.55f + glm::vec3(look.night ? 0.005f : 0.08f);
+  glm::vec3 sky = Linear(look.zenith) * 0.55f + glm::vec3(look.night ? 0.012f : 0.08f);
   glUniform3fv(u_.skyAmbient, 1, glm::value_ptr(sky));
   glm::vec3 ground = Linear(look.groundAmbient);
   glUniform3fv(u_.groundAmbient, 1, glm::value_ptr(ground));
