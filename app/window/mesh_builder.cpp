@@ -86,6 +86,18 @@ void Column(Sink& s, int axis, float half, int segments) {
   }
 }
 
+// A flat map arrow in the x-y plane facing −z, pointing −y: lying under a map marker turned
+// as the game turns them, it faces the overhead camera and points the way the car goes.
+void Arrow(Sink& s) {
+  Vector3 n{0, 0, -1}, tip{0, -0.5f, 0}, left{-0.4f, 0.5f, 0}, notch{0, 0.2f, 0}, right{0.4f, 0.5f, 0};
+  for (auto [b, c] : {std::make_pair(left, notch), std::make_pair(notch, right)}) {
+    bool flip = Vector3::Dot(Vector3::Cross(b - tip, c - tip), n) < 0;
+    s.Vertex(tip, n, 0.5f, 0);
+    if (flip) s.Vertex(c, n, 1, 1), s.Vertex(b, n, 0, 1);
+    else s.Vertex(b, n, 0, 1), s.Vertex(c, n, 1, 1);
+  }
+}
+
 void Plane(Sink& s) {
   s.Quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {0, 1, 0});
 }
@@ -114,6 +126,7 @@ MeshShape MeshBuilder::ShapeFor(const std::string& meshName) {
   if (meshName == "cylinder") return MeshShape::Cylinder;
   if (meshName == "plane") return MeshShape::Plane;
   if (meshName == "wheel") return MeshShape::Wheel;
+  if (meshName == "arrow") return MeshShape::Arrow;
   return MeshShape::Box;
 }
 
@@ -126,6 +139,7 @@ MeshData MeshBuilder::Build(MeshShape shape) {
     case MeshShape::Cylinder: Column(s, 1, 1.f, 24); break;
     case MeshShape::Plane: Plane(s); break;
     case MeshShape::Wheel: Column(s, 0, 0.5f, 20); break;
+    case MeshShape::Arrow: Arrow(s); break;
   }
   d.Bound();
   return d;

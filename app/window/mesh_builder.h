@@ -4,7 +4,7 @@
 // Every shape is one unit across, centred on its origin, so a renderer's meshScale is its
 // size in metres: box 1×1×1, sphere diameter 1, cylinder diameter 1 and height 2 along y
 // (a capsule-free column), plane 1×1 facing +y, wheel diameter 1 and width 1 along x (its
-// axle).
+// axle), arrow 1 long in the x-y plane, facing −z and pointing −y (a map marker's).
 #include <string>
 #include <vector>
 
@@ -12,7 +12,7 @@
 
 namespace trelvona {
 
-enum class MeshShape { Box, Sphere, Cylinder, Plane, Wheel };
+enum class MeshShape { Box, Sphere, Cylinder, Plane, Wheel, Arrow };
 
 // A triangle list and the sphere that holds it, in the mesh's own frame.
 struct MeshData {

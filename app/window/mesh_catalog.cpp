@@ -10,7 +10,7 @@ namespace trelvona {
 
 namespace {
 
-const char* kShapeNames[] = {"box", "sphere", "cylinder", "plane", "wheel"};
+const char* kShapeNames[] = {"box", "sphere", "cylinder", "plane", "wheel", "arrow"};
 
 // Linear glTF factors back to the sRGB scene materials use.
 float ToSrgb(double linear) { return static_cast<float>(std::pow(std::max(0.0, linear), 1 / 2.2)); }

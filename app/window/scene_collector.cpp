@@ -90,6 +90,7 @@ struct Walker {
         item.texture = section.texture;
         LightLamp(section, car, item);
       }
+      item.mapOnly = r.gameObject()->CompareTag("MapMarker");
       Bound(item);
       items.push_back(std::move(item));
     }
@@ -255,6 +256,7 @@ CameraSetup SceneCollector::Setup(const Camera& camera, float aspect) {
   const Transform& t = camera.gameObject()->transform();
   Vector3 eye = t.position();
   Quaternion rot = t.rotation();
+  if (camera.orthographic && (rot * Vector3::Forward()).y < -0.95f) rot = Quaternion::Euler(90, 0, 0);
   s.eye = V(eye);
   // The engine looks down its +z; GL's eye space looks down −z, so z is flipped after the
   // inverse of the camera's pose.

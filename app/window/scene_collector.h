@@ -31,6 +31,7 @@ struct DrawItem {
   float worldTile = 0;
   glm::vec3 center{0.f};  // the world sphere that holds it, for culling and lights
   float radius = 0;
+  bool mapOnly = false;   // tagged "MapMarker": drawn by overhead map cameras only
   bool transparent() const { return color.a < 0.999f; }
 };
 
@@ -66,6 +67,8 @@ class SceneCollector {
  public:
   static void Collect(Engine& engine, MeshCatalog& catalog, const SceneLook& look, std::vector<DrawItem>& items,
                       std::vector<LightItem>& lights);
+  // An overhead orthographic camera (a map) is turned north-up whatever its roll, so the
+  // streets stay put and the player's arrow turns.
   static CameraSetup Setup(const Camera& camera, float aspect);
   // World placement of a pose: translation × rotation × scale.
   static glm::mat4 Pose(const Vector3& position, const Quaternion& rotation, const Vector3& scale);

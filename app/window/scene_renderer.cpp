@@ -64,17 +64,12 @@ out vec4 frag;
 
 float Hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
 
-float Shadow(vec3 n) {
+float Shadow() {
   if (uShadows == 0) return 1.0;
   vec3 p = vSun.xyz / vSun.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float texel = 1.0 / float(textureSize(uShadowMap, 0).x);
-  float lit = 0.0;
-  for (int i = 0; i < 4; ++i) {
-    vec2 o = vec2((i & 1) == 0 ? -0.5 : 0.5, i < 2 ? -0.5 : 0.5) * texel * 1.5;
-    lit += texture(uShadowMap, vec3(p.xy + o, p.z));
-  }
-  return lit * 0.25;
+  // The comparison filters the four nearest texels: soft enough edges for one lookup.
+  return texture(uShadowMap, p);
 }
 
 void main() {
@@ -88,7 +83,7 @@ void main() {
   vec3 albedo = uColor.rgb * tex.rgb;
   vec3 v = normalize(uEye - vWorld);
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * albedo;
-  float sun = max(dot(n, uSunDir), 0.0) * Shadow(n);
+  float sun = max(dot(n, uSunDir), 0.0) * Shadow();
   float spec = uGloss * pow(max(dot(n, normalize(uSunDir + v)), 0.0), 8.0 + 120.0 * uGloss);
   vec3 lit = ambient + uSunColor * (albedo * sun + vec3(0.4 * spec * sun));
   for (int i = 0; i < uLightCount; ++i) {
@@ -347,9 +342,13 @@ void SceneRenderer::DrawShadows(const std::vector<const DrawItem*>& casters, con
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// Drawn after the opaque items at the far plane, so it shades only the pixels they left.
 void SceneRenderer::DrawSky(const SceneLook& look, const glm::mat4& viewProj) {
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
   glUseProgram(sky_.id);
   glm::mat4 inverse = glm::inverse(viewProj);
   glUniformMatrix4fv(sky_.At("uInverseViewProj"), 1, GL_FALSE, glm::value_ptr(inverse));
@@ -362,7 +361,6 @@ void SceneRenderer::DrawSky(const SceneLook& look, const glm::mat4& viewProj) {
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
 }
 
 void SceneRenderer::DrawItems(const std::vector<const DrawItem*>& order, const std::vector<LightItem>& lights,
@@ -433,6 +431,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   auto planes = FrustumPlanes(viewProj);
   std::vector<const DrawItem*> opaque, clear;
   for (const DrawItem& i : items) {
+    if (i.mapOnly && perspective) continue;
     if (!InView(planes, i)) {
       ++stats_.culled;
       continue;
@@ -448,7 +447,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
     auto sunPlanes = FrustumPlanes(sunViewProj);
     std::vector<const DrawItem*> casters;
     for (const DrawItem& i : items)
-      if (!i.transparent() && InView(sunPlanes, i)) casters.push_back(&i);
+      if (!i.transparent() && !i.mapOnly && InView(sunPlanes, i)) casters.push_back(&i);
     stats_.shadowCasters = static_cast<int>(casters.size());
     DrawShadows(casters, sunViewProj);
   }
@@ -459,7 +458,6 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glm::vec3 bg = Linear(camera.background);
   glClearColor(std::pow(bg.r, 1 / 2.2f), std::pow(bg.g, 1 / 2.2f), std::pow(bg.b, 1 / 2.2f), 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (perspective) DrawSky(look, viewProj);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
 
@@ -493,6 +491,10 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
   DrawItems(opaque, lights, look.night);
+  if (perspective) {
+    DrawSky(look, viewProj);
+    glUseProgram(scene_.id);
+  }
   // See-through last, far to near, both faces, over what is behind them.
   std::sort(clear.begin(), clear.end(), [&](const DrawItem* a, const DrawItem* b) {
     return glm::length(a->center - camera.eye) > glm::length(b->center - camera.eye);

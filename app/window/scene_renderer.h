@@ -23,7 +23,7 @@ struct DrawStats {
 class SceneRenderer {
  public:
   static constexpr int kLightsPerDraw = 8;
-  static constexpr int kShadowSize = 2048;
+  static constexpr int kShadowSize = 1024;
   static constexpr float kShadowDistance = 70;  // metres of the view that cast shadows
 
   SceneRenderer() = default;

@@ -48,6 +48,20 @@ float Axis(SDL_GameController* c, SDL_GameControllerAxis a) {
   return static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.f;
 }
 
+// An opaque picture over the whole canvas (the menu's background) hides every camera's
+// view, so the 3D scene under it is not drawn at all.
+bool SceneHidden(const std::vector<WidgetNode>& layout) {
+  for (auto& n : layout) {
+    auto* img = n.object->GetComponent<Image>();
+    if (!img || !img->enabled() || img->color.a < 1 || n.alpha < 1) continue;
+    const CanvasRect& r = n.rect;
+    if (r.x0 <= 0 && r.y0 <= 0 && r.x1 >= CanvasLayout::kWidth && r.y1 >= CanvasLayout::kHeight &&
+        n.clip.x0 <= 0 && n.clip.y0 <= 0 && n.clip.x1 >= CanvasLayout::kWidth && n.clip.y1 >= CanvasLayout::kHeight)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct WindowApp::Impl {
@@ -142,29 +156,43 @@ bool WindowApp::Open(std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  // Multisampled where the display offers it; a plain window otherwise.
-  for (int samples : {options_.multisample, 0}) {
-    if (samples < 0) continue;
+  // Multisampled where the display offers it and draws it in hardware: a software
+  // rasteriser pays for every sample, so there the window is opened again without.
+  auto open = [&](int samples) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, std::max(0, samples));
     m.window = SDL_CreateWindow("Trelvona", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
                                 options_.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!m.window) continue;
-    m.gl = SDL_GL_CreateContext(m.window);
-    if (m.gl) break;
-    SDL_DestroyWindow(m.window);
-    m.window = nullptr;
-    if (samples == 0) break;
+    if (m.window) m.gl = SDL_GL_CreateContext(m.window);
+    return m.window && m.gl;
+  };
+  auto close = [&] {
+    if (m.gl) SDL_GL_DeleteContext(m.gl);
+    if (m.window) SDL_DestroyWindow(m.window);
+    m.gl = nullptr, m.window = nullptr;
+  };
+  bool opened = options_.multisample > 0 && open(options_.multisample);
+  if (opened) {
+    SDL_GL_MakeCurrent(m.window, m.gl);
+    std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos) {
+      close();
+      opened = false;
+    }
   }
-  if (!m.window) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return false;
-  }
-  if (!m.gl) {
-    error = std::string("cannot get OpenGL 3.3: ") + SDL_GetError();
-    return false;
+  if (!opened) {
+    close();
+    if (!open(0)) {
+      error = m.window ? std::string("cannot get OpenGL 3.3: ") + SDL_GetError()
+                       : std::string("cannot open a window: ") + SDL_GetError();
+      return false;
+    }
   }
   SDL_GL_MakeCurrent(m.window, m.gl);
+  int samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  std::printf("trelvona: drawing with %s, %d samples a pixel\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+              samples);
   SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
 
   IMGUI_CHECKVERSION();
@@ -420,8 +448,13 @@ int WindowApp::Run(GameRuntime& runtime) {
         std::printf("> %s\n%s\n", e->line.c_str(), e->result.c_str());
         // Each result shows as soon as its line has run, for whoever watches a long list.
         std::fflush(stdout);
-        if (e->failed) status = 1;
+        if (e->failed) {
+          status = 1;
+          stats_.execFailed = true;
+          if (options_.stopOnFailure) break;
+        }
       }
+      if (stats_.execFailed && options_.stopOnFailure) break;
       execDone = true;
       // The lines ran their own frames; the next frame's time starts now.
       statsStart = last = SDL_GetPerformanceCounter();
@@ -456,6 +489,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     const Camera* lookCamera = screenCameras.empty() ? nullptr : screenCameras.back();
     SceneLook look = SceneLook::For(engine, lookCamera ? lookCamera->backgroundColor : Color::Black(),
                                     lookCamera ? lookCamera->farClipPlane : 1000.f);
+    if (SceneHidden(layout)) screenCameras.clear();
     SceneCollector::Collect(engine, m.renderer.catalog(), look, items, lights);
     for (Camera* c : screenCameras) {
       float vx = std::clamp(c->rectX, 0.f, 1.f), vy = std::clamp(c->rectY, 0.f, 1.f);
@@ -529,6 +563,9 @@ int WindowApp::Run(GameRuntime& runtime) {
       }
     }
     SDL_GL_SwapWindow(m.window);
+    if (execDone)
+      stats_.frameMs.push_back(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) * 1000.0 /
+                               static_cast<double>(frequency));
     if (lastFrame) running = false;
 
     int fps = engine.application().targetFrameRate;

@@ -19,12 +19,15 @@ struct WindowOptions {
   std::vector<std::string> exec;  // console lines run once the first scene is up
   bool vsync = true;
   int multisample = 4;  // samples per pixel asked of the display (0: none)
+  bool stopOnFailure = false;  // end the run at the first failed exec line
 };
 
 struct WindowStats {
   int frames = 0;
   double seconds = 0;      // wall time of the frames after the exec lines
   double tickSeconds = 0;  // of which inside engine.Tick
+  std::vector<double> frameMs;  // each of those frames, start to swap
+  bool execFailed = false;
 };
 
 class WindowApp {

@@ -1,12 +1,16 @@
-// Frames per second of the window build in the day city at 1280×720 with Mesa's software
-// renderer, beside the game's own frame cost without rendering (the same scene, headless).
+// Frame times of the window build at 1280×720 with Mesa's software renderer: the menu,
+// then the day city reached through the menu's own buttons with the traffic on and the
+// car driving, beside the game's own frame cost in the same city without drawing
+// (headless). Any failed script line stops the bench with a failure and no figures.
 // Starts a private Xvfb when there is no display. A program, not a test.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/runtime/game_runtime.h"
 #include "app/runtime/script_runner.h"
@@ -17,16 +21,74 @@ using namespace trelvona;
 namespace fs = std::filesystem;
 
 namespace {
-const char* kToCity[] = {"press /Canvas/DayCityButton", "run 6", "expect $scene.buildIndex == 1"};
+
+// From the main menu's free-drive button into the day city, traffic on, driving.
+const std::vector<std::string> kToCity = {"key set plain TrafficSystem int 1",
+                                          "press /MenuCanvas/MainMenuPanel/FreeDriveMenuButton",
+                                          "run 0.3",
+                                          "press /FreeDriveMenu/FreeDriveButton",
+                                          "run 8",
+                                          "expect $scene.buildIndex == 1",
+                                          "expect /TrafficSystem.activeSelf == true",
+                                          "hold /DrivingControls/GasPedal 0.4",
+                                          "run 1"};
 constexpr int kFrames = 300;
 
 std::string TempDir(const char* what) {
   return (fs::temp_directory_path() / ("trelvona-bench-" + std::string(what) + "-" + std::to_string(::getpid()))).string();
 }
+
+struct Figures {
+  double median = 0, p99 = 0, mean = 0, tick = 0;
+};
+
+Figures Of(const WindowStats& s) {
+  Figures f;
+  std::vector<double> ms = s.frameMs;
+  if (ms.empty()) return f;
+  std::sort(ms.begin(), ms.end());
+  f.median = ms[ms.size() / 2];
+  f.p99 = ms[std::min(ms.size() - 1, static_cast<size_t>(static_cast<double>(ms.size()) * 0.99))];
+  for (double m : ms) f.mean += m / static_cast<double>(ms.size());
+  f.tick = s.tickSeconds * 1000 / std::max(1, s.frames);
+  return f;
+}
+
+// One window run of `frames` frames after the lines; false when it failed.
+bool RunWindow(const char* what, const std::vector<std::string>& lines, Figures& out) {
+  WindowOptions w;
+  w.frames = kFrames;
+  w.vsync = false;
+  w.stopOnFailure = true;
+  w.exec = lines;
+  // The drawing cost itself, not the game's frame-rate cap.
+  w.exec.push_back("set $app.targetFrameRate -1");
+  WindowApp app(w);
+  std::string error;
+  if (!app.Open(error)) return std::fprintf(stderr, "%s\n", error.c_str()), false;
+  RuntimeOptions o;
+  o.dataDir = TempDir(what);
+  o.developmentBuild = true;
+  o.headless = false;
+  int status;
+  {
+    GameRuntime rt(o);
+    if (!rt.Open(error)) return std::fprintf(stderr, "%s\n", error.c_str()), false;
+    status = app.Run(rt);
+  }
+  fs::remove_all(o.dataDir);
+  if (status != 0 || app.stats().execFailed) {
+    std::fprintf(stderr, "window bench: the %s run failed (a script line above did not pass)\n", what);
+    return false;
+  }
+  out = Of(app.stats());
+  return true;
+}
+
 }  // namespace
 
 int main() {
-  // The game alone: the same frames, no window, no drawing.
+  // The game alone: the same city and drive, no window, no drawing.
   double headlessMs = 0;
   {
     RuntimeOptions o;
@@ -36,13 +98,17 @@ int main() {
     std::string error;
     if (!rt.Open(error)) return std::fprintf(stderr, "%s\n", error.c_str()), 2;
     ScriptRunner runner(rt);
-    runner.RunLine("scene 0");
-    for (const char* line : kToCity) runner.RunLine(line);
+    std::vector<std::string> lines = {"scene 0"};
+    lines.insert(lines.end(), kToCity.begin(), kToCity.end());
+    for (auto& line : lines) {
+      auto r = runner.RunLine(line);
+      if (r.status != LineStatus::Ok) return std::fprintf(stderr, "window bench: headless: %s: %s\n", line.c_str(), r.message.c_str()), 1;
+    }
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kFrames; ++i) rt.Step(1.f / 60.f);
     headlessMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
-    fs::remove_all(o.dataDir);
   }
+  fs::remove_all(TempDir("headless"));
 
   XvfbServer xvfb;
   const char* display = std::getenv("DISPLAY");
@@ -53,31 +119,17 @@ int main() {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   }
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  WindowOptions w;
-  w.frames = kFrames;
-  w.vsync = false;
-  for (const char* line : kToCity) w.exec.push_back(line);
-  // The drawing cost itself, not the game's frame-rate cap.
-  w.exec.push_back("set $app.targetFrameRate -1");
-  WindowApp app(w);
-  std::string error;
-  if (!app.Open(error)) return std::fprintf(stderr, "%s\n", error.c_str()), 2;
-  RuntimeOptions o;
-  o.dataDir = TempDir("window");
-  o.developmentBuild = true;
-  o.headless = false;
-  int status;
-  {
-    GameRuntime rt(o);
-    if (!rt.Open(error)) return std::fprintf(stderr, "%s\n", error.c_str()), 2;
-    status = app.Run(rt);
-  }
-  fs::remove_all(o.dataDir);
-  const WindowStats& s = app.stats();
-  double frameMs = s.seconds * 1000 / std::max(1, s.frames);
-  std::printf("%-34s %10s %12s\n", "day city, 1280x720", "ms/frame", "frames/s");
-  std::printf("%-34s %10.3f %12.1f\n", "game frame, headless (no drawing)", headlessMs, 1000 / headlessMs);
-  std::printf("%-34s %10.3f %12.1f\n", "window build, software GL", frameMs, 1000 / frameMs);
-  std::printf("%-34s %10.3f\n", "  of which engine.Tick", s.tickSeconds * 1000 / std::max(1, s.frames));
-  return status;
+  Figures menu, city;
+  if (!RunWindow("menu", {"expect $scene.buildIndex == 0"}, menu)) return 1;
+  if (!RunWindow("city", kToCity, city)) return 1;
+
+  std::printf("%-44s %10s %10s %10s %12s\n", "1280x720, software GL", "median ms", "p99 ms", "median fps", "engine.Tick");
+  auto row = [](const char* name, const Figures& f) {
+    std::printf("%-44s %10.2f %10.2f %10.1f %12.2f\n", name, f.median, f.p99, 1000 / std::max(1e-9, f.median), f.tick);
+  };
+  row("menu", menu);
+  row("day city, traffic on, driving", city);
+  std::printf("%-44s %10.2f %10s %10.1f\n", "day city game frame, headless (no drawing)", headlessMs, "", 1000 / headlessMs);
+  std::printf("city median / menu median: %.2f\n", city.median / std::max(1e-9, menu.median));
+  return 0;
 }

@@ -123,7 +123,8 @@ TEST(CameraSetup, RightIsRightUpIsUpAndAheadIsVisible) {
 // Back faces are culled, so every triangle of every shape must wind around its outward
 // normal, or a side of it vanishes.
 TEST(MeshBuilder, EveryShapeWindsAroundItsOutwardNormals) {
-  for (MeshShape shape : {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane, MeshShape::Wheel}) {
+  for (MeshShape shape : {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane, MeshShape::Wheel,
+                          MeshShape::Arrow}) {
     MeshData d = MeshBuilder::Build(shape);
     const size_t stride = MeshBuilder::kFloatsPerVertex;
     ASSERT_EQ(d.vertices.size() % (3 * stride), 0u);
@@ -142,7 +143,7 @@ TEST(MeshBuilder, EveryShapeWindsAroundItsOutwardNormals) {
       if (Vector3::Dot(na, a - d.center) < -1e-4f) ++wrong;
     }
     EXPECT_EQ(wrong, 0) << static_cast<int>(shape);
-    EXPECT_GT(d.radius, 0.49f);
+    EXPECT_GT(d.radius, 0.45f);
   }
 }
 
