@@ -133,7 +133,7 @@ struct Walker {
     head.position = glm::vec3(world * glm::vec4(0, lampHeight, front + 0.1f, 1));
     head.direction = glm::normalize(forward - up * 0.12f);
     head.color = Color{1, 0.95f, 0.82f, 1};
-    head.intensity = 12;
+    head.intensity = 24;
     head.range = 50;
     head.spotCos = std::cos(glm::radians(28.f));
     lights.push_back(head);
@@ -226,7 +226,7 @@ SceneLook SceneLook::For(Engine& engine, const Color& background, float farPlane
   if (look.night) {
     look.zenith = Mix(background, Color::Black(), 0.45f);
     look.horizon = Mix(background, Color{0.2f, 0.17f, 0.26f, 1}, 0.45f);
-    look.groundAmbient = Color{0.08f, 0.08f, 0.1f, 1};
+    look.groundAmbient = Color{0.05f, 0.05f, 0.07f, 1};
   } else {
     look.zenith = Mix(background, Color{0.16f, 0.36f, 0.72f, 1}, 0.4f);
     look.horizon = Mix(background, Color::White(), 0.45f);

@@ -107,6 +107,9 @@ void main() {
     float on = step(0.45, Hash(floor(uv * 4.0) + floor(vWorld.xz / 97.0)));
     lit = mix(lit, uNightGlow * (0.6 + 0.4 * Hash(floor(uv * 4.0) + 3.0)), on);
   }
+  // Over-bright light keeps its hue: a blue car in the head lights stays blue.
+  float peak = max(max(lit.r, lit.g), lit.b);
+  if (peak > 1.0) lit /= peak;
   float dist = length(uEye - vWorld);
   float fog = 1.0 - exp(-pow(dist * uFogDensity, 2.0));
   lit = mix(lit, uFogColor, clamp(fog, 0.0, 1.0));

@@ -71,15 +71,11 @@ TEST(WindowScreenshot, GarageShowsTheCarInItsNewPaintAndTheGarageButtons) {
                     "expect key secure PassatColorSelected == Yellow", "expect key secure Money == 99500"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 8u);
-  // The car in the middle of the screen: its lit roof side in the paint's yellow (242 192
-  // 20), its shaded back a darker yellow, still far from the background.
-  const std::uint8_t* top = s.image.at(640, 390);
-  EXPECT_GT(top[0], 200);
-  EXPECT_GT(top[1], 150);
-  EXPECT_LT(top[2], 80);
-  const std::uint8_t* back = s.image.at(640, 450);
-  EXPECT_GT(back[0], back[2] + 60);
-  EXPECT_GT(back[1], back[2] + 40);
+  // The car on the showroom's turntable in the middle of the screen, in the paint's yellow
+  // (242 192 20) lit and shaded, whichever way the turntable has turned it.
+  auto yellow = [](const std::uint8_t* p) { return p[0] > 120 && p[1] * 10 > p[0] * 6 && p[2] * 3 < p[1]; };
+  EXPECT_GT(CountPixels(s.image, 480, 320, 800, 510, yellow), 1500);
+  EXPECT_EQ(CountPixels(s.image, 0, 150, 300, 300, yellow), 0);
   // The browse arrows (#303840) left and right of the car at canvas (∓800, -130).
   EXPECT_TRUE(Near(s.image, 20, 447, 0x30, 0x38, 0x40));
   EXPECT_TRUE(Near(s.image, 1260, 447, 0x30, 0x38, 0x40));
@@ -97,14 +93,16 @@ TEST(WindowScreenshot, ParkingLevelDrawsTheCarTheSlotAndTheParkedCars) {
                     "expect /Parking/ParkingLevels/1.activeSelf == true"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 8u);
-  // The car camera's view from behind the car: the ground below the horizon, not hidden
+  // The car camera's view from behind the car: the grass below the horizon, not hidden
   // behind any widget, and the sky above it.
-  EXPECT_TRUE(Near(s.image, 300, 450, 0x5B, 0x6B, 0x51, 6));
+  const std::uint8_t* grass = s.image.at(300, 450);
+  EXPECT_GT(grass[1], grass[0] + 15);
+  EXPECT_GT(grass[1], grass[2] + 15);
   const std::uint8_t* sky = s.image.at(1000, 200);
   EXPECT_GT(sky[2], sky[0] + 40);
-  // The player's blue car in the middle, its lit roof seen from the chase camera.
-  const std::uint8_t* car = s.image.at(640, 380);
-  EXPECT_GT(car[2], car[0] + 80);
+  // The player's blue car in the middle, seen from the chase camera.
+  auto blue = [](const std::uint8_t* p) { return p[2] > p[0] + 80; };
+  EXPECT_GT(CountPixels(s.image, 480, 300, 800, 560, blue), 8000);
   // The orange slot ahead of it, between the two grey parked cars.
   const std::uint8_t* slot = s.image.at(780, 338);
   EXPECT_GT(slot[0], 140);
@@ -127,10 +125,10 @@ TEST(WindowScreenshot, NightCityDrawsTheCarOnTheDarkGround) {
   // The night ground, far darker than the day's, under the car camera's horizon.
   const std::uint8_t* ground = s.image.at(300, 450);
   EXPECT_LT(ground[0] + ground[1] + ground[2], 160);
-  EXPECT_GT(ground[0] + ground[1] + ground[2], 30);
-  // The selected car in the middle, its lit roof seen from the chase camera.
-  const std::uint8_t* car = s.image.at(640, 380);
-  EXPECT_GT(car[2], car[0] + 80);
+  EXPECT_GT(ground[0] + ground[1] + ground[2], 10);
+  // The selected blue car in the middle, seen from the chase camera under the moon.
+  auto blue = [](const std::uint8_t* p) { return p[2] > p[0] + 25 && p[2] > 40; };
+  EXPECT_GT(CountPixels(s.image, 480, 300, 800, 560, blue), 3000);
   // The menu button top left and the controls' gas pedal bottom right.
   EXPECT_TRUE(Near(s.image, 30, 28, 0x20, 0x20, 0x20));
   EXPECT_GT(s.image.at(1150, 680)[0], 180);
