@@ -111,7 +111,8 @@ void main() {
   float peak = max(max(lit.r, lit.g), lit.b);
   if (peak > 1.0) lit /= peak;
   float dist = length(uEye - vWorld);
-  float fog = 1.0 - exp(-pow(dist * uFogDensity, 2.0));
+  float f = dist * uFogDensity;
+  float fog = 1.0 - exp(-f * f);
   lit = mix(lit, uFogColor, clamp(fog, 0.0, 1.0));
   frag = vec4(pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2)), uColor.a);
 }

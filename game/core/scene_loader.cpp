@@ -7,6 +7,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/math.h"
+#include "platform/engine/ui/image.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
@@ -15,6 +16,7 @@ TRELVONA_REGISTER_COMPONENT(SceneLoader);
 
 void SceneLoader::Describe(Fields& f) {
   f.field("loadingText", loadingText);
+  f.field("loadingBar", loadingBar);
   f.field("loadingCanvas", loadingCanvas);
   f.op("ChangeScene", &SceneLoader::ChangeScene);
 }
@@ -34,13 +36,16 @@ void SceneLoader::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
+float SceneLoader::ProgressFraction(float progress) { return std::clamp(progress / 0.9f, 0.f, 1.f); }
+
 std::string SceneLoader::ProgressLabel(float progress) {
-  float fraction = std::clamp(progress / 0.9f, 0.f, 1.f);
+  float fraction = ProgressFraction(progress);
   return "LOADING (%" + std::to_string(mathf::RoundToInt(fraction * 100.f)) + ")";
 }
 
 void SceneLoader::ChangeScene(int sceneIndex) {
   if (loadingCanvas) loadingCanvas->SetActive(true);
+  if (loadingBar) loadingBar->fillAmount = 0;
   StartCoroutine(LoadRoutine(sceneIndex));
 }
 
@@ -56,10 +61,12 @@ Routine SceneLoader::LoadRoutine(int sceneIndex) {
   }
   while (!load->isDone) {
     if (loadingText) loadingText->text = ProgressLabel(load->progress);
+    if (loadingBar) loadingBar->fillAmount = ProgressFraction(load->progress);
     co_await NextFrame{};
     minimumWaitTime -= engine().time().unscaledDeltaTime;
   }
   if (loadingText) loadingText->text = "%100";
+  if (loadingBar) loadingBar->fillAmount = 1;
   if (!engine().application().developmentBuild) {
     while (minimumWaitTime > 0) {
       co_await NextFrame{};

@@ -8,6 +8,7 @@ namespace trelvona {
 
 class Text;
 class GameObject;
+class Image;
 
 class SceneLoader : public Component {
   TRELVONA_COMPONENT(SceneLoader)
@@ -15,6 +16,7 @@ class SceneLoader : public Component {
   static SceneLoader* Instance(Engine& engine) { return engine.Instance<SceneLoader>(); }
 
   Text* loadingText = nullptr;
+  Image* loadingBar = nullptr;  // filled as the load goes
   GameObject* loadingCanvas = nullptr;
   // Real seconds the loading screen stays up at least, counted from the start of the load.
   static constexpr float kMinimumWaitTime = 5.2f;
@@ -26,6 +28,8 @@ class SceneLoader : public Component {
   void ChangeScene(int sceneIndex);
   // "LOADING (%N)" for a load progress (0.9 means loaded, waiting to activate).
   static std::string ProgressLabel(float progress);
+  // The share of the load done, 0..1, for the same progress.
+  static float ProgressFraction(float progress);
 
  private:
   Routine LoadRoutine(int sceneIndex);
