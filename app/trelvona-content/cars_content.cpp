@@ -390,6 +390,12 @@ json Slider(const std::string& name, float x, float y, float max) {
           {"components", json::array({Rect(x, y, 400, 30), {{"type", "Slider"}, {"minValue", 0}, {"maxValue", max}, {"interactable", false}}})}};
 }
 
+// The name of a figure's bar, to its left.
+json FigureLabel(const std::string& name, const std::string& text, float y) {
+  return {{"name", name},
+          {"components", json::array({Rect(390, y, 200, 40), {{"type", "Text"}, {"text", text}, {"fontSize", 26}, {"alignment", "right"}}})}};
+}
+
 json Icon(const std::string& name, float x, float y, const char* colour, bool active = true) {
   return {{"name", name}, {"active", active}, {"components", json::array({Rect(x, y, 60, 60), {{"type", "Image"}, {"color", colour}}})}};
 }
@@ -582,7 +588,9 @@ json GarageCanvas() {
   children.push_back(Icon("NotPurchasedPanel", 700, 300, "#3A1E1E", false));
   children.push_back({{"name", "Figures"},
                       {"children", json::array({Slider("MaxSpeed", 700, 200, 300), Slider("Torque", 700, 150, 4500), Slider("Brakes", 700, 100, 3500),
-                                                Label("MassText", "", 700, 50), Label("DriveChoiceText", "", 700, 0)})}});
+                                                FigureLabel("MaxSpeedLabel", "TOP SPEED", 200), FigureLabel("TorqueLabel", "POWER", 150),
+                                                FigureLabel("BrakesLabel", "BRAKES", 100), Label("MassText", "", 700, 50),
+                                                Label("DriveChoiceText", "", 700, 0)})}});
   json browseLeft = json::array({Call(kController, "GarageController", "ToggleLeft"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
   json browseRight = json::array({Call(kController, "GarageController", "ToggleRight"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
   // The browse arrows sit below the figures column, clear of its texts.
