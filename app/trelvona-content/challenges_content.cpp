@@ -57,6 +57,33 @@ json Lanes(const City& c) {
   return lanes;
 }
 
+json Renderer(const std::string& mesh, json scale, const std::string& material) {
+  return {{"type", "Renderer"}, {"mesh", mesh}, {"meshScale", std::move(scale)}, {"materials", json::array({material})}};
+}
+
+// A coloured disc high over a place, tagged so that only the map cameras draw it.
+json MapMarker(const std::string& material, float across) {
+  return {{"name", "MapMarker"},
+          {"tag", "MapMarker"},
+          {"position", Vec(0, 8, 0)},
+          {"components", json::array({Renderer("cylinder", Vec(across, 0.05f, across), material)})}};
+}
+
+// What the places look like: the map markers' colours, the boxes' shine, the speed
+// cameras' posts.
+json PlaceMaterials() {
+  auto glow = [](const char* name, const char* hex) {
+    return json{{"name", name}, {"colors", {{"_Color", hex}, {"_EmissionColor", hex}}}, {"keywords", json::array({"_EMISSION"})}};
+  };
+  return json::array({glow("MapSpeedCamera", "#FF3B30"), glow("MapMysteryBox", "#FFD60A"), glow("MapEvent", "#BF5AF2"),
+                      {{"name", "MysteryBoxGold"}, {"colors", {{"_Color", "#E8B923"}, {"_EmissionColor", "#3A2C00"}}},
+                       {"floats", {{"_Glossiness", 0.8f}}}, {"keywords", json::array({"_EMISSION"})}},
+                      {{"name", "MysteryBoxMoney"}, {"colors", {{"_Color", "#3DBE5A"}, {"_EmissionColor", "#08300F"}}},
+                       {"floats", {{"_Glossiness", 0.8f}}}, {"keywords", json::array({"_EMISSION"})}},
+                      {{"name", "SpeedCameraPost"}, {"colors", {{"_Color", "#6A7078"}}}, {"floats", {{"_Glossiness", 0.4f}}}},
+                      {{"name", "SpeedCameraHead"}, {"colors", {{"_Color", "#F2F2F2"}}}, {"floats", {{"_Glossiness", 0.5f}}}}});
+}
+
 json SpeedCameras(const City& c) {
   json root = {{"name", "SpeedCameras"}, {"children", json::array()}};
   for (int i = 0; i < c.speedCameras; ++i) {
@@ -70,7 +97,12 @@ json SpeedCameras(const City& c) {
                                       {"targetSpeed", 60 + 20 * (i % 3)},
                                       {"speedCheckNo", std::string(c.name) + "SpeedCheck" + std::to_string(i)},
                                       {"speedCheckChildNo", i}}})},
-         {"children", json::array({{{"name", "Passed"}, {"active", false}, {"position", Vec(0, 2.5f, 0)}}})}});
+         {"children", json::array({{{"name", "Passed"}, {"active", false}, {"position", Vec(0, 2.5f, 0)}},
+                                   {{"name", "Post"}, {"position", Vec(5.6f, 0.5f, 0)},
+                                    {"components", json::array({Renderer("cylinder", Vec(0.16f, 2, 0.16f), "SpeedCameraPost")})}},
+                                   {{"name", "Head"}, {"position", Vec(5.6f, 2.6f, 0)},
+                                    {"components", json::array({Renderer("box", Vec(0.45f, 0.35f, 0.7f), "SpeedCameraHead")})}},
+                                   MapMarker("MapSpeedCamera", 9)})}});
   }
   return root;
 }
@@ -86,7 +118,9 @@ json MysteryBoxes(const City& c) {
          {"components", json::array({TriggerBox(2, 2, 2),
                                      {{"type", "MysteryBoxInfo"}, {"rewardamount", gold ? 5 + 5 * i : 500 + 250 * i},
                                       {"gold", gold}, {"money", !gold}},
-                                     {{"type", "MysteryBoxRotate"}, {"speed", 60}}})}});
+                                     {{"type", "MysteryBoxRotate"}, {"speed", 60}},
+                                     Renderer("box", Vec(1.2f, 1.2f, 1.2f), gold ? "MysteryBoxGold" : "MysteryBoxMoney")})},
+         {"children", json::array({MapMarker("MapMysteryBox", 8)})}});
   }
   return root;
 }
@@ -146,14 +180,16 @@ json Courses(const City& c, const std::string& root, float baseX) {
 json EventZones() {
   auto zone = [](const char* name, const char* tag, float x) {
     return json{{"name", name}, {"tag", tag}, {"position", Vec(x, 1.5f, 60)},
-                {"components", json::array({TriggerBox(12, 3, 12)})}};
+                {"components", json::array({TriggerBox(12, 3, 12)})},
+                {"children", json::array({MapMarker("MapEvent", 14)})}};
   };
   return {{"name", "Events"},
           {"children", json::array({zone("ParkingEventZone", "ParkingEvent", -30), zone("ParkourEventZone", "ParkourEvent", 30)})}};
 }
 
 json CityContent(const City& c) {
-  json doc = {{"objects", json::array({Lanes(c), SpeedCameras(c), MysteryBoxes(c), SpawnPoints(), EventZones(),
+  json doc = {{"materials", PlaceMaterials()},
+              {"objects", json::array({Lanes(c), SpeedCameras(c), MysteryBoxes(c), SpawnPoints(), EventZones(),
                                        Courses(c, "ParkingEventCourses", -40), Courses(c, "ParkourEventCourses", 20)})}};
   return doc;
 }
