@@ -62,8 +62,7 @@ struct WindowApp::Impl {
   CanvasPointer pointer;
   DriveControls drive;
   OverlayUi overlay;
-  std::set<std::string> keysHeld, keysPressed;
-  DriveState padPressed;
+  std::set<std::string> keysHeld, keysPressed, padPressed;
   struct Finger {
     int id;
     Vector2 position, previous;
@@ -236,7 +235,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     input.screenWidth = dw;
     input.screenHeight = dh;
     m.keysPressed.clear();
-    m.padPressed = {};
+    m.padPressed.clear();
     bool imguiMouse = ImGui::GetIO().WantCaptureMouse, imguiKeys = ImGui::GetIO().WantCaptureKeyboard;
     bool editing = m.pointer.editing(engine) != nullptr;
 
@@ -342,13 +341,8 @@ int WindowApp::Run(GameRuntime& runtime) {
         case SDL_CONTROLLERDEVICEADDED: m.OpenController(ev.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: m.CloseController(ev.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:
-          switch (ev.cbutton.button) {
-            case SDL_CONTROLLER_BUTTON_X: m.padPressed.horn = true; break;
-            case SDL_CONTROLLER_BUTTON_Y: m.padPressed.camera = true; break;
-            case SDL_CONTROLLER_BUTTON_BACK: m.padPressed.reset = true; break;
-            case SDL_CONTROLLER_BUTTON_START: m.padPressed.pause = true; break;
-            default: break;
-          }
+          if (const char* button = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(ev.cbutton.button)))
+            m.padPressed.insert(button);
           break;
         default: break;
       }
@@ -359,7 +353,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     } else {
       DriveState wish = DriveControls::FromKeys(m.keysHeld, m.keysPressed);
       wish.Merge(m.PadState());
-      wish.Merge(m.padPressed);
+      wish.Merge(DriveControls::FromPadButtons(m.padPressed));
       m.drive.Apply(engine, wish);
     }
     std::vector<Touch> touches;

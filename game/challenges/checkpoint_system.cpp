@@ -55,13 +55,13 @@ void CheckpointSystem::Update() {
     levelTime -= dt;
     startTime += dt;
   }
-  if (levelTime <= 0 && playing) Fail();
+  if (levelTime <= 0 && playing && !LevelOver(carController)) Fail();
   if (levelTimeText) levelTimeText->text = std::to_string(RoundUp(levelTime));
 }
 
 void CheckpointSystem::Fail() {
   SetActive(levelFailed, true);
-  Brake(carController, 1);
+  HoldCar(carController);
   playing = false;
   if (levelTimeText) SetActive(levelTimeText->gameObject(), false);
   if (Night()) ReportFailure(*this, keys::kCheckpointNight, &GAManager::OnLevelFailedCheckpointNight);
@@ -73,6 +73,7 @@ void CheckpointSystem::OnTriggerEnter(Collider* other) {
 }
 
 void CheckpointSystem::enableNextCheckPoint() {
+  if (LevelOver(carController)) return;
   currentPoint += 1;
   int k = currentPoint;
   int gates = static_cast<int>(checkPoints.size());
@@ -90,10 +91,7 @@ void CheckpointSystem::Win() {
   playing = false;
   if (levelTimeText) SetActive(levelTimeText->gameObject(), false);
   SetActive(levelSuccesful, true);
-  if (carController) {
-    carController->brakeInput = 1;
-    carController->gasInput = 0;
-  }
+  HoldCar(carController);
   if (Night()) AdvanceUnlock(*this, keys::kCheckpointNight, &GAManager::OnLevelCompleteCheckpointNight);
   else AdvanceUnlock(*this, keys::kCheckpoint, &GAManager::OnLevelCompleteCheckpoint);
 }

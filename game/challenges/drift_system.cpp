@@ -140,14 +140,12 @@ void DriftSystem::PointsTick() {
 }
 
 void DriftSystem::Succesful() {
+  if (LevelOver(carController)) return;
   if (totalDriftPoint >= static_cast<float>(levelScore)) {
     SetActive(levelSuccesful, true);
     SetActive(inGame, false);
     playing = false;
-    if (carController) {
-      carController->brakeInput = 1;
-      carController->gasInput = 1;
-    }
+    HoldCar(carController, 1);
     if (Night()) AdvanceUnlock(*this, keys::kDriftNight, &GAManager::OnLevelCompleteDriftNight);
     else AdvanceUnlock(*this, keys::kDrift, &GAManager::OnLevelCompleteDrift);
     return;
@@ -155,11 +153,11 @@ void DriftSystem::Succesful() {
   SetActive(levelFailed, true);
   SetActive(inGame, false);
   playing = false;
-  Brake(carController, 1);
+  HoldCar(carController);
 }
 
 void DriftSystem::TimeOutCheck() {
-  if (levelTime > 0 || !playing) return;
+  if (levelTime > 0 || !playing || LevelOver(carController)) return;
   SetActive(levelFailed, true);
   SetActive(inGame, false);
   playing = false;
@@ -167,7 +165,7 @@ void DriftSystem::TimeOutCheck() {
   SetActive(ChildAt(ChildAt(driftLevels, index), 0), false);
   if (Night()) ReportFailure(*this, keys::kDriftNight, &GAManager::OnLevelFailedDriftNight);
   else ReportFailure(*this, keys::kDrift, &GAManager::OnLevelFailedDrift);
-  Brake(carController, 1);
+  HoldCar(carController);
 }
 
 }  // namespace trelvona

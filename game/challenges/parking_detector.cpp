@@ -83,7 +83,9 @@ void ParkingDetector::ShowCounter() {
 }
 
 void ParkingDetector::Update() {
-  if (StepSlotStatus(check, GearImage)) CompleteSlot();
+  // Once the level is won or lost no slot completes any more (a car reset back into the
+  // parked slot would count it again).
+  if (StepSlotStatus(check, GearImage) && !LevelOver(carController)) CompleteSlot();
   RunClock();
 }
 
@@ -113,7 +115,7 @@ void ParkingDetector::NextSlot() {
 
 void ParkingDetector::WinLevel() {
   SetActive(GearImage, false);
-  Brake(carController, 1);
+  HoldCar(carController);
   if (cars)
     for (auto& car : cars->children())
       if (auto* sensor = car->GetComponent<ParkingSensor>()) sensor->set_enabled(false);
