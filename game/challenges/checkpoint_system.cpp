@@ -73,7 +73,6 @@ void CheckpointSystem::OnTriggerEnter(Collider* other) {
 }
 
 void CheckpointSystem::enableNextCheckPoint() {
-  if (LevelOver(carController)) return;
   currentPoint += 1;
   int k = currentPoint;
   int gates = static_cast<int>(checkPoints.size());
