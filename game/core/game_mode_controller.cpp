@@ -78,6 +78,14 @@ void GameModeController::Awake() {
   ApplyDriverAids();
 }
 
+const std::vector<GameObject*>* GameModeController::LevelsOf(std::string_view family) const {
+  if (family == keys::kParking || family == keys::kParkingNight) return &ParkingLevels;
+  if (family == keys::kDrift || family == keys::kDriftNight) return &DriftLevels;
+  if (family == keys::kCheckpoint || family == keys::kCheckpointNight) return &CheckpointLevels;
+  if (family == keys::kParkour || family == keys::kParkourNight) return &ParkourLevels;
+  return nullptr;
+}
+
 void GameModeController::FindPlayerCar() {
   GameObject* car = SelectedCar();
   playerCar = car ? car->GetComponent<VehicleController>() : nullptr;
