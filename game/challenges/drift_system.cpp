@@ -35,6 +35,7 @@ void DriftSystem::Describe(Fields& f) {
   f.field("currentDriftScoreText", currentDriftScoreText);
   f.field("startTimeText", startTimeText);
   f.field("timeleftText", timeleftText);
+  f.field("goalText", goalText);
   f.field("levelSuccesful", levelSuccesful);
   f.field("levelFailed", levelFailed);
   f.field("inGame", inGame);
@@ -81,12 +82,14 @@ void DriftSystem::Update() {
 
 void DriftSystem::DriftStep() {
   if (carController && carController->drifting()) {
-    InvokeRepeating([this] { PointsTick(); }, kTickDelay, kTickRepeat);
+    driftSeconds_ += engine().time().deltaTime;
+    RunDueTicks();
     if (currentDriftScoreText) currentDriftScoreText->text = "+" + std::to_string(RoundUp(currentDriftPoint));
     if (coefficientText) SetActive(coefficientText->gameObject(), true);
     SetActive(bgImages, true);
   } else {
-    CancelInvoke();
+    driftSeconds_ = 0;
+    ticksRun_ = 0;
     totalDriftPoint += currentDriftPoint;
     currentDriftPoint = 0;
     if (coefficientText) {
@@ -99,6 +102,12 @@ void DriftSystem::DriftStep() {
   ShowTexts();
 }
 
+void DriftSystem::RunDueTicks() {
+  if (driftSeconds_ < kTickDelay) return;
+  int due = 1 + static_cast<int>(std::floor((driftSeconds_ - kTickDelay) * kTicksPerSecond));
+  for (; ticksRun_ < due; ++ticksRun_) PointsTick();
+}
+
 void DriftSystem::ShowTexts() {
   if (startTimeText) startTimeText->text = MinutesSecondsText(startTime);
   if (timeleftText) timeleftText->text = "TIMELEFT: " + std::to_string(RoundUp(levelTime));
@@ -106,6 +115,13 @@ void DriftSystem::ShowTexts() {
   if (totalDriftScoreText) totalDriftScoreText->text = "SCORE: " + banked;
   if (totalDriftScoreInGameText)
     totalDriftScoreInGameText->text = "SCORE: " + banked + "/" + std::to_string(levelScore);
+  if (goalText) goalText->text = GoalText();
+}
+
+// Only banked points count at the finish: a drift adds its points when it ends.
+std::string DriftSystem::GoalText() const {
+  if (totalDriftPoint >= static_cast<float>(levelScore)) return "TARGET REACHED: DRIVE INTO THE GREEN FINISH";
+  return "DRIFT " + std::to_string(levelScore) + " POINTS, THEN DRIVE INTO THE GREEN FINISH";
 }
 
 void DriftSystem::ClockStep() {
