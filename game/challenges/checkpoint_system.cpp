@@ -3,6 +3,7 @@
 #include "game/challenges/challenge_rules.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
+#include "game/core/scene_loader.h"
 #include "game/levels/checkpoint_level_infos.h"
 #include "game/services/ga_manager.h"
 #include "platform/engine/collider.h"
@@ -50,7 +51,7 @@ void CheckpointSystem::Start() {
 }
 
 void CheckpointSystem::Update() {
-  if (playing) {
+  if (playing && !SceneLoader::Covering(engine())) {
     float dt = engine().time().deltaTime;
     levelTime -= dt;
     startTime += dt;

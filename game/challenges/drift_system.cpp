@@ -7,6 +7,7 @@
 #include "game/challenges/parking_sensor.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
+#include "game/core/scene_loader.h"
 #include "game/levels/drift_level_infos.h"
 #include "game/services/ga_manager.h"
 #include "platform/engine/component_registry.h"
@@ -126,7 +127,7 @@ std::string DriftSystem::GoalText() const {
 
 void DriftSystem::ClockStep() {
   if (levelTime < kRedBelowSeconds && timeleftText) timeleftText->color = Color::FromBytes(255, 0, 0, 255);
-  if (!ActiveSelf(inGame)) return;
+  if (!ActiveSelf(inGame) || SceneLoader::Covering(engine())) return;
   float dt = engine().time().deltaTime;
   startTime += dt;
   levelTime -= dt;

@@ -5,6 +5,7 @@
 #include "game/challenges/parking_slot_rule.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
+#include "game/core/scene_loader.h"
 #include "game/levels/parking_info.h"
 #include "game/levels/parkour_info.h"
 #include "game/services/ga_manager.h"
@@ -90,7 +91,7 @@ void ParkingDetector::Update() {
 }
 
 void ParkingDetector::RunClock() {
-  if (!playing) return;
+  if (!playing || SceneLoader::Covering(engine())) return;
   theTime += engine().time().deltaTime * speed;
   if (text) text->text = ClockText(theTime);
 }
