@@ -52,8 +52,16 @@ void ParkingDetector::Start() {
   if (ActiveInHierarchy(parkourLevels)) LoadParkourLevel();
 }
 
+// The slot counter and the elapsed time belong to parking and parkour levels only; the
+// other modes' screens keep them hidden.
+void ParkingDetector::ShowLevelHud() {
+  if (currentParkingAreaText) SetActive(currentParkingAreaText->gameObject(), true);
+  if (text) SetActive(text->gameObject(), true);
+}
+
 void ParkingDetector::LoadParkingLevel() {
   SetActive(bgImage, true);
+  ShowLevelHud();
   std::string_view family = CityOf(*this) == kNightCity ? keys::kParkingNight : keys::kParking;
   int index = SecurePrefs(*this).GetInt(keys::LevelID(family), 0);
   auto* info = FindComponentOn<ParkingInfo>(ChildAt(parkingLevels, index));
@@ -68,6 +76,7 @@ void ParkingDetector::LoadParkingLevel() {
 
 void ParkingDetector::LoadParkourLevel() {
   parkingAreaCount = 1;
+  ShowLevelHud();
   std::string_view family = CityOf(*this) == kNightCity ? keys::kParkourNight : keys::kParkour;
   int index = SecurePrefs(*this).GetInt(keys::LevelID(family), 0);
   auto* info = FindComponentOn<ParkourInfo>(ChildAt(parkourLevels, index));
