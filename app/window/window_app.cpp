@@ -29,6 +29,7 @@
 #include "app/window/scene_renderer.h"
 #include "app/window/sound_bank.h"
 #include "app/window/tamper_panel.h"
+#include "game/core/scene_loader.h"
 #include "platform/ads/local_ad_provider.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
@@ -231,6 +232,8 @@ int WindowApp::Run(GameRuntime& runtime) {
     auto layout = CanvasLayout::Build(engine);
     bool blocked = ads && ads->IsShowing();
     blocked = blocked || tamper.showing();
+    // Behind the loading screen the new city may already run; nobody drives it blind.
+    blocked = blocked || SceneLoader::Covering(engine);
     Input& input = engine.input();
     input.screenWidth = dw;
     input.screenHeight = dh;
