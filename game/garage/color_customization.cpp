@@ -65,8 +65,10 @@ void ColorCustomization::Start() {
   LoadColor();
 }
 
-ColorInfo* ColorCustomization::GetSelectedColorInfo() {
-  std::string worn = SecurePrefs(*this).GetString(keys::ColorSelected(carName), "");
+ColorInfo* ColorCustomization::GetSelectedColorInfo() { return WornColorInfo(carName); }
+
+ColorInfo* ColorCustomization::WornColorInfo(const std::string& car) {
+  std::string worn = SecurePrefs(*this).GetString(keys::ColorSelected(car), "");
   for (ColorInfo* info : colorInfos)
     if (info && info->gameObject()->name().find(worn) != std::string::npos) return info;
   return colorInfos.empty() ? nullptr : colorInfos.front();
@@ -113,6 +115,21 @@ void ColorCustomization::LoadColor() {
   RefreshCarTextures();
   ApplyTexture();
   ApplyColors();
+}
+
+void ColorCustomization::PaintCar(const std::string& car) {
+  auto* garage = GarageController::Instance(engine());
+  CarInfo* info = garage ? FindCarInfo(garage->cars, car) : nullptr;
+  if (!info || !info->carPaint || !SecurePrefs(*this).HasKey(keys::ColorSelected(car))) return;
+  ColorInfo* worn = WornColorInfo(car);
+  if (!worn) return;
+  Color body, shine;
+  ParseInto(worn->colorHexCode, body);
+  ParseInto(worn->specularHexCode, shine);
+  info->carPaint->SetColor("_Color", body);
+  info->carPaint->SetColor("_SpecColor", shine);
+  info->carPaint->SetFloat("_Glossiness", worn->smoothness);
+  info->carPaint->SetTexture("_MainTex", worn->camouflage.empty() ? info->mainTexture : worn->camouflage);
 }
 
 void ColorCustomization::ApplyColors() {

@@ -168,7 +168,7 @@ void Settings::FindCar() {
     SetInteractable(on, false);
     cars = engine().FindWithTag(std::string(kPlayerTag));
   } else {
-    cars = engine().Find(SecurePrefs(*this).GetString(keys::kSelectedCar, ""));
+    cars = engine().Find(DrivenCarName(*this));
   }
 }
 
