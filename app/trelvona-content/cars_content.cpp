@@ -612,10 +612,12 @@ json GarageCanvas() {
   home["components"].push_back({{"type", "MenuButton"}, {"nextMenu", kMainMenuPanel}});
   children.push_back(home);
   // A menu panel: hidden until the main menu's garage button fades it in, with the car in
-  // view instead of the menu's background.
+  // view instead of the menu's background. Money and gold won in the menu since it loaded
+  // show each time it comes on screen.
+  json balance = {{"type", "MenuBalance"}, {"moneyText", c + "/MoneyText"}, {"goldText", c + "/GoldText"}};
   return {{"name", "GarageCanvas"},
           {"active", false},
-          {"components", json::array({{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}, {{"type", "MenuPanel"}, {"isBackgroundImageOn", false}}})},
+          {"components", json::array({{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}, {{"type", "MenuPanel"}, {"isBackgroundImageOn", false}}, balance})},
           {"children", children}};
 }
 

@@ -209,6 +209,8 @@ void ColorCustomization::ShowWornButtons() {
 void ColorCustomization::SelectButt() {
   auto& secure = SecurePrefs(*this);
   colorName = secure.GetString(keys::kColorName, "");
+  // The colour last previewed may have been on another car: choose only what this car owns.
+  if (secure.GetInt(keys::BodyColorOwned(carName, colorName), 0) != 1) return;
   secure.SetString(keys::ColorSelected(carName), colorName);
   secure.SetInt(keys::kColorTypeSelected, secure.GetInt(keys::kCheckColorType, 0));
   ShowWornButtons();

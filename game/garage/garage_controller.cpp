@@ -431,9 +431,29 @@ void GarageController::EnterPanel(GameObject* panel) {
   Show(panel, true);
 }
 
-void GarageController::ColorButton() { EnterPanel(Color); }
+// A panel opens with no colour in hand, so it offers neither buy nor select for a colour
+// previewed earlier, perhaps on another car.
+void GarageController::ColorButton() {
+  EnterPanel(Color);
+  if (auto* paint = GetComponent<ColorCustomization>()) {
+    Show(paint->buyButton, false);
+    Show(paint->selectButton, false);
+  }
+}
+
 void GarageController::SuspensionButton() { EnterPanel(Suspension); }
-void GarageController::WheelButton() { EnterPanel(Wheel); }
+
+void GarageController::WheelButton() {
+  EnterPanel(Wheel);
+  if (auto* wheel = GetComponent<WheelCustomization>()) {
+    Show(wheel->buyButton, false);
+    Show(wheel->SelectButton, false);
+  }
+  if (auto* neon = GetComponent<NeonLightsCustomization>()) {
+    Show(neon->buyButton, false);
+    Show(neon->SelectButton, false);
+  }
+}
 
 void GarageController::SpoilerButton() {
   if (auto* spoilers = GetComponent<SpoilerCustomization>()) spoilers->SpoilerButton();

@@ -105,6 +105,8 @@ void NeonLightsCustomization::ColorSelect(std::string pickedName) {
 }
 
 void NeonLightsCustomization::SelectButt() {
+  // The colour last previewed may have been on another car: choose only what this car owns.
+  if (SecurePrefs(*this).GetInt(keys::NeonColorOwned(carName, colorName), 0) != 1) return;
   SecurePrefs(*this).SetString(keys::NeonColorSelected(carName), colorName);
   ShowColourButtons(nullptr, SelectButton, selectText, selectedText, true, true);
   LoadColor();

@@ -107,6 +107,8 @@ void WheelCustomization::ColorSelect(std::string pickedName) {
 }
 
 void WheelCustomization::SelectButt() {
+  // The colour last previewed may have been on another car: choose only what this car owns.
+  if (SecurePrefs(*this).GetInt(keys::WheelColorOwned(carName, colorName), 0) != 1) return;
   SecurePrefs(*this).SetString(keys::WheelColorSelected(carName), colorName);
   ShowColourButtons(nullptr, SelectButton, selectText, selectedText, true, true);
   LoadColor();
