@@ -700,8 +700,10 @@ json GarageControllerObject() {
                   {"spoiler", c + "/CustomizationButtons/SpoilerButton"},
                   {"cars", "/Cars"},
                   {"customizationButtons", c + "/CustomizationButtons"}};
+  // Back from a test drive, the menu opens on the garage, through the main menu's own button.
+  json back = {{"type", "GarageReturn"}, {"garageButton", kMainMenuPanel + "/GarageButton"}};
   // The garage starts before the panels on its object, which read the car from it.
-  return {{"name", "GarageController"}, {"components", json::array({garage, color, wheel, neon, spoiler})}};
+  return {{"name", "GarageController"}, {"components", json::array({garage, color, wheel, neon, spoiler, back})}};
 }
 
 std::string Dump(const json& j) { return j.dump(1) + "\n"; }
