@@ -565,6 +565,7 @@ LineResult ScriptRunner::Dispatch(const std::vector<std::string>& w) {
   if (cmd == "ad") return Ad(w);
   if (cmd == "web") return Web(w);
   if (cmd == "clock") return Clock(w);
+  if (cmd == "click") return Click(w);
   if (cmd == "net") return Net(w);
   if (cmd == "expect") return Expect(w);
   if (cmd == "print") return Print(w);
@@ -830,6 +831,14 @@ LineResult ScriptRunner::Clock(const std::vector<std::string>& w) {
     return Ok();
   }
   return Err("usage: clock set ISO-DATETIME, or clock advance SECONDS");
+}
+
+LineResult ScriptRunner::Click(const std::vector<std::string>& w) {
+  double x, y;
+  if (w.size() != 3 || !ParseNumber(w[1], x) || !ParseNumber(w[2], y)) return Err("usage: click X Y (window pixels from the top-left)");
+  if (!runtime_.hooks().click) return Err("not available: clicks are the window build's");
+  std::string error = runtime_.hooks().click(static_cast<float>(x), static_cast<float>(y));
+  return error.empty() ? Ok() : Err(error);
 }
 
 LineResult ScriptRunner::Net(const std::vector<std::string>& w) {
