@@ -372,6 +372,10 @@ json Icon(const std::string& name, float x, float y, const char* colour, bool ac
   return {{"name", name}, {"active", active}, {"components", json::array({Rect(x, y, 60, 60), {{"type", "Image"}, {"color", colour}}})}};
 }
 
+json PictureIcon(const std::string& name, float x, float y, const char* sprite) {
+  return {{"name", name}, {"active", false}, {"components", json::array({Rect(x, y, 60, 60), {{"type", "Image"}, {"sprite", sprite}}})}};
+}
+
 // A buy button that says so when its purchase cannot be paid: the balances are looked at
 // before and after the purchase, and a purchase that charged nothing flashes the price.
 const std::string kCannotAfford = "/GarageCanvas/CannotAfford";
@@ -583,7 +587,7 @@ json FigureRow(const std::string& name, const std::string& title, float y, float
   json label = Label(name + "Title", title, 450, y, 26);
   label["components"][0]["sizeDelta"] = json::array({200, 50});
   label["components"][1]["alignment"] = "MiddleLeft";
-  json value = Label(name + "Value", "0", 885, y, 26);
+  json value = Label(name + "Value", "0", 870, y, 26);
   value["components"][0]["sizeDelta"] = json::array({150, 50});
   value["components"][1]["alignment"] = "MiddleRight";
   return json::array({label, bar, value});
@@ -596,9 +600,9 @@ json GarageCanvas() {
   children.push_back(Label("GoldText", "00", -300, 480));
   children.push_back(Label("CarType", "", 0, 400, 56));
   children.push_back(Label("PriceText", "", 0, 330, 48));
-  children.push_back(Icon("MoneyIcon", -200, 330, "#31A500", false));
-  children.push_back(Icon("GoldIcon", -200, 330, "#FFB800", false));
-  children.push_back(Icon("LockedIcon", 200, 330, "#A0A0A0", false));
+  children.push_back(PictureIcon("MoneyIcon", -200, 330, "money"));
+  children.push_back(PictureIcon("GoldIcon", -200, 330, "gold"));
+  children.push_back(PictureIcon("LockedIcon", 200, 330, "locked_badge"));
   children.push_back(Icon("PurchasedPanel", 700, 300, "#1E3A1E", false));
   children.push_back(Icon("NotPurchasedPanel", 700, 300, "#3A1E1E", false));
   json figures = json::array();

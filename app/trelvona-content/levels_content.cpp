@@ -459,6 +459,13 @@ json ButtonObject(const std::string& name, const std::string& caption, float x, 
           {"children", json::array({Label("Label", caption, 0, 0, w, h, 36)})}};
 }
 
+// A button that is its picture alone.
+json PictureButton(const std::string& name, const std::string& sprite, float x, float y, json calls, float w, float h) {
+  return {{"name", name},
+          {"components", json::array({Rect(x, y, w, h), {{"type", "Image"}, {"sprite", sprite}},
+                                      {{"type", "Button"}, {"onClick", std::move(calls)}}})}};
+}
+
 json Canvas(const std::string& name, json children, bool active = true, int order = 10) {
   json o = {{"name", name}};
   if (!active) o["active"] = false;
@@ -473,7 +480,7 @@ json Backdrop() {
   return {{"name", "Backdrop"},
           {"components", json::array({{{"type", "RectTransform"}, {"anchorMin", json::array({0, 0})}, {"anchorMax", json::array({1, 1})},
                                        {"sizeDelta", json::array({0, 0})}},
-                                      {{"type", "Image"}, {"color", "#00000090"}}})}};
+                                      {{"type", "Image"}, {"color", "#000000C0"}}})}};
 }
 
 // A panel over the driving screen: the panel object is the backdrop, its frame the first
@@ -536,16 +543,19 @@ json SuccessMenu(const std::string& name) {
 
 json FailureMenu() {
   std::string self = "/LevelEnd/LevelFailed";
+  json reason = Label("Reason", "", 0, 130, 1100, 90, 44);
+  reason["components"][1]["color"] = "#FF9080";
   json panel = Panel("LevelFailed",
-                     json::array({Label("FailedText", "LEVEL FAILED", 0, 250, 900, 120, 64),
+                     json::array({Label("FailedText", "LEVEL FAILED", 0, 250, 900, 120, 64), reason,
                                   ButtonObject("Restart", "RESTART", -200, 0, {Call(self, "LevelCompletedMenu", "Restart")}),
                                   ButtonObject("MainMenu", "MAIN MENU", 200, 0, {Call(self, "LevelCompletedMenu", "MainMenu")})}),
                      false);
-  return WithComponent(panel, {{"type", "LevelCompletedMenu"},
-                               {"rewardController", "/RewardController"},
-                               {"canvas", "/LevelHud"},
-                               {"levelFailed", self},
-                               {"levelCompletedMenu", "/LevelEnd/LevelCompleted"}});
+  panel = WithComponent(panel, {{"type", "LevelCompletedMenu"},
+                                {"rewardController", "/RewardController"},
+                                {"canvas", "/LevelHud"},
+                                {"levelFailed", self},
+                                {"levelCompletedMenu", "/LevelEnd/LevelCompleted"}});
+  return WithComponent(panel, {{"type", "LevelFailReason"}, {"reasonText", self + "/Reason"}});
 }
 
 // A drift or checkpoint result canvas: the completed level and direct reloads by name.
@@ -573,9 +583,8 @@ json CityPanels() {
                                                {"speedCheckReward", 250}}})}};
   const std::string pause = "/PauseCanvas/PausePanel";
   json hud = Canvas("LevelHud",
-                    json::array({ButtonObject("PauseButton", "II", 860, 460,
-                                              {Call(pause, "PauseMenu", "Pause"), Call("/PauseCanvas", "ResPause", "Pause")},
-                                              120, 120, "#202020"),
+                    json::array({PictureButton("PauseButton", "hud_pause", 860, 460,
+                                               {Call(pause, "PauseMenu", "Pause"), Call("/PauseCanvas", "ResPause", "Pause")}, 120, 120),
                                  Label("CrashCount", "0/3", -520, 460, 240, 100, 48, false),
                                  {{"name", "ParkingSensorCanvas"}, {"active", false}, {"components", json::array({Rect(0, -380, 600, 200)})}}}));
   json pausePanel = WithComponent(
@@ -821,7 +830,8 @@ json MissionEntry(const MissionCounter& c, int target, int row) {
                                        {"goldT", "/MissionsPanel/Balance/Gold"},
                                        {"gold", gold},
                                        {"rewardAmount", reward}}})},
-          {"children", json::array({Label("Title", std::string(c.title) + ": " + std::to_string(target), -380, 0, 520, 80, 32),
+          {"children", json::array({{{"name", "Icon"}, {"components", json::array({Rect(-615, 0, 64, 64), {{"type", "Image"}, {"sprite", std::string("mission_") + c.key}}})}},
+                                    Label("Title", std::string(c.title) + ": " + std::to_string(target), -350, 0, 460, 80, 32),
                                     Label("Count", "0/" + std::to_string(target), 0, 0, 160, 80, 32),
                                     {{"name", "GoldIcon"}, {"active", false}, {"components", json::array({Rect(150, 0, 60, 60), {{"type", "Image"}, {"sprite", "gold"}}})}},
                                     Label("GoldText", "0", 230, 0, 100, 80, 32, false),

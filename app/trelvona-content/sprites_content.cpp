@@ -117,6 +117,7 @@ json Sprites() {
   s["garage_button"] = Picture("#303840", json::array());
   s["watch_ad"] = Picture("#B02030", json::array({Glyph("lock", "#FFFFFF", {0.15f, 0.06f, 0.85f, 0.5f}),
                                                    Glyph("ondemand_video", "#FFFFFF", {0.15f, 0.5f, 0.85f, 0.94f})}));
+  s["locked_badge"] = Picture("#00000000", json::array({Glyph("lock", "#A0A0A0")}));
   s["warning"] = Picture("#00000000", json::array({Glyph("warning", "#FF5040")}));
   return s;
 }
