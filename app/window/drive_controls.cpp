@@ -56,6 +56,8 @@ const ButtonBinding kButtons[] = {
     {"camera", {"ChangeCamera"}, {"ChangeCameraButton", "CameraButton"}},
     {"reset", {"ResetCar"}, {"ResetButton", "ResetCarButton"}},
     {"pause", {"Pause"}, {"PauseButton", "Pause"}},
+    // The pause key again, while the pause panel covers the pause button.
+    {"resume", {"Resume"}, {"Resume"}},
 };
 // -------------------------------------------------------------------------------
 
@@ -192,9 +194,12 @@ void DriveControls::Apply(Engine& engine, const DriveState& s, const Reachable& 
     want("left", std::max(0.f, -s.steer));
     want("right", std::max(0.f, s.steer));
   }
-  for (auto [flag, action] : {std::pair{s.horn, "horn"}, {s.camera, "camera"}, {s.reset, "reset"}, {s.pause, "pause"}})
-    if (flag)
-      if (auto* b = static_cast<Button*>(reach(FindButton(engine, action)))) b->Press();
+  for (auto [flag, action] : {std::pair{s.horn, "horn"}, {s.camera, "camera"}, {s.reset, "reset"}, {s.pause, "pause"}}) {
+    if (!flag) continue;
+    Component* button = reach(FindButton(engine, action));
+    if (!button && s.pause && std::strcmp(action, "pause") == 0) button = reach(FindButton(engine, "resume"));
+    if (button) static_cast<Button*>(button)->Press();
+  }
 }
 
 void DriveControls::ReleaseAll(Engine& engine) {

@@ -230,4 +230,9 @@ TEST(CanvasPointer, APanelOverTheHudKeepsThePointerAndTheKeysFromIt) {
   p.Down(s.engine, layout, CanvasPointer::kMouse, {960, 540});
   p.Up(s.engine, layout, CanvasPointer::kMouse, {960, 540});
   EXPECT_EQ(resumeClicks, 1);
+  // The pause key, with the pause button out of reach, presses the panel's resume button.
+  DriveState pauseKey;
+  pauseKey.pause = true;
+  keys.Apply(s.engine, pauseKey, [&](GameObject* w) { return CanvasPointer::Reaches(layout, w); });
+  EXPECT_EQ(resumeClicks, 2);
 }
