@@ -68,6 +68,8 @@ const ButtonBinding kButtons[] = {
     {"reset", {"ResetCar"}, {"ResetButton", "ResetCarButton"}},
     {"pause", {"Pause"}, {"PauseButton", "Pause"}},
     {"gear", {"Cycle"}, {"GearButton"}},
+    // The pause key again, while the pause panel covers the pause button.
+    {"resume", {"Resume"}, {"Resume"}},
 };
 // -------------------------------------------------------------------------------
 
@@ -162,14 +164,16 @@ GearSelector* DriveControls::FindGear(Engine& engine) {
 }
 
 // A cycle presses the gear control's button as a tap would; a chosen gear goes to the
-// selector itself. Either way a hidden control takes nothing.
-void DriveControls::Shift(Engine& engine, GearWish wish) {
+// selector itself. Either way a control that is hidden, or that a finger could not reach
+// under a panel, takes nothing.
+void DriveControls::Shift(Engine& engine, GearWish wish, const Reachable& reachable) {
   if (wish == GearWish::None) return;
+  auto reach = [&](Component* c) { return c && (!reachable || reachable(c->gameObject())) ? c : nullptr; };
   if (wish == GearWish::Cycle) {
-    if (auto* b = static_cast<Button*>(FindButton(engine, "gear"))) b->Press();
+    if (auto* b = static_cast<Button*>(reach(FindButton(engine, "gear")))) b->Press();
     return;
   }
-  GearSelector* gear = FindGear(engine);
+  auto* gear = static_cast<GearSelector*>(reach(FindGear(engine)));
   if (!gear) return;
   gear->SetDirection(wish == GearWish::Drive ? GearSelector::kDrive
                      : wish == GearWish::Reverse ? GearSelector::kReverse
@@ -232,17 +236,19 @@ void DriveControls::Drive(Engine& engine, const std::string& slot, Component* wi
   }
 }
 
-void DriveControls::Apply(Engine& engine, const DriveState& s) {
+void DriveControls::Apply(Engine& engine, const DriveState& s, const Reachable& reachable) {
+  auto reach = [&](Component* c) { return c && (!reachable || reachable(c->gameObject())) ? c : nullptr; };
+  auto find = [&](const char* action) { return reach(FindWidget(engine, action)); };
   auto want = [&](const char* slot, float value) {
     // Only look the widget up when there is something to hold.
-    Component* w = value != 0 ? FindWidget(engine, slot) : nullptr;
+    Component* w = value != 0 ? find(slot) : nullptr;
     if (value != 0 || held_.count(slot)) Drive(engine, slot, w, value);
   };
   want("gas", s.gas);
   want("brake", s.brake);
   want("handbrake", s.handbrake);
   want("nitrous", s.nitrous);
-  if (s.steer != 0 && !FindWidget(engine, "left") && !FindWidget(engine, "right")) {
+  if (s.steer != 0 && !find("left") && !find("right")) {
     Drive(engine, "left", nullptr, 0);
     Drive(engine, "right", nullptr, 0);
     want("wheel", s.steer);
@@ -251,10 +257,13 @@ void DriveControls::Apply(Engine& engine, const DriveState& s) {
     want("left", std::max(0.f, -s.steer));
     want("right", std::max(0.f, s.steer));
   }
-  for (auto [flag, action] : {std::pair{s.horn, "horn"}, {s.camera, "camera"}, {s.reset, "reset"}, {s.pause, "pause"}})
-    if (flag)
-      if (auto* b = static_cast<Button*>(FindButton(engine, action))) b->Press();
-  Shift(engine, s.gear);
+  for (auto [flag, action] : {std::pair{s.horn, "horn"}, {s.camera, "camera"}, {s.reset, "reset"}, {s.pause, "pause"}}) {
+    if (!flag) continue;
+    Component* button = reach(FindButton(engine, action));
+    if (!button && s.pause && std::strcmp(action, "pause") == 0) button = reach(FindButton(engine, "resume"));
+    if (button) static_cast<Button*>(button)->Press();
+  }
+  Shift(engine, s.gear, reachable);
 }
 
 void DriveControls::ReleaseAll(Engine& engine) {

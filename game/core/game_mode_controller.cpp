@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/core/driven_car.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "platform/engine/component_registry.h"
@@ -86,8 +87,9 @@ const std::vector<GameObject*>* GameModeController::LevelsOf(std::string_view fa
   return nullptr;
 }
 
+// In a test drive the car driven, and so the one the driver aids go to, is the test car.
 void GameModeController::FindPlayerCar() {
-  GameObject* car = SelectedCar();
+  GameObject* car = Car(DrivenCarName(*this));
   playerCar = car ? car->GetComponent<VehicleController>() : nullptr;
 }
 
