@@ -170,11 +170,16 @@ class WindowDrivingTest : public ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine().Tick(1.f / 60);
   }
+  // As the window applies them: only to the controls a finger could reach now.
+  void Apply(const DriveState& wish) {
+    auto layout = CanvasLayout::Build(engine());
+    controls.Apply(engine(), wish, [&layout](GameObject* widget) { return CanvasPointer::Reaches(layout, widget); });
+  }
   // One frame in which the keys go down (and up again), then the frames after.
   void Tap(DriveState wish) {
-    controls.Apply(engine(), wish);
+    Apply(wish);
     Frames(1);
-    controls.Apply(engine(), {});
+    Apply({});
     Frames(1);
   }
   void Click(GameObject* widget) {
@@ -192,10 +197,10 @@ class WindowDrivingTest : public ::testing::Test {
   }
   void DriveFor(const std::set<std::string>& held, float seconds) {
     for (float t = 0; t < seconds; t += 1.f / 60) {
-      controls.Apply(engine(), DriveControls::FromKeys(held, {}));
+      Apply(DriveControls::FromKeys(held, {}));
       Frames(1);
     }
-    controls.Apply(engine(), {});
+    Apply({});
   }
   std::string GearLabel(GearSelector* gear) { return gear && gear->label ? gear->label->text : "(no label)"; }
 
