@@ -58,6 +58,18 @@ size_t Utf8Length(const std::string& s) {
 
 bool CanvasPointer::Blocks(const std::vector<WidgetNode>& layout, Vector2 at) { return TopmostTarget(layout, at) >= 0; }
 
+bool CanvasPointer::Reaches(const std::vector<WidgetNode>& layout, const GameObject* widget) {
+  int self = -1;
+  for (size_t i = 0; i < layout.size(); ++i)
+    if (layout[i].object == widget) self = static_cast<int>(i);
+  if (self < 0) return true;
+  CanvasRect seen = layout[static_cast<size_t>(self)].rect.Intersect(layout[static_cast<size_t>(self)].clip);
+  Vector2 middle{(seen.x0 + seen.x1) * 0.5f, (seen.y0 + seen.y1) * 0.5f};
+  for (int i = TopmostTarget(layout, middle); i >= 0; i = layout[static_cast<size_t>(i)].parent)
+    if (i == self) return true;
+  return false;
+}
+
 bool CanvasPointer::Find(const std::vector<WidgetNode>& layout, Vector2 at, Grab& out) {
   for (int i = TopmostTarget(layout, at); i >= 0; i = layout[static_cast<size_t>(i)].parent) {
     const WidgetNode& n = layout[static_cast<size_t>(i)];

@@ -28,6 +28,7 @@
 #include "app/window/scene_collector.h"
 #include "app/window/scene_renderer.h"
 #include "app/window/sound_bank.h"
+#include "app/window/sprite_atlas.h"
 #include "app/window/tamper_panel.h"
 #include "app/window/window_mouse.h"
 #include "platform/ads/local_ad_provider.h"
@@ -56,6 +57,9 @@ struct WindowApp::Impl {
   SDL_GLContext gl = nullptr;
   bool sdl = false, imgui = false;
   ImFont* canvasFont = nullptr;
+  ImFont* iconFont = nullptr;
+  SpriteAtlas sprites;
+  std::vector<ImWchar> iconRanges;  // the atlas reads them when it is built
   SceneRenderer renderer;
   std::vector<SDL_GameController*> controllers;
   SDL_Sensor* accelerometer = nullptr;
@@ -188,6 +192,27 @@ bool WindowApp::Open(std::string& error) {
   return true;
 }
 
+// The sprites' pictures and the icon font their glyphs come from; without either the
+// images show their colours alone.
+void WindowApp::LoadSprites(const std::string& contentDir) {
+  Impl& m = *impl_;
+  std::string error;
+  if (!m.sprites.Load(contentDir + "/" + SpriteAtlas::kManifest, error)) {
+    std::printf("trelvona: sprites without pictures (%s)\n", error.c_str());
+    return;
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(SpriteAtlas::kIconFont, ec)) {
+    std::printf("trelvona: sprites without glyphs (no %s)\n", SpriteAtlas::kIconFont);
+    return;
+  }
+  for (unsigned short c : m.sprites.GlyphRanges()) m.iconRanges.push_back(static_cast<ImWchar>(c));
+  if (m.iconRanges.size() < 3) return;
+  ImFontConfig config;
+  config.PixelSnapH = true;
+  m.iconFont = ImGui::GetIO().Fonts->AddFontFromFileTTF(SpriteAtlas::kIconFont, 96, &config, m.iconRanges.data());
+}
+
 int WindowApp::Run(GameRuntime& runtime) {
   Impl& m = *impl_;
   Engine& engine = runtime.engine();
@@ -204,6 +229,13 @@ int WindowApp::Run(GameRuntime& runtime) {
     }
     return false;
   };
+  LoadSprites(runtime.contentDir());
+  // What the canvases show, as the screenshot tests ask for it.
+  runtime.properties()["$screen.texts"] = {[&engine] {
+    std::string all;
+    for (auto& t : CanvasPainter::ShownTexts(CanvasLayout::Build(engine))) all += (all.empty() ? "" : "\n") + t;
+    return Value::String(all);
+  }, nullptr};
   ScriptRunner runner(runtime);
   Console console(runner);
   TamperPanel tamper;
@@ -214,6 +246,18 @@ int WindowApp::Run(GameRuntime& runtime) {
   std::string audioError;
   if (!audio.Open(audioError)) std::printf("trelvona: playing without sound (%s)\n", audioError.c_str());
   auto* ads = engine.Service<LocalAdProvider>();
+  // Nothing on the canvas takes the pointer while an ad or the data-error panel covers it.
+  auto overlayUp = [&] { return (ads && ads->IsShowing()) || tamper.showing(); };
+  runtime.hooks().click = [&engine, &m, &overlayUp](float x, float y) -> std::string {
+    if (overlayUp()) return "";
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(m.window, &dw, &dh);
+    Letterbox box(dw, dh);
+    Vector2 at = box.ToCanvas({x, y});
+    m.pointer.Down(engine, CanvasLayout::Build(engine), CanvasPointer::kMouse, at);
+    m.pointer.Up(engine, CanvasLayout::Build(engine), CanvasPointer::kMouse, at);
+    return "";
+  };
 
   engine.LoadScene(0);
   int status = 0;
@@ -231,8 +275,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     float px = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.f;  // window units → pixels
     Letterbox box(dw, dh);
     auto layout = CanvasLayout::Build(engine);
-    bool blocked = ads && ads->IsShowing();
-    blocked = blocked || tamper.showing();
+    bool blocked = overlayUp();
     Input& input = engine.input();
     input.screenWidth = dw;
     input.screenHeight = dh;
@@ -355,7 +398,8 @@ int WindowApp::Run(GameRuntime& runtime) {
       DriveState wish = DriveControls::FromKeys(m.keysHeld, m.keysPressed);
       wish.Merge(m.PadState());
       wish.Merge(m.padPressed);
-      m.drive.Apply(engine, wish);
+      // Keys reach only the controls a finger could: none under a pause or level-end panel.
+      m.drive.Apply(engine, wish, [&layout](GameObject* widget) { return CanvasPointer::Reaches(layout, widget); });
     }
     std::vector<Touch> touches;
     for (auto& [sdlId, f] : m.fingers)
@@ -459,6 +503,8 @@ int WindowApp::Run(GameRuntime& runtime) {
     frame.engine = &engine;
     frame.pointer = &m.pointer;
     frame.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
+    frame.sprites = &m.sprites;
+    frame.iconFont = m.iconFont;
     // ImGui works in window units; the layout was placed in pixels.
     Letterbox uiBox(ww, wh);
     Letterbox& drawBox = px == 1.f ? box : uiBox;
@@ -509,6 +555,8 @@ int WindowApp::Run(GameRuntime& runtime) {
   m.drive.ReleaseAll(engine);
   engine.SetService<TamperPanel>(nullptr);
   runtime.hooks().screenRect = nullptr;
+  runtime.hooks().click = nullptr;
+  runtime.properties().erase("$screen.texts");
   return status;
 }
 
