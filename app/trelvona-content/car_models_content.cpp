@@ -228,11 +228,11 @@ Part Spoiler(const CarModelSpec& c, int number, float strut) {
 Part Cockpit() {
   Part p;
   // Left-hand drive: the driver sits left of the middle.
-  p.Box("Paint", {0, -0.12f, 0.55f}, {1.4f, 0.22f, 0.45f});  // the dashboard
-  p.Box("Interior", {-0.36f, -0.02f, 0.62f}, {0.42f, 0.1f, 0.2f});  // the instrument hood
-  const float ringRadius = 0.18f;
+  p.Box("Paint", {0, -0.06f, 0.05f}, {1.4f, 0.16f, 0.45f});  // the dashboard
+  p.Box("Interior", {-0.36f, 0.04f, 0.1f}, {0.42f, 0.08f, 0.2f});  // the instrument hood
+  const float ringRadius = 0.17f;
   const int pieces = 18;
-  P3 hub{-0.36f, -0.06f, 0.36f};
+  P3 hub{-0.36f, 0.02f, -0.2f};
   float tilt = 0.35f;  // leaned back towards the driver
   for (int i = 0; i < pieces; ++i) {
     float a = 2 * kPi * static_cast<float>(i) / pieces;

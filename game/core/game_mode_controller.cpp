@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/core/driven_car.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "platform/engine/component_registry.h"
@@ -78,8 +79,17 @@ void GameModeController::Awake() {
   ApplyDriverAids();
 }
 
+const std::vector<GameObject*>* GameModeController::LevelsOf(std::string_view family) const {
+  if (family == keys::kParking || family == keys::kParkingNight) return &ParkingLevels;
+  if (family == keys::kDrift || family == keys::kDriftNight) return &DriftLevels;
+  if (family == keys::kCheckpoint || family == keys::kCheckpointNight) return &CheckpointLevels;
+  if (family == keys::kParkour || family == keys::kParkourNight) return &ParkourLevels;
+  return nullptr;
+}
+
+// In a test drive the car driven, and so the one the driver aids go to, is the test car.
 void GameModeController::FindPlayerCar() {
-  GameObject* car = SelectedCar();
+  GameObject* car = Car(DrivenCarName(*this));
   playerCar = car ? car->GetComponent<VehicleController>() : nullptr;
 }
 

@@ -99,7 +99,7 @@ void MobileButtons::FindCar() {
     auto players = engine().FindGameObjectsWithTag(std::string(kPlayerTag));
     car = !players.empty() && OwnedLocally(players.front()) ? players.front() : nullptr;
   } else {
-    car = SelectedCarUnder(*this, cars);
+    car = DrivenCarUnder(*this, cars);
   }
 }
 
@@ -248,6 +248,8 @@ Routine MobileButtons::HornButton() {
 
 void MobileButtons::ResetCar() {
   if (!check || !GameObject::Exists(car)) return;
+  // A car held at the end of a level stays where the level ended.
+  if (auto* controller = car->GetComponent<VehicleController>(); controller && !controller->canControl) return;
   Transform& t = car->transform();
   auto* body = car->GetComponent<Rigidbody>();
   if (body) body->isKinematic = true;

@@ -28,7 +28,7 @@ int Speedometer::Shown(float kmh, int unit) {
 namespace {
 
 GameObject* PlayerCar(const Component& c, GameObject* cars) {
-  if (!InMultiplayerMode(c)) return SelectedCarUnder(c, cars);
+  if (!InMultiplayerMode(c)) return DrivenCarUnder(c, cars);
   for (GameObject* car : c.engine().FindGameObjectsWithTag(std::string(kPlayerTag)))
     if (OwnedLocally(car)) return car;
   return nullptr;

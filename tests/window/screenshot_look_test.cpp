@@ -127,13 +127,13 @@ TEST(WindowLookScreenshot, TheMiniMapArrowTurnsWithTheCar) {
 }
 
 TEST(WindowLookScreenshot, EachLevelModeShowsOnlyItsOwnPanels) {
-  const std::string counter = "/ChallengesCanvas/ParkingBg/ParkingCounter";
+  const std::string counter = "/ChallengesCanvas/ParkingCounter";
   Shot parking = GameShot::Run("mode_parking", 3,
                                {"key set secure GameMode string Parking", "key set secure ParkingLevelID int 0",
                                 "scene 1", "run 0.5", kFreeze, "print " + counter + ".screenRect"});
   Shot drift = GameShot::Run("mode_drift", 3,
                              {"key set secure GameMode string Drift", "key set secure DriftLevelID int 0", "scene 1",
-                              "run 0.5", "expect /ChallengesCanvas/ParkingBg.activeSelf == false",
+                              "run 0.5", "expect /ChallengesCanvas/ParkingCounter.activeSelf == false",
                               "expect /DriftCanvas/InGame.activeSelf == true", kFreeze});
   ASSERT_EQ(parking.status, 0) << parking.log;
   ASSERT_EQ(drift.status, 0) << drift.log;
