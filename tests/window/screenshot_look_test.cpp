@@ -96,7 +96,7 @@ TEST(WindowLookScreenshot, TheMiniMapArrowTurnsWithTheCar) {
                                      "press /FreeDriveMenu/FreeDriveButton", "run 8", "expect $scene.buildIndex == 1",
                                      "hold /DrivingControls/GasPedal 0.6"};
     exec.insert(exec.end(), steer.begin(), steer.end());
-    exec.push_back("run 3");
+    exec.push_back("run 4");
     exec.push_back(kFreeze);
     exec.push_back("print " + map + ".screenRect");
     return GameShot::Run(name, 3, exec);
@@ -115,7 +115,7 @@ TEST(WindowLookScreenshot, TheMiniMapArrowTurnsWithTheCar) {
     for (int y = r.y0; y < r.y1; ++y)
       for (int x = r.x0; x < r.x1; ++x) {
         const std::uint8_t* p = s.image.at(x, y);
-        if (p[1] > 180 && p[0] > 100 && p[2] < 90) sx += x, sy += y, ++n;
+        if (p[0] > 100 && p[0] < 210 && p[1] > 200 && p[2] < 80) sx += x, sy += y, ++n;  // not the boxes' yellow
       }
     EXPECT_GT(n, 40) << s.log;
     double cx = (r.x0 + r.x1) / 2.0, cy = (r.y0 + r.y1) / 2.0;
