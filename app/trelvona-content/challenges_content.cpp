@@ -81,7 +81,51 @@ json PlaceMaterials() {
                       {{"name", "MysteryBoxMoney"}, {"colors", {{"_Color", "#3DBE5A"}, {"_EmissionColor", "#08300F"}}},
                        {"floats", {{"_Glossiness", 0.8f}}}, {"keywords", json::array({"_EMISSION"})}},
                       {{"name", "SpeedCameraPost"}, {"colors", {{"_Color", "#6A7078"}}}, {"floats", {{"_Glossiness", 0.4f}}}},
-                      {{"name", "SpeedCameraHead"}, {"colors", {{"_Color", "#F2F2F2"}}}, {"floats", {{"_Glossiness", 0.5f}}}}});
+                      {{"name", "SpeedCameraHead"}, {"colors", {{"_Color", "#F2F2F2"}}}, {"floats", {{"_Glossiness", 0.5f}}}},
+                      {{"name", "RingRoadAsphalt"}, {"colors", {{"_Color", "#FFFFFF"}}}, {"textures", {{"_MainTex", "asphalt"}}},
+                       {"floats", {{"_WorldTile", 6}, {"_Glossiness", 0.15f}}}},
+                      {{"name", "RingRoadLine"}, {"colors", {{"_Color", "#E8E8E0"}}}},
+                      glow("StreetLampOn", "#FFE6B0"),
+                      {{"name", "StreetLampOff"}, {"colors", {{"_Color", "#D8D8D0"}}}, {"floats", {{"_Glossiness", 0.5f}}}}});
+}
+
+// The ring road the lanes run on, as four asphalt strips with a dashed middle line, and
+// street lamps along its outer edge; at night each lamp lights the road around it.
+json RingRoad(const City& c) {
+  const float width = 10, half = c.ring, length = 2 * half + width;
+  json road = {{"name", "RingRoad"}, {"children", json::array()}};
+  const float sides[4][2] = {{0, -half}, {half, 0}, {0, half}, {-half, 0}};
+  for (int i = 0; i < 4; ++i) {
+    bool alongX = i % 2 == 0;
+    json scale = alongX ? Vec(length, 0.04f, width) : Vec(width, 0.04f, length);
+    road["children"].push_back({{"name", "Side" + std::to_string(i)},
+                                {"position", Vec(sides[i][0], 0.0f, sides[i][1])},
+                                {"components", json::array({Renderer("box", scale, "RingRoadAsphalt")})}});
+    road["children"].push_back({{"name", "Line" + std::to_string(i)},
+                                {"position", Vec(sides[i][0], 0.025f, sides[i][1])},
+                                {"rotation", Vec(0, alongX ? 90.f : 0.f, 0)},
+                                {"components", json::array({Renderer("box", Vec(0.25f, 0.01f, length - width), "RingRoadLine")})}});
+  }
+  const bool night = std::string(c.name) == "night";
+  const float spacing = 30, out = half + width / 2 + 1.5f;
+  int n = 0;
+  for (int side = 0; side < 4; ++side)
+    for (float t = -half; t < half; t += spacing, ++n) {
+      float x = side == 0 ? t : side == 1 ? out : side == 2 ? -t : -out;
+      float z = side == 0 ? -out : side == 1 ? t : side == 2 ? out : -t;
+      // The head leans over the road, towards the ring's middle line.
+      float dx = side == 1 ? -1.2f : side == 3 ? 1.2f : 0, dz = side == 0 ? 1.2f : side == 2 ? -1.2f : 0;
+      json head = {{"name", "Head"},
+                   {"position", Vec(dx, 6.2f, dz)},
+                   {"components", json::array({Renderer("box", Vec(0.7f, 0.18f, 0.7f), night ? "StreetLampOn" : "StreetLampOff")})}};
+      if (night)
+        head["components"].push_back({{"type", "Light"}, {"color", "#FFD9A0"}, {"intensity", 2.2f}, {"range", 16}});
+      road["children"].push_back({{"name", "Lamp" + std::to_string(n)},
+                                  {"position", Vec(x, 0, z)},
+                                  {"components", json::array({Renderer("cylinder", Vec(0.14f, 3.1f, 0.14f), "SpeedCameraPost")})},
+                                  {"children", json::array({head})}});
+    }
+  return road;
 }
 
 json SpeedCameras(const City& c) {
@@ -189,7 +233,7 @@ json EventZones() {
 
 json CityContent(const City& c) {
   json doc = {{"materials", PlaceMaterials()},
-              {"objects", json::array({Lanes(c), SpeedCameras(c), MysteryBoxes(c), SpawnPoints(), EventZones(),
+              {"objects", json::array({RingRoad(c), Lanes(c), SpeedCameras(c), MysteryBoxes(c), SpawnPoints(), EventZones(),
                                        Courses(c, "ParkingEventCourses", -40), Courses(c, "ParkourEventCourses", 20)})}};
   return doc;
 }

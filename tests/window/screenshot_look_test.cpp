@@ -143,3 +143,23 @@ TEST(WindowLookScreenshot, EachLevelModeShowsOnlyItsOwnPanels) {
   EXPECT_GT(WhitePixels(parking.image, r.x0, r.y0, r.x1, r.y1), 50);
   EXPECT_EQ(WhitePixels(drift.image, r.x0, r.y0, r.x1, r.y1), 0);
 }
+
+TEST(WindowLookScreenshot, TheDayCityFromTheCarCameraIsMoreThanSkyAndGrass) {
+  Shot s = GameShot::Run("day_city_view", 3,
+                         {"key set secure GameMode string FreeDrive", "scene 1", "run 1",
+                          "place /Cars/Passat /TrafficLanes/Clockwise/W0", "run 1",
+                          "expect /CarCamera:VehicleCamera.target == /Cars/Passat", kFreeze});
+  ASSERT_EQ(s.status, 0) << s.log;
+  // Below the horizon, left and right of the car: what is neither the sky's blue nor the
+  // grass's green is the city (roads, kerbs, buildings, lamps).
+  auto sky = [](const std::uint8_t* p) { return p[2] > p[0] + 30 && p[2] >= p[1]; };
+  auto grass = [](const std::uint8_t* p) { return p[1] > p[0] + 12 && p[1] > p[2] + 12; };
+  int city = 0, area = 0;
+  for (auto [x0, x1] : {std::make_pair(0, 460), std::make_pair(820, 1280)})
+    for (int y = 280; y < 540; ++y)
+      for (int x = x0; x < x1; ++x, ++area) {
+        const std::uint8_t* p = s.image.at(x, y);
+        if (!sky(p) && !grass(p)) ++city;
+      }
+  EXPECT_GT(city, area / 4) << city << " of " << area;
+}

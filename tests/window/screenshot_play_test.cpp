@@ -160,15 +160,12 @@ TEST(WindowPlayScreenshot, NightTrafficCarWaitsOnTheLaneAheadUnderTheNightSky) {
   EXPECT_EQ(CountPixels(s.image, 0, 150, 400, 450, trafficBlue), 0);
   // The player's car below it: its red back, lit by the night light.
   EXPECT_GT(CountPixels(s.image, 500, 300, 780, 560, [](const std::uint8_t* p) { return p[0] > 2 * p[1] + 40; }), 5000);
-  // The sky above the horizon: a dark navy (the day's is about 60 120 200), with nothing
-  // drawn in it.
+  // The sky above the horizon: a dark navy (the day's is about 60 120 200), and no part of
+  // the traffic car up in it (the street lamps along the road stand in it).
   const std::uint8_t* sky = s.image.at(640, 190);
   EXPECT_LT(sky[0] + sky[1] + sky[2], 180);
   EXPECT_GT(sky[2], sky[0] + 30);
-  EXPECT_EQ(CountPixels(s.image, 400, 150, 980, 240, [&](const std::uint8_t* p) {
-              return p[0] + p[1] + p[2] > sky[0] + sky[1] + sky[2] + 40;
-            }),
-            0);
+  EXPECT_EQ(CountPixels(s.image, 400, 150, 980, 240, trafficBlue), 0);
 }
 
 TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint) {
