@@ -86,6 +86,7 @@ void main() {
   float sun = max(dot(n, uSunDir), 0.0) * Shadow();
   float spec = uGloss * pow(max(dot(n, normalize(uSunDir + v)), 0.0), 8.0 + 120.0 * uGloss);
   vec3 lit = ambient + uSunColor * (albedo * sun + vec3(0.4 * spec * sun));
+#ifdef LAMPS
   for (int i = 0; i < uLightCount; ++i) {
     vec3 toLight = uLightPos[i].xyz - vWorld;
     float d = length(toLight);
@@ -102,11 +103,14 @@ void main() {
     float s = uGloss * pow(max(dot(n, normalize(l + v)), 0.0), 16.0 + 60.0 * uGloss);
     lit += uLightColor[i].rgb * fall * cone * (albedo * diffuse + vec3(0.3 * s));
   }
+#endif
   lit += uEmission;
+#ifdef LAMPS
   if (uNightGlow.r + uNightGlow.g + uNightGlow.b > 0.0 && tex.a < 0.5) {
     float on = step(0.45, Hash(floor(uv * 4.0) + floor(vWorld.xz / 97.0)));
     lit = mix(lit, uNightGlow * (0.6 + 0.4 * Hash(floor(uv * 4.0) + 3.0)), on);
   }
+#endif
   // Over-bright light keeps its hue: a blue car in the head lights stays blue.
   float peak = max(max(lit.r, lit.g), lit.b);
   if (peak > 1.0) lit /= peak;
@@ -192,6 +196,18 @@ bool InView(const std::array<glm::vec4, 6>& planes, const DrawItem& item) {
 
 }  // namespace
 
+bool SceneRenderer::Shading::Build(const char* vertex, const char* fragment, std::string& error) {
+  if (!program.Build(vertex, fragment, error)) return false;
+  const Program& s = program;
+  u = {s.At("uModel"),        s.At("uNormal"),     s.At("uViewProj"),   s.At("uSunViewProj"), s.At("uColor"),
+       s.At("uEmission"),     s.At("uGloss"),      s.At("uEye"),        s.At("uWorldTile"),   s.At("uNightGlow"),
+       s.At("uSunDir"),       s.At("uSunColor"),   s.At("uSkyAmbient"), s.At("uGroundAmbient"),
+       s.At("uFogColor"),     s.At("uFogDensity"), s.At("uShadows"),    s.At("uLightCount"),
+       s.At("uLightPos"),     s.At("uLightColor"), s.At("uLightDir"),   s.At("uAlbedo"),
+       s.At("uShadowMap")};
+  return true;
+}
+
 bool SceneRenderer::Program::Build(const char* vertex, const char* fragment, std::string& error) {
   unsigned vs = Compile(GL_VERTEX_SHADER, vertex, error);
   if (!vs) return false;
@@ -221,7 +237,7 @@ SceneRenderer::~SceneRenderer() {
     if (m.vbo) glDeleteBuffers(1, &m.vbo);
     if (m.vao) glDeleteVertexArrays(1, &m.vao);
   }
-  for (unsigned p : {scene_.id, depth_.id, sky_.id})
+  for (unsigned p : {plain_.program.id, lit_.program.id, depth_.id, sky_.id})
     if (p) glDeleteProgram(p);
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
@@ -231,16 +247,13 @@ SceneRenderer::~SceneRenderer() {
 bool SceneRenderer::Init(const std::string& contentDir, std::string& error) {
   catalog_ = MeshCatalog(contentDir);
   textures_.Init(contentDir);
-  if (!scene_.Build(kSceneVertex, kSceneFragment, error) || !depth_.Build(kDepthVertex, kDepthFragment, error) ||
-      !sky_.Build(kSkyVertex, kSkyFragment, error))
+  // The lamp loop costs a software rasteriser dearly even when it runs no lamp, so draws
+  // that no lamp reaches (and no lit window) use a program without it.
+  std::string lamps = kSceneFragment;
+  lamps.insert(lamps.find('\n') + 1, "#define LAMPS\n");
+  if (!plain_.Build(kSceneVertex, kSceneFragment, error) || !lit_.Build(kSceneVertex, lamps.c_str(), error) ||
+      !depth_.Build(kDepthVertex, kDepthFragment, error) || !sky_.Build(kSkyVertex, kSkyFragment, error))
     return false;
-  const Program& s = scene_;
-  u_ = {s.At("uModel"),         s.At("uNormal"),       s.At("uViewProj"),    s.At("uSunViewProj"), s.At("uColor"),
-        s.At("uEmission"),      s.At("uGloss"),        s.At("uEye"),         s.At("uWorldTile"),   s.At("uNightGlow"),
-        s.At("uSunDir"),        s.At("uSunColor"),     s.At("uSkyAmbient"),  s.At("uGroundAmbient"),
-        s.At("uFogColor"),      s.At("uFogDensity"),   s.At("uShadows"),     s.At("uLightCount"),
-        s.At("uLightPos"),      s.At("uLightColor"),   s.At("uLightDir"),    s.At("uAlbedo"),
-        s.At("uShadowMap")};
   glGenVertexArrays(1, &skyVao_);
 
   glGenTextures(1, &shadowMap_);
@@ -377,32 +390,36 @@ void SceneRenderer::DrawItems(const std::vector<const DrawItem*>& order, const s
   glm::vec3 glow = night ? glm::vec3(1.0f, 0.72f, 0.4f) * 0.85f : glm::vec3(0.f);
   unsigned boundTexture = 0;
   int boundMesh = -1, frontFace = 0;
+  const Shading* bound = nullptr;
   for (const DrawItem* item : order) {
     const MeshSection& s = catalog_.mesh(item->mesh).sections[static_cast<size_t>(item->section)];
-    glm::mat3 basis(item->model);
-    // A mirrored placement turns the winding round.
-    int face = glm::determinant(basis) < 0 ? GL_CCW : GL_CW;
-    if (face != frontFace) glFrontFace(static_cast<GLenum>(frontFace = face));
-    glm::mat3 normal = glm::transpose(glm::inverse(basis));
-    glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(item->model));
-    glUniformMatrix3fv(u_.normal, 1, GL_FALSE, glm::value_ptr(normal));
-    glm::vec3 color = Linear(item->color), emission = Linear(item->emission);
-    glUniform4f(u_.color, color.r, color.g, color.b, item->color.a);
-    glUniform3fv(u_.emission, 1, glm::value_ptr(emission));
-    glUniform1f(u_.gloss, item->gloss);
-    glUniform1f(u_.worldTile, item->worldTile);
-    glUniform3fv(u_.nightGlow, 1, glm::value_ptr(glow));
-    unsigned texture = textures_.Get(item->texture);
-    if (texture != boundTexture) {
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, boundTexture = texture);
-    }
     // The lamps that reach this draw, strongest first.
     nearest.clear();
     for (const LightItem& l : lights) {
       float gap = std::max(0.f, glm::length(l.position - item->center) - item->radius);
       if (gap >= l.range) continue;
       nearest.push_back({l.intensity * (1 - gap / l.range), &l});
+    }
+    const Shading& shading = night || !nearest.empty() ? lit_ : plain_;
+    if (&shading != bound) glUseProgram((bound = &shading)->program.id);
+    const Uniforms& u = shading.u;
+    glm::mat3 basis(item->model);
+    // A mirrored placement turns the winding round.
+    int face = glm::determinant(basis) < 0 ? GL_CCW : GL_CW;
+    if (face != frontFace) glFrontFace(static_cast<GLenum>(frontFace = face));
+    glm::mat3 normal = glm::transpose(glm::inverse(basis));
+    glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item->model));
+    glUniformMatrix3fv(u.normal, 1, GL_FALSE, glm::value_ptr(normal));
+    glm::vec3 color = Linear(item->color), emission = Linear(item->emission);
+    glUniform4f(u.color, color.r, color.g, color.b, item->color.a);
+    glUniform3fv(u.emission, 1, glm::value_ptr(emission));
+    glUniform1f(u.gloss, item->gloss);
+    glUniform1f(u.worldTile, item->worldTile);
+    glUniform3fv(u.nightGlow, 1, glm::value_ptr(glow));
+    unsigned texture = textures_.Get(item->texture);
+    if (texture != boundTexture) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, boundTexture = texture);
     }
     size_t count = std::min<size_t>(nearest.size(), kLightsPerDraw);
     std::partial_sort(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(count), nearest.end(),
@@ -414,16 +431,40 @@ void SceneRenderer::DrawItems(const std::vector<const DrawItem*>& order, const s
       col[i] = glm::vec4(Linear(l.color) * l.intensity, l.spotCos);
       dir[i] = glm::vec4(l.direction, 0);
     }
-    glUniform1i(u_.lightCount, static_cast<int>(count));
+    glUniform1i(u.lightCount, static_cast<int>(count));
     if (count) {
-      glUniform4fv(u_.lightPos, static_cast<GLsizei>(count), glm::value_ptr(pos[0]));
-      glUniform4fv(u_.lightColor, static_cast<GLsizei>(count), glm::value_ptr(col[0]));
-      glUniform4fv(u_.lightDir, static_cast<GLsizei>(count), glm::value_ptr(dir[0]));
+      glUniform4fv(u.lightPos, static_cast<GLsizei>(count), glm::value_ptr(pos[0]));
+      glUniform4fv(u.lightColor, static_cast<GLsizei>(count), glm::value_ptr(col[0]));
+      glUniform4fv(u.lightDir, static_cast<GLsizei>(count), glm::value_ptr(dir[0]));
     }
     if (item->mesh != boundMesh) glBindVertexArray(Upload(boundMesh = item->mesh).vao);
     glDrawArrays(GL_TRIANGLES, s.first, s.count);
   }
   glFrontFace(GL_CCW);
+}
+
+void SceneRenderer::SetFrame(const Shading& shading, const SceneLook& look, const CameraSetup& camera,
+                             const glm::mat4& sunViewProj, bool shadows, bool perspective) {
+  const Uniforms& u = shading.u;
+  glm::mat4 viewProj = camera.projection * camera.view;
+  glUseProgram(shading.program.id);
+  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(u.sunViewProj, 1, GL_FALSE, glm::value_ptr(sunViewProj));
+  glUniform3fv(u.eye, 1, glm::value_ptr(camera.eye));
+  glUniform3fv(u.sunDir, 1, glm::value_ptr(look.sunDirection));
+  glm::vec3 sunColor = Linear(look.sunColor) * look.sunIntensity * (perspective ? 1.f : 0.8f);
+  glUniform3fv(u.sunColor, 1, glm::value_ptr(sunColor));
+  glm::vec3 sky = Linear(look.zenith) * 0.55f + glm::vec3(look.night ? 0.012f : 0.08f);
+  glUniform3fv(u.skyAmbient, 1, glm::value_ptr(sky));
+  glm::vec3 ground = Linear(look.groundAmbient);
+  glUniform3fv(u.groundAmbient, 1, glm::value_ptr(ground));
+  glm::vec3 fog = Linear(look.horizon);
+  glUniform3fv(u.fogColor, 1, glm::value_ptr(fog));
+  // Map cameras look down from high up: no fog between them and the streets.
+  glUniform1f(u.fogDensity, perspective ? look.fogDensity : 0.f);
+  glUniform1i(u.shadows, shadows ? 1 : 0);
+  glUniform1i(u.albedo, 0);
+  glUniform1i(u.shadowMap, 1);
 }
 
 void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<LightItem>& lights,
@@ -465,24 +506,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
 
-  glUseProgram(scene_.id);
-  glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(u_.sunViewProj, 1, GL_FALSE, glm::value_ptr(sunViewProj));
-  glUniform3fv(u_.eye, 1, glm::value_ptr(camera.eye));
-  glUniform3fv(u_.sunDir, 1, glm::value_ptr(look.sunDirection));
-  glm::vec3 sunColor = Linear(look.sunColor) * look.sunIntensity * (perspective ? 1.f : 0.8f);
-  glUniform3fv(u_.sunColor, 1, glm::value_ptr(sunColor));
-  glm::vec3 sky = Linear(look.zenith) * 0.55f + glm::vec3(look.night ? 0.012f : 0.08f);
-  glUniform3fv(u_.skyAmbient, 1, glm::value_ptr(sky));
-  glm::vec3 ground = Linear(look.groundAmbient);
-  glUniform3fv(u_.groundAmbient, 1, glm::value_ptr(ground));
-  glm::vec3 fog = Linear(look.horizon);
-  glUniform3fv(u_.fogColor, 1, glm::value_ptr(fog));
-  // Map cameras look down from high up: no fog between them and the streets.
-  glUniform1f(u_.fogDensity, perspective ? look.fogDensity : 0.f);
-  glUniform1i(u_.shadows, shadows ? 1 : 0);
-  glUniform1i(u_.albedo, 0);
-  glUniform1i(u_.shadowMap, 1);
+  for (const Shading* shading : {&plain_, &lit_}) SetFrame(*shading, look, camera, sunViewProj, shadows, perspective);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowMap_);
   glActiveTexture(GL_TEXTURE0);
@@ -495,10 +519,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
   DrawItems(opaque, lights, look.night);
-  if (perspective) {
-    DrawSky(look, viewProj);
-    glUseProgram(scene_.id);
-  }
+  if (perspective) DrawSky(look, viewProj);
   // See-through last, far to near, both faces, over what is behind them.
   std::sort(clear.begin(), clear.end(), [&](const DrawItem* a, const DrawItem* b) {
     return glm::length(a->center - camera.eye) > glm::length(b->center - camera.eye);

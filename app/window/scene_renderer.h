@@ -51,7 +51,20 @@ class SceneRenderer {
     bool Build(const char* vertex, const char* fragment, std::string& error);
     int At(const char* name) const;
   };
+  struct Uniforms {
+    int model, normal, viewProj, sunViewProj, color, emission, gloss, eye, worldTile, nightGlow, sunDir, sunColor,
+        skyAmbient, groundAmbient, fogColor, fogDensity, shadows, lightCount, lightPos, lightColor, lightDir, albedo,
+        shadowMap;
+  };
+  // A scene program and its uniforms, looked up once.
+  struct Shading {
+    Program program;
+    Uniforms u{};
+    bool Build(const char* vertex, const char* fragment, std::string& error);
+  };
   const GpuMesh& Upload(int mesh);
+  void SetFrame(const Shading& shading, const SceneLook& look, const CameraSetup& camera, const glm::mat4& sunViewProj,
+                bool shadows, bool perspective);
   glm::mat4 FitShadow(const CameraSetup& camera, const SceneLook& look) const;
   void DrawShadows(const std::vector<const DrawItem*>& casters, const glm::mat4& sunViewProj);
   void DrawSky(const SceneLook& look, const glm::mat4& viewProj);
@@ -60,15 +73,10 @@ class SceneRenderer {
   MeshCatalog catalog_;
   TextureCache textures_;
   std::vector<GpuMesh> gpu_;
-  Program scene_, depth_, sky_;
+  Shading plain_, lit_;  // without and with the lamp loop and lit windows
+  Program depth_, sky_;
   unsigned skyVao_ = 0, shadowFbo_ = 0, shadowMap_ = 0;
   DrawStats stats_;
-  // Scene program uniforms, looked up once.
-  struct {
-    int model, normal, viewProj, sunViewProj, color, emission, gloss, eye, worldTile, nightGlow, sunDir, sunColor,
-        skyAmbient, groundAmbient, fogColor, fogDensity, shadows, lightCount, lightPos, lightColor, lightDir, albedo,
-        shadowMap;
-  } u_{};
 };
 
 }  // namespace trelvona
