@@ -500,6 +500,7 @@ json SuccessPanel(const std::string& name) {
   std::string self = "/LevelEnd/" + name;
   return Panel(name,
                json::array({Label("CompletedText", "Completed: ", 0, 300, 900, 100, 56), Label("RewardText", "0", 0, 180, 600, 100, 64),
+                            {{"name", "MoneyIcon"}, {"components", json::array({Rect(-170, 180, 80, 80), {{"type", "Image"}, {"sprite", "money"}, {"raycastTarget", false}}})}},
                             ButtonObject("DoubleReward", "x2 REWARD", -400, 0, {Call(self, "LevelCompletedMenu", "DoubleReward")}),
                             ButtonObject("NextLevel", "NEXT LEVEL", 0, 0, {Call(self, "LevelCompletedMenu", "NextLevel")}),
                             ButtonObject("SkipLevel", "SKIP LEVEL", 400, 0, {Call(self, "LevelCompletedMenu", "SkipLevel")}),

@@ -88,7 +88,7 @@ json Sprites() {
   s["unlockedLevel"] = UnlockedTile("local_parking", false);
   s["lockedLevel"] = LockedTile();
   // Currencies, on whatever the icon sits.
-  s["money"] = s["icon_money"] = Picture("#00000000", json::array({Glyph("paid", "#31C000")}));
+  s["money"] = s["icon_money"] = Picture("#00000000", json::array({Glyph("paid", "#22A010")}));
   s["gold"] = s["icon_gold"] = Picture("#00000000", json::array({Glyph("diamond", "#FFB800")}));
   s["icon_car"] = Picture("#00000000", json::array({Glyph("directions_car", "#4FA3FF")}));
   // Missions, by the counter they watch.
