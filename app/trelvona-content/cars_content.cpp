@@ -193,6 +193,12 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
   // The car camera follows whichever car the scene setup activates; online, the car this
   // client owns (the camera is found by name there).
   if (city) components.push_back({{"type", "playerCarCamera"}, {"carCamera", use == CarUse::City ? json("/CarCamera") : json(nullptr)}, {"playerCar", path}});
+  // The driver's view shows the cockpit in place of the body; online the camera is found by name.
+  if (city)
+    components.push_back({{"type", "CarInterior"},
+                          {"carExterior", path + "/Body"},
+                          {"carInterior", path + "/Cockpit"},
+                          {"Camera", use == CarUse::City ? json("/CarCamera") : json(nullptr)}});
 
   // The neon panel relies on this order: the unlit look first, the lit neon second.
   json children = json::array();
@@ -205,9 +211,15 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
                       {"position", description["chassisCenter"]}});
   children.push_back({{"name", "Wheels"}, {"children", wheels}});
   if (c.spoilers > 0) children.push_back({{"name", "Spoilers"}, {"children", spoilerList}});
-  children.push_back({{"name", "Cockpit"},
-                      {"position", Vec(0, radius + c.height * 0.55f, 0.2f)},
-                      {"components", json::array({Renderer("box", Vec(c.width * 0.8f, 0.3f, 1.2f), "CarCockpit")})}});
+  json cockpit = {{"name", "Cockpit"},
+                  {"position", Vec(0, radius + c.height * 0.55f, 0.2f)},
+                  {"components", json::array({Renderer("box", Vec(c.width * 0.8f, 0.3f, 1.2f), "CarCockpit")})}};
+  // A driven car starts in the chase view, outside; the garage shows the cockpit with the car.
+  if (city) cockpit["active"] = false;
+  children.push_back(cockpit);
+  if (city)
+    children.push_back(
+        {{"name", "Horn"}, {"components", json::array({{{"type", "AudioSource"}, {"clip", "horn"}, {"clipLength", 1.2}}})}});
   if (use == CarUse::City)
     children.push_back({{"name", "ParkingDetector"},
                         {"tag", "ParkingDetector"},
@@ -295,8 +307,6 @@ json OnlineCar(const CarSpec& c) {
   components.push_back(emission);
   components.push_back({{"type", "HornMp"}, {"horn", path + "/Horn"}});
   car["children"].push_back({{"name", "Lights"}, {"children", lights}});
-  car["children"].push_back(
-      {{"name", "Horn"}, {"components", json::array({{{"type", "AudioSource"}, {"clip", "horn"}, {"clipLength", 1.2}}})}});
   car["tag"] = "Player";
   return car;
 }
@@ -660,10 +670,12 @@ json GarageCanvas() {
                       {"children", json::array({{{"name", "Icon"}, {"components", json::array({Rect(-360, 0, 70, 70), {{"type", "Image"}, {"sprite", "warning"}}})}},
                                                 CannotAffordLabel()})}});
   // A menu panel: hidden until the main menu's garage button fades it in, with the car in
-  // view instead of the menu's background.
+  // view instead of the menu's background. Money and gold won in the menu since it loaded
+  // show each time it comes on screen.
+  json balance = {{"type", "MenuBalance"}, {"moneyText", c + "/MoneyText"}, {"goldText", c + "/GoldText"}};
   return {{"name", "GarageCanvas"},
           {"active", false},
-          {"components", json::array({{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}, {{"type", "MenuPanel"}, {"isBackgroundImageOn", false}}})},
+          {"components", json::array({{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}, {{"type", "MenuPanel"}, {"isBackgroundImageOn", false}}, balance})},
           {"children", children}};
 }
 
@@ -746,8 +758,10 @@ json GarageControllerObject() {
                   {"spoiler", c + "/CustomizationButtons/SpoilerButton"},
                   {"cars", "/Cars"},
                   {"customizationButtons", c + "/CustomizationButtons"}};
+  // Back from a test drive, the menu opens on the garage, through the main menu's own button.
+  json back = {{"type", "GarageReturn"}, {"garageButton", kMainMenuPanel + "/GarageButton"}};
   // The garage starts before the panels on its object, which read the car from it.
-  return {{"name", "GarageController"}, {"components", json::array({garage, color, wheel, neon, spoiler})}};
+  return {{"name", "GarageController"}, {"components", json::array({garage, color, wheel, neon, spoiler, back})}};
 }
 
 std::string Dump(const json& j) { return j.dump(1) + "\n"; }

@@ -30,6 +30,7 @@
 #include "app/window/sound_bank.h"
 #include "app/window/sprite_atlas.h"
 #include "app/window/tamper_panel.h"
+#include "app/window/window_mouse.h"
 #include "platform/ads/local_ad_provider.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
@@ -252,9 +253,10 @@ int WindowApp::Run(GameRuntime& runtime) {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(m.window, &dw, &dh);
     Letterbox box(dw, dh);
-    Vector2 at = box.ToCanvas({x, y});
-    m.pointer.Down(engine, CanvasLayout::Build(engine), CanvasPointer::kMouse, at);
-    m.pointer.Up(engine, CanvasLayout::Build(engine), CanvasPointer::kMouse, at);
+    auto layout = CanvasLayout::Build(engine);
+    WindowMouse mouse(engine, m.pointer, layout, box, dh);
+    mouse.Button(0, true, {x, y});
+    mouse.Button(0, false, {x, y});
     return "";
   };
 
@@ -282,6 +284,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     m.padPressed = {};
     bool imguiMouse = ImGui::GetIO().WantCaptureMouse, imguiKeys = ImGui::GetIO().WantCaptureKeyboard;
     bool editing = m.pointer.editing(engine) != nullptr;
+    WindowMouse mouse(engine, m.pointer, layout, box, dh);
 
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
@@ -305,8 +308,8 @@ int WindowApp::Run(GameRuntime& runtime) {
           break;
         case SDL_MOUSEMOTION: {
           Vector2 at{static_cast<float>(ev.motion.x) * px, static_cast<float>(ev.motion.y) * px};
-          input.MoveMouse({at.x, static_cast<float>(dh) - at.y});
-          if (!blocked) m.pointer.Move(engine, layout, CanvasPointer::kMouse, box.ToCanvas(at));
+          if (blocked) input.MoveMouse({at.x, static_cast<float>(dh) - at.y});
+          else mouse.Motion(at);
           break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -315,21 +318,14 @@ int WindowApp::Run(GameRuntime& runtime) {
           int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
           Vector2 at{static_cast<float>(ev.button.x) * px, static_cast<float>(ev.button.y) * px};
           if (blocked || (down && imguiMouse)) break;
-          input.MoveMouse({at.x, static_cast<float>(dh) - at.y});
-          input.SetMouseButton(b, down);
-          if (b == 0) {
-            if (down) m.pointer.Down(engine, layout, CanvasPointer::kMouse, box.ToCanvas(at));
-            else m.pointer.Up(engine, layout, CanvasPointer::kMouse, box.ToCanvas(at));
-          }
+          mouse.Button(b, down, at);
           break;
         }
         case SDL_MOUSEWHEEL: {
           if (blocked || imguiMouse) break;
-          float notches = static_cast<float>(ev.wheel.y);
-          input.Scroll(notches);
           int mx = 0, my = 0;
           SDL_GetMouseState(&mx, &my);
-          m.pointer.Wheel(engine, layout, box.ToCanvas({static_cast<float>(mx) * px, static_cast<float>(my) * px}), notches);
+          mouse.Wheel({static_cast<float>(mx) * px, static_cast<float>(my) * px}, static_cast<float>(ev.wheel.y));
           break;
         }
         case SDL_FINGERDOWN:
