@@ -809,6 +809,11 @@ const MissionCounter kMissionCounters[] = {
 };
 const int kMissionTargets[] = {1, 3, 5, 10};
 
+// A currency's icon left of its balance.
+json BalanceIcon(const std::string& name, const std::string& sprite, float x, float y) {
+  return {{"name", name}, {"components", json::array({Rect(x, y, 56, 56), {{"type", "Image"}, {"sprite", sprite}, {"raycastTarget", false}}})}};
+}
+
 json MissionEntry(const MissionCounter& c, int target, int row) {
   std::string name = std::string(c.key) + std::to_string(target);
   std::string self = "/MissionsPanel/Missions/" + name;
@@ -861,7 +866,8 @@ json MissionsPanel() {
                       json::array({ButtonObject("Refresh", "MISSIONS", 0, 470, {Call("/MissionsPanel", "MissionsController", "CheckMissions")}, 400, 90, "#3050A0"),
                                    {{"name", "Balance"},
                                     {"components", json::array({{{"type", "MenuBalance"}, {"moneyText", "/MissionsPanel/Balance/Money"}, {"goldText", "/MissionsPanel/Balance/Gold"}}})},
-                                    {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80)})}},
+                                    {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80),
+                                                              BalanceIcon("MoneyIcon", "money", -810, 470), BalanceIcon("GoldIcon", "gold", -520, 470)})}},
                                    {{"name", "Missions"}, {"components", json::array({Rect(0, 540 - height / 2, 1300, height)})}, {"children", entries}}}),
                       false, 14);
   panel["components"].push_back({{"type", "ScrollRect"}, {"content", "/MissionsPanel/Missions"}, {"horizontal", false}});
