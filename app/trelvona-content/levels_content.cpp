@@ -748,8 +748,13 @@ json LevelSelect(json& manager) {
                                                 {{"type", "ScrollRect"}, {"content", rowPath + "/Buttons"}, {"vertical", false}},
                                                 {{"type", "LevelRow"}, {"levelType", f.type}, {"scroll", rowPath},
                                                  {"viewWidth", kRowWidth}, {"buttonSpacing", kTileSpacing}, {"lead", kRowLead}}})},
-                    // The header after the tiles, so tiles scrolled left pass under it.
-                    {"children", json::array({tiles, SectionHeader(f)})}});
+                    // The header after the tiles, on a strip of the menu's background, so
+                    // tiles scrolled left pass out of sight under it.
+                    {"children", json::array({tiles,
+                                              {{"name", "HeaderBack"},
+                                               {"components", json::array({RectFromLeft(kRowLead / 2, 0, kRowLead, kRowHeight),
+                                                                           {{"type", "Image"}, {"color", "#1E2A3A"}}})}},
+                                              SectionHeader(f)})}});
     manager[f.parentField] = rowPath + "/Buttons";
     manager[std::string("unlocked") + f.spriteStem] = Sprite(true, f);
     manager[std::string("locked") + f.spriteStem] = Sprite(false, f);
