@@ -362,6 +362,7 @@ void ServerHost::Drain(const std::atomic<bool>& hurry) {
   if (!host_) return;
   double until = Now() + config_.drainSeconds;
   core_.rooms().Drain(config_.drainSeconds);
+  PublishMetrics(Now());
   Log::Warning("server: shutting down; no new joins, rooms have " + std::to_string(static_cast<int>(config_.drainSeconds)) + " s");
   while (!hurry.load(std::memory_order_relaxed) && Now() < until && core_.rooms().ActivePlayers() > 0) Poll(5);
   CloseAll();
