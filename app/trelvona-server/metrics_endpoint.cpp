@@ -2,12 +2,16 @@
 
 #include <httplib.h>
 
+#include <chrono>
+
 namespace trelvona {
 
 MetricsEndpoint::MetricsEndpoint(Source source) : source_(std::move(source)), http_(std::make_unique<httplib::Server>()) {}
 
 MetricsEndpoint::~MetricsEndpoint() {
   if (!thread_.joinable()) return;
+  // A stop before the listening loop began would be lost, and the loop would never end.
+  while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   http_->stop();
   thread_.join();
 }
