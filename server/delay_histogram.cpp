@@ -6,8 +6,8 @@ namespace trelvona {
 
 void DelayHistogram::Roll(double now) {
   if (now - windowStart_ < window_) return;
-  // Two windows gone: nothing recent is left in either.
-  if (now - windowStart_ >= 2 * window_) counts_[current_ ^ 1].fill(0);
+  // Two windows gone: nothing recent is left in either, the current one included.
+  if (now - windowStart_ >= 2 * window_) counts_[current_].fill(0);
   current_ ^= 1;
   counts_[current_].fill(0);
   windowStart_ = now;
