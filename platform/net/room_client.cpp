@@ -645,7 +645,10 @@ bool RoomClient::SetRoomFlags(bool visible, bool open) {
 }
 
 void RoomClient::SetNickName(const std::string& nick) {
-  nick_ = nick.substr(0, NetLimits::kMaxNick);
+  // Cut at the limit, but never inside a character: the server takes only whole UTF-8.
+  size_t length = std::min(nick.size(), NetLimits::kMaxNick);
+  while (length < nick.size() && length > 0 && (static_cast<uint8_t>(nick[length]) & 0xC0) == 0x80) --length;
+  nick_ = nick.substr(0, length);
   if (!IsConnected()) return;
   WireWriter w(MsgType::SetNick);
   w.I32(0).Str(nick_);

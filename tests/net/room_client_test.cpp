@@ -1,6 +1,7 @@
 // Real server on loopback, several real clients in one process.
 #include <atomic>
 #include <cstdio>
+#include <regex>
 
 #include "platform/engine/log.h"
 #include "platform/net/protocol/protocol.h"
@@ -105,6 +106,28 @@ TEST_F(RoomClientTest, WrongPasswordsAreLimitedPerAddressAcrossConnectionsAndLog
   }
   EXPECT_EQ(wrongSeen, 5);
   EXPECT_EQ(waitSeen, 3);
+}
+
+TEST_F(RoomClientTest, NickNamesFollowTheRoomNameRules) {
+  // A name that would forge a line in every player list ends the connection, saying why.
+  TestPlayer& forger = NewPlayer("Host\nGuest: hi");
+  ASSERT_TRUE(forger.client.ConnectToAddress("127.0.0.1", port(), "test"));
+  EXPECT_TRUE(PumpUntil([&] { return forger.cb.Saw("disconnected:ServerRefused"); }));
+  // An empty one gets a made-up name, as an empty room name does.
+  TestPlayer& nameless = LobbyPlayer("");
+  nameless.client.CreateRoom("Names", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return nameless.client.InRoom(); }));
+  EXPECT_TRUE(std::regex_match(nameless.client.LocalPlayer()->nickName, std::regex("Player[0-9]{3,5}")))
+      << nameless.client.LocalPlayer()->nickName;
+  // A rename to such a name is refused and changes nothing; a long name in letters of
+  // two bytes is cut between letters, not inside one.
+  nameless.client.SetNickName("Two\r\nLines");
+  EXPECT_TRUE(PumpUntil([&] { return nameless.cb.Saw("refused:SetNickName"); }));
+  EXPECT_EQ(nameless.cb.lastCode, static_cast<int16_t>(NetError::InvalidArgument));
+  TestPlayer& accented = LobbyPlayer(std::string(31, 'a') + "\xc3\xa7");
+  accented.client.JoinRoom("Names");
+  ASSERT_TRUE(PumpUntil([&] { return accented.client.InRoom(); }));
+  EXPECT_EQ(nameless.client.Player(2)->nickName, std::string(31, 'a'));
 }
 
 TEST_F(RoomClientTest, PlayerPropertiesAndNickNamesReachTheOtherPlayer) {
