@@ -126,7 +126,7 @@ TEST_F(RoomClientTest, NickNamesFollowTheRoomNameRules) {
   EXPECT_EQ(nameless.cb.lastCode, static_cast<int16_t>(NetError::InvalidArgument));
   TestPlayer& accented = LobbyPlayer(std::string(31, 'a') + "\xc3\xa7");
   accented.client.JoinRoom("Names");
-  ASSERT_TRUE(PumpUntil([&] { return accented.client.InRoom(); }));
+  ASSERT_TRUE(PumpUntil([&] { return accented.client.InRoom() && nameless.client.Player(2); }));
   EXPECT_EQ(nameless.client.Player(2)->nickName, std::string(31, 'a'));
 }
 
