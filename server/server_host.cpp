@@ -263,6 +263,8 @@ void ServerHost::Poll(int maxWaitMs) {
   // The rooms' clocks run on the ticks' due times, so a late tick does not shift them.
   core_.Tick(nextTick_);
   if (handshakes_.UnderWay() > 0) handshakes_.Scan(*host_, now);
+  // IPv6 numbers of addresses with no peer go back before the table runs out.
+  if (SocketBatch::Ipv6Numbered(host_->socket) > SocketBatch::kMaxIpv6Peers / 2) ForgetUnheldIpv6();
   if (now >= nextPublish_) PublishMetrics(now);
   nextTick_ += interval;
   // Behind: each missed tick relays rooms of its own, so they run at once rather than
@@ -378,6 +380,17 @@ void ServerHost::CloseAll() {
   double until = Now() + 1.0;
   while (connections_ > 0 && Now() < until) Poll(5);
   Flush();
+}
+
+}  // namespace trelvona
+
+namespace trelvona {
+
+void ServerHost::ForgetUnheldIpv6() {
+  std::vector<uint32_t> held;
+  for (size_t i = 0; i < host_->peerCount; ++i)
+    if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) held.push_back(host_->peers[i].address.host);
+  SocketBatch::ForgetIpv6Except(host_->socket, held);
 }
 
 }  // namespace trelvona

@@ -75,6 +75,7 @@ class ServerHost : public Outbox {
   ServerMetrics Metrics(double now);
   void PublishMetrics(double now);
   void CloseAll();
+  void ForgetUnheldIpv6();
   bool AdmitConnect(uint32_t address, double now);
   void Handle(void* event, double now);
   // A client id names the peer's slot in the host and how many connections that slot

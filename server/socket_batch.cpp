@@ -12,6 +12,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace trelvona {
@@ -38,15 +39,25 @@ void FromSockaddr(const sockaddr_in& sin, ENetAddress* a) {
 }
 
 // IPv6 peers by a 32-bit number in 0.0.0.0/8, in network order like ENet's hosts.
+// Numbers no peer holds go back to a free list when the host says so, so addresses seen
+// once (a flood of made-up ones) do not use the table up.
 class Ipv6Numbers {
  public:
   // 0 when the table is full.
   uint32_t NumberOf(const in6_addr& a) {
     std::string key(reinterpret_cast<const char*>(&a), sizeof a);
     if (auto it = numbers_.find(key); it != numbers_.end()) return it->second;
-    if (addresses_.size() >= SocketBatch::kMaxIpv6Peers) return 0;
-    addresses_.push_back(a);
-    uint32_t n = htonl(static_cast<uint32_t>(addresses_.size()));
+    uint32_t index;
+    if (!free_.empty()) {
+      index = free_.back();
+      free_.pop_back();
+      addresses_[index - 1] = a;
+    } else {
+      if (addresses_.size() >= SocketBatch::kMaxIpv6Peers) return 0;
+      addresses_.push_back(a);
+      index = static_cast<uint32_t>(addresses_.size());
+    }
+    uint32_t n = htonl(index);
     numbers_.emplace(std::move(key), n);
     return n;
   }
@@ -55,10 +66,23 @@ class Ipv6Numbers {
     uint32_t i = ntohl(host);
     return i >= 1 && i <= addresses_.size() ? &addresses_[i - 1] : nullptr;
   }
+  size_t InUse() const { return numbers_.size(); }
+  template <typename Held>
+  void ForgetUnheld(Held&& held) {
+    for (auto it = numbers_.begin(); it != numbers_.end();) {
+      if (held(it->second)) {
+        ++it;
+        continue;
+      }
+      free_.push_back(ntohl(it->second));
+      it = numbers_.erase(it);
+    }
+  }
 
  private:
   std::unordered_map<std::string, uint32_t> numbers_;
   std::vector<in6_addr> addresses_;
+  std::vector<uint32_t> free_;  // indices (from 1) of addresses no longer numbered
 };
 
 // One direction's slots: headers, addresses and room for a full datagram each.
@@ -304,6 +328,18 @@ void SocketBatch::Flush(int socket) {
 bool SocketBatch::HasReadAhead(int socket) {
   Batch* b = BatchOf(socket);
   return b && b->inNext < b->inCount;
+}
+
+size_t SocketBatch::Ipv6Numbered(int socket) {
+  Batch* b = BatchOf(socket);
+  return b ? b->ipv6Numbers.InUse() : 0;
+}
+
+void SocketBatch::ForgetIpv6Except(int socket, const std::vector<uint32_t>& held) {
+  Batch* b = BatchOf(socket);
+  if (!b) return;
+  std::unordered_set<uint32_t> keep(held.begin(), held.end());
+  b->ipv6Numbers.ForgetUnheld([&](uint32_t n) { return keep.count(n) > 0; });
 }
 
 SocketBatch::Counters SocketBatch::CountersOf(int socket) {

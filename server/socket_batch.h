@@ -20,6 +20,7 @@
 // when sending.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace trelvona {
 
@@ -53,8 +54,12 @@ class SocketBatch {
     uint64_t emptyReads = 0;    // reads that found nothing waiting
   };
   static Counters CountersOf(int socket);
-  // How many IPv6 addresses the socket has numbered; new ones beyond kMaxIpv6Peers are dropped.
+  // IPv6 addresses numbered at once at most; datagrams from further new ones are
+  // dropped until the host gives numbers back.
   static constexpr size_t kMaxIpv6Peers = 1 << 16;
+  static size_t Ipv6Numbered(int socket);
+  // Gives back every number but the held ones (the hosts of the host's peers).
+  static void ForgetIpv6Except(int socket, const std::vector<uint32_t>& held);
 };
 
 }  // namespace trelvona
