@@ -54,10 +54,16 @@ std::string GameRuntime::DefaultDataDir() {
   return (fs::current_path() / "trelvona-data").string();
 }
 
-std::string GameRuntime::FindContentDir() {
+std::string GameRuntime::FindContentDir(std::string* error) {
   std::vector<fs::path> candidates;
-  if (const char* env = std::getenv("TRELVONA_CONTENT"); env && *env) candidates.emplace_back(env);
   std::error_code ec;
+  // A folder named on purpose is the one to use: a wrong one is an error, not a reason
+  // to play whatever content lies elsewhere.
+  if (const char* env = std::getenv("TRELVONA_CONTENT"); env && *env) {
+    if (fs::exists(fs::path(env) / "scenes/menu.json", ec)) return env;
+    if (error) *error = std::string("TRELVONA_CONTENT names ") + env + ", which holds no game content (scenes/menu.json)";
+    return "";
+  }
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
@@ -71,12 +77,17 @@ std::string GameRuntime::FindContentDir() {
   candidates.push_back(fs::current_path() / "content");
   for (auto& c : candidates)
     if (fs::exists(c / "scenes/menu.json", ec)) return c.string();
+  if (error) *error = "cannot find the game content (scenes/menu.json) in any content folder; set TRELVONA_CONTENT";
   return "";
 }
 
 bool GameRuntime::Open(std::string& error) {
   dataDir_ = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
   std::error_code ec;
+  if (fs::exists(dataDir_, ec) && !fs::is_directory(dataDir_, ec)) {
+    error = "the data directory " + dataDir_ + " is a file, not a folder";
+    return false;
+  }
   fs::create_directories(dataDir_, ec);
   if (ec || !fs::is_directory(dataDir_)) {
     error = "cannot create the data directory " + dataDir_ + (ec ? ": " + ec.message() : "");
@@ -86,10 +97,10 @@ bool GameRuntime::Open(std::string& error) {
     error = "the data directory " + dataDir_ + " is not writable";
     return false;
   }
-  contentDir_ = options_.contentDir.empty() ? FindContentDir() : options_.contentDir;
-  if (contentDir_.empty() || !fs::exists(fs::path(contentDir_) / "scenes/menu.json")) {
-    error = "cannot find the game content (scenes/menu.json) in " +
-            (contentDir_.empty() ? std::string("any content folder; set TRELVONA_CONTENT") : contentDir_);
+  contentDir_ = options_.contentDir.empty() ? FindContentDir(&error) : options_.contentDir;
+  if (contentDir_.empty()) return false;
+  if (!fs::exists(fs::path(contentDir_) / "scenes/menu.json")) {
+    error = "cannot find the game content (scenes/menu.json) in " + contentDir_;
     return false;
   }
   auto& app = engine_->application();

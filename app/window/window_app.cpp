@@ -28,6 +28,7 @@
 #include "app/window/scene_collector.h"
 #include "app/window/scene_renderer.h"
 #include "app/window/sound_bank.h"
+#include "app/runtime/profile_alerts.h"
 #include "app/window/tamper_panel.h"
 #include "platform/ads/local_ad_provider.h"
 #include "platform/engine/camera.h"
@@ -230,6 +231,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     float px = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.f;  // window units → pixels
     Letterbox box(dw, dh);
     auto layout = CanvasLayout::Build(engine);
+    tamper.Follow(engine.Service<ProfileAlerts>());
     bool blocked = ads && ads->IsShowing();
     blocked = blocked || tamper.showing();
     Input& input = engine.input();
@@ -342,6 +344,11 @@ int WindowApp::Run(GameRuntime& runtime) {
         case SDL_CONTROLLERDEVICEADDED: m.OpenController(ev.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: m.CloseController(ev.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:
+          // The controller's confirm button closes the data-error panel.
+          if (tamper.showing() && ev.cbutton.button == SDL_CONTROLLER_BUTTON_A) {
+            tamper.Close();
+            break;
+          }
           switch (ev.cbutton.button) {
             case SDL_CONTROLLER_BUTTON_X: m.padPressed.horn = true; break;
             case SDL_CONTROLLER_BUTTON_Y: m.padPressed.camera = true; break;
@@ -470,6 +477,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     frame.box = &drawBox;
     CanvasPainter::Draw(*ImGui::GetBackgroundDrawList(), layout, frame);
     OverlayUi::DrawAd(ads, drawBox);
+    OverlayUi::DrawUnsaved(engine.Service<ProfileAlerts>(), drawBox);
     OverlayUi::DrawTamper(tamper, drawBox);
     std::string entered;
     if (m.overlay.DrawConsole(console, drawBox, entered)) {
