@@ -47,11 +47,32 @@ bool IsUnusableFile(int rc) {
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
 }
 
+// The type and value columns of the current result row, from column `first` on.
+StoredRow RowAt(sqlite3_stmt* stmt, int first) {
+  StoredRow row;
+  row.type = sqlite3_column_int(stmt, first) == 1 ? StoredType::String : StoredType::Int;
+  if (sqlite3_column_type(stmt, first + 1) == SQLITE_INTEGER) {
+    row.valueIsInteger = true;
+    row.integer = sqlite3_column_int64(stmt, first + 1);
+  } else {
+    const void* data = sqlite3_column_blob(stmt, first + 1);
+    int size = sqlite3_column_bytes(stmt, first + 1);
+    if (data) row.bytes.assign(static_cast<const char*>(data), static_cast<size_t>(size));
+  }
+  return row;
+}
+
 }  // namespace
 
 StoreDatabase::StoreDatabase(std::filesystem::path path) : path_(std::move(path)) {}
 
-StoreDatabase::~StoreDatabase() { Close(); }
+StoreDatabase::~StoreDatabase() {
+  // A last try for what the disk refused; what still cannot be saved is named in the log.
+  if (db_ && !unsaved_.empty() && !RetryUnsaved())
+    Log::Error("profile store: " + std::to_string(unsaved_.size()) + " changes could not be saved to " + path_.string() +
+               " before the game closed");
+  Close();
+}
 
 std::unique_ptr<StoreDatabase> StoreDatabase::Open(const std::filesystem::path& path, std::string& error) {
   std::unique_ptr<StoreDatabase> db(new StoreDatabase(path));
@@ -233,21 +254,11 @@ std::optional<StoredRow> StoreDatabase::ReadStored(StoreTable table, std::string
                sqlite3_errmsg(db_));
     return std::nullopt;
   }
-  StoredRow row;
-  row.type = sqlite3_column_int(stmt, 0) == 1 ? StoredType::String : StoredType::Int;
-  if (sqlite3_column_type(stmt, 1) == SQLITE_INTEGER) {
-    row.valueIsInteger = true;
-    row.integer = sqlite3_column_int64(stmt, 1);
-  } else {
-    const void* data = sqlite3_column_blob(stmt, 1);
-    int size = sqlite3_column_bytes(stmt, 1);
-    if (data) row.bytes.assign(static_cast<const char*>(data), static_cast<size_t>(size));
-  }
-  return row;
+  return RowAt(stmt, 0);
 }
 
 std::optional<StoredRow> StoreDatabase::Read(StoreTable table, std::string_view key) {
-  auto it = unsaved_.find({static_cast<int>(table), std::string(key)});
+  auto it = unsaved_.empty() ? unsaved_.end() : unsaved_.find({static_cast<int>(table), std::string(key)});
   if (it != unsaved_.end()) {
     const Change& c = it->second;
     if (c.remove) return std::nullopt;
@@ -263,7 +274,7 @@ std::optional<StoredRow> StoreDatabase::Read(StoreTable table, std::string_view 
 }
 
 bool StoreDatabase::Exists(StoreTable table, std::string_view key) {
-  auto it = unsaved_.find({static_cast<int>(table), std::string(key)});
+  auto it = unsaved_.empty() ? unsaved_.end() : unsaved_.find({static_cast<int>(table), std::string(key)});
   if (it != unsaved_.end()) return !it->second.remove;
   sqlite3_stmt* stmt = statements_[static_cast<int>(table)].exists;
   StatementUse use(stmt);
@@ -295,16 +306,7 @@ void StoreDatabase::ForEachRow(StoreTable table,
   while (sqlite3_step(stmt) == SQLITE_ROW) {
     const unsigned char* text = sqlite3_column_text(stmt, 0);
     std::string key = text ? reinterpret_cast<const char*>(text) : "";
-    StoredRow row;
-    row.type = sqlite3_column_int(stmt, 1) == 1 ? StoredType::String : StoredType::Int;
-    if (sqlite3_column_type(stmt, 2) == SQLITE_INTEGER) {
-      row.valueIsInteger = true;
-      row.integer = sqlite3_column_int64(stmt, 2);
-    } else {
-      const void* data = sqlite3_column_blob(stmt, 2);
-      if (data) row.bytes.assign(static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(stmt, 2)));
-    }
-    visit(key, row);
+    visit(key, RowAt(stmt, 1));
   }
   sqlite3_finalize(stmt);
 }
