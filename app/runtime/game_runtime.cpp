@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "platform/engine/camera.h"
 #include "platform/engine/log.h"
+#include "platform/engine/number_text.h"
 #include "platform/engine/scene_file.h"
 
 namespace trelvona {
@@ -33,6 +35,13 @@ Value Num(double v) { return Value::Number(v); }
 std::string SetNumber(const Value& v, const std::function<void(double)>& apply) {
   if (v.kind != Value::Kind::Number) return "expected a number";
   apply(v.number);
+  return "";
+}
+// Engine values that are whole numbers take only whole numbers in their range.
+std::string SetWhole(const Value& v, long long min, long long max, const std::function<void(int)>& apply) {
+  std::optional<long long> n = v.kind == Value::Kind::Number ? WholeInRange(v.number, min, max) : std::nullopt;
+  if (!n) return "expected a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+  apply(static_cast<int>(*n));
   return "";
 }
 }  // namespace
@@ -129,9 +138,9 @@ void GameRuntime::InstallEngineProperties() {
   properties_["$audio.listenerVolume"] = {[&e] { return Num(e.listenerVolume); },
                                           [&e](const Value& v) { return SetNumber(v, [&e](double x) { e.listenerVolume = static_cast<float>(x); }); }};
   properties_["$quality.level"] = {[&e] { return Num(e.quality().level); },
-                                   [&e](const Value& v) { return SetNumber(v, [&e](double x) { e.quality().level = static_cast<int>(x); }); }};
+                                   [&e](const Value& v) { return SetWhole(v, 0, 5, [&e](int x) { e.quality().level = x; }); }};
   properties_["$app.targetFrameRate"] = {[&e] { return Num(e.application().targetFrameRate); },
-                                         [&e](const Value& v) { return SetNumber(v, [&e](double x) { e.application().targetFrameRate = static_cast<int>(x); }); }};
+                                         [&e](const Value& v) { return SetWhole(v, -1, 1000, [&e](int x) { e.application().targetFrameRate = x; }); }};
   properties_["$camera.main.farClipPlane"] = {
       [&e] { Camera* c = e.MainCamera(); return c ? Num(c->farClipPlane) : Value{}; },
       [&e](const Value& v) {

@@ -418,7 +418,12 @@ bool ScriptRunner::Resolve(const std::string& ref, Target& out, std::string& err
         out.value = Value::Number(o->childCount());
       } else if (name == "siblingIndex") {
         out.value = Value::Number(o->siblingIndex());
-        out.set = [o](const Value& v) { o->SetSiblingIndex(static_cast<int>(v.number)); return std::string(); };
+        out.set = [o](const Value& v) {
+          std::optional<long long> n = v.kind == Value::Kind::Number ? WholeInRange(v.number, 0, std::numeric_limits<int>::max()) : std::nullopt;
+          if (!n) return std::string("expected a whole number from 0");
+          o->SetSiblingIndex(static_cast<int>(*n));
+          return std::string();
+        };
       } else if (name == "position" || name == "localPosition") {
         bool local = name == "localPosition";
         out.value = Value::Vec3(local ? o->transform().localPosition() : o->transform().position());
@@ -787,8 +792,10 @@ LineResult ScriptRunner::Drive(const std::vector<std::string>& w) {
   std::string err;
   if (!ResolveObject(w[1], car, err) || !ResolveObject(w[2], target, err)) return Err(err);
   double kmh = 20, timeout = 60;
-  if (w.size() >= 4 && !ParseNumber(w[3], kmh)) return Err("the speed is not a number");
-  if (w.size() == 5 && !ParseNumber(w[4], timeout)) return Err("the timeout is not a number");
+  if (w.size() >= 4 && (!ParseNumber(w[3], kmh) || kmh <= 0 || kmh > 400))
+    return Err("the speed is not a number above 0 and at most 400");
+  if (w.size() == 5 && (!ParseNumber(w[4], timeout) || timeout <= 0 || timeout > kMaxRunSeconds))
+    return Err("the timeout is not a number above 0 and at most 86400");
   if (!runtime_.hooks().drive) return Err("not available: the autopilot");
   auto e = runtime_.hooks().drive(car, target, static_cast<float>(kmh), static_cast<float>(timeout));
   return e.empty() ? Ok() : Fail(e);
@@ -852,12 +859,13 @@ LineResult ScriptRunner::Ad(const std::vector<std::string>& w) {
 }
 
 LineResult ScriptRunner::Web(const std::vector<std::string>& w) {
-  double status = 0;
+  std::optional<long long> status = 0;
   bool offline = w.size() == 3 && w[2] == "offline";
-  if (!offline && (w.size() != 4 || !ParseNumber(w[2], status)))
-    return Err("usage: web URL STATUS BODY, or web URL offline");
+  if (!offline && w.size() == 4) status = ParseWhole(w[2], 100, 599);
+  if (!offline && (w.size() != 4 || !status))
+    return Err("usage: web URL STATUS BODY (STATUS 100 to 599), or web URL offline");
   if (!runtime_.hooks().web) return Err("not available: web requests");
-  auto e = runtime_.hooks().web(w[1], static_cast<int>(status), offline ? "" : w[3], offline);
+  auto e = runtime_.hooks().web(w[1], static_cast<int>(*status), offline ? "" : w[3], offline);
   return e.empty() ? Ok() : Err(e);
 }
 
