@@ -179,12 +179,15 @@ class SceneDataBuilder {
   [[noreturn]] void Fail(const std::string& where, const std::string& what) { Fail(nullptr, where, what); }
   // Names the file and line of `node` when it is known, else the file being loaded.
   [[noreturn]] void Fail(const json* node, const std::string& where, const std::string& what) {
-    std::string at = label_;
+    throw LoadError{Where(node) + ": " + where + (where.empty() ? "" : ": ") + what};
+  }
+  // "file:line" of `node`, or the name of the file being loaded when it is not known.
+  std::string Where(const json* node) const {
     if (node) {
       auto it = origins_.find(StorageOf(*node));
-      if (it != origins_.end()) at = it->second.file + ":" + std::to_string(it->second.line);
+      if (it != origins_.end()) return it->second.file + ":" + std::to_string(it->second.line);
     }
-    throw LoadError{at + ": " + where + (where.empty() ? "" : ": ") + what};
+    return label_;
   }
 
   template <class T>
@@ -413,14 +416,16 @@ class SceneDataBuilder {
 
 namespace {
 
-void RegisterTemplates(Engine& engine, const json& list, const std::string& label,
-                       const std::filesystem::path& baseDir, SceneDataBuilder& b) {
+void RegisterTemplates(Engine& engine, const json& list, const std::filesystem::path& baseDir,
+                       SceneDataBuilder& b) {
   for (auto* t : b.Expand(list, "templates")) {
     if (!t->is_object() || !t->contains("name") || !(*t)["name"].is_string()) b.Fail(t, "templates", "a template needs a \"name\"");
     auto data = std::make_shared<json>(*t);
     std::string name = (*t)["name"].get<std::string>();
-    engine.RegisterTemplate(name, [data, label, baseDir](Engine& e, std::string& error) -> std::unique_ptr<GameObject> {
-      SceneDataBuilder tb(e, label + " template", baseDir);
+    // The copy kept for later has no lines of its own: its errors name where it was written.
+    std::string at = b.Where(t) + " (template " + name + ")";
+    engine.RegisterTemplate(name, [data, at, baseDir](Engine& e, std::string& error) -> std::unique_ptr<GameObject> {
+      SceneDataBuilder tb(e, at, baseDir);
       try {
         auto tree = tb.Object(*data, "");
         std::vector<GameObject*> roots{tree.get()};
@@ -448,13 +453,13 @@ SceneFileResult LoadSceneTextIn(Engine& engine, const std::string& text, const s
   SceneDataBuilder b(engine, label, baseDir);
   result.error = b.Parse(text, label, doc);
   if (!result.error.empty()) return result;
-  b.TemplatesOf = [&](const json& list) { RegisterTemplates(engine, list, label, baseDir, b); };
+  b.TemplatesOf = [&](const json& list) { RegisterTemplates(engine, list, baseDir, b); };
   try {
     if (!doc.is_object()) b.Fail("", "a scene file must be a JSON object");
     for (auto& [k, v] : doc.items())
       if (k != "materials" && k != "objects" && k != "templates") b.Fail("", "unknown section \"" + k + "\"");
     if (doc.contains("materials")) b.Materials(doc["materials"]);
-    if (doc.contains("templates")) RegisterTemplates(engine, doc["templates"], label, baseDir, b);
+    if (doc.contains("templates")) RegisterTemplates(engine, doc["templates"], baseDir, b);
     std::vector<GameObject*> raw;
     if (doc.contains("objects")) {
       for (auto* o : b.Expand(doc["objects"], "")) {

@@ -161,6 +161,16 @@ TEST(SceneFile, AMistakeFailsWithOneMessageNamingTheFileTheObjectAndTheField) {
   }
 }
 
+TEST(SceneFile, ABrokenTemplateNamesTheLineItWasWrittenOnWhenItIsBuilt) {
+  Engine engine;
+  LogCapture log;
+  auto result = LoadSceneText(engine, "{\"templates\": [\n\n  {\"name\": \"Cone\", \"components\": [{\"type\": \"FileCounter\", \"cuont\": 1}]}]}",
+                              "cones.json");
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(engine.Instantiate("Cone", {}, Quaternion::Identity()), nullptr);
+  EXPECT_TRUE(log.Contains("cones.json:3 (template Cone): /Cone: FileCounter.cuont: unknown field"));
+}
+
 TEST(SceneFile, ABuildEntryLoadsItsFileAndABrokenFileKeepsTheCurrentScene) {
   auto dir = std::filesystem::temp_directory_path() / ("trelvona_scene_file_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
