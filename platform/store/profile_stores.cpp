@@ -116,8 +116,8 @@ ProfileStores::Opened ProfileStores::Open(const std::filesystem::path& dataDirec
 }
 
 ProfileStores::ProfileStores(std::unique_ptr<StoreDatabase> database, std::unique_ptr<DeviceKey> deviceKey)
-    : database_(std::move(database)),
-      deviceKey_(std::move(deviceKey)),
+    : deviceKey_(std::move(deviceKey)),
+      database_(std::move(database)),
       secure_(*database_, *deviceKey_),
       plain_(*database_) {}
 

@@ -52,8 +52,9 @@ class ProfileStores {
  private:
   ProfileStores(std::unique_ptr<StoreDatabase> database, std::unique_ptr<DeviceKey> deviceKey);
 
-  std::unique_ptr<StoreDatabase> database_;
+  // The key outlives the database: closing the database may still seal its digest.
   std::unique_ptr<DeviceKey> deviceKey_;
+  std::unique_ptr<StoreDatabase> database_;
   SecureStore secure_;
   PlainStore plain_;
 };

@@ -68,6 +68,8 @@ StoreDatabase::StoreDatabase(std::filesystem::path path) : path_(std::move(path)
 
 StoreDatabase::~StoreDatabase() {
   // A last try for what the disk refused; what still cannot be saved is named in the log.
+  // Whoever listened may be gone already.
+  listener_ = nullptr;
   if (db_ && !unsaved_.empty() && !RetryUnsaved())
     Log::Error("profile store: " + std::to_string(unsaved_.size()) + " changes could not be saved to " + path_.string() +
                " before the game closed");
