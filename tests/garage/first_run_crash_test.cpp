@@ -59,6 +59,7 @@ TEST_F(FirstRunCrash, AStartKilledAfterAnyCommitLeavesTheGrantWithItsFlagOrNeith
     outcomes.push_back({killAt, s.GetInt("FirstCar"), s.GetInt("Money"), s.GetInt("Gold")});
   }
   ASSERT_TRUE(completed) << "the first start commits fewer than 100 times";
+  RecordProperty("killPoints", static_cast<int>(outcomes.size()) - 1);
   const Outcome& whole = outcomes.back();
   ASSERT_EQ(whole.firstCar, 1);
   ASSERT_GT(whole.money, 0);
