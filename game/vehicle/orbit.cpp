@@ -171,7 +171,7 @@ void Orbit::GatherMouse() {
   const Input& in = engine().input();
   if (KeyCodeHeld(in, orbitKey)) pendingOrbit_ = pendingOrbit_ + MouseAxes(in);
   if (KeyCodeHeld(in, panKey)) pendingPan_ = pendingPan_ + MouseAxes(in);
-  pendingScroll_ += in.mouseScroll();
+  pendingScroll_ += ScrollAxis(in);
 }
 
 // Automatic input follows the fingers while there are any and the mouse otherwise, so
