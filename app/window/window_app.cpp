@@ -536,9 +536,11 @@ int WindowApp::Run(GameRuntime& runtime) {
       float vx = std::clamp(c->rectX, 0.f, 1.f), vy = std::clamp(c->rectY, 0.f, 1.f);
       float vw = std::clamp(c->rectW, 0.f, 1.f - vx), vh = std::clamp(c->rectH, 0.f, 1.f - vy);
       if (vw <= 0 || vh <= 0) continue;
-      // The camera rect counts from the bottom-left of the game area.
-      Vector2 topLeft{box.x + vx * box.width, box.y + (1 - vy - vh) * box.height};
-      Vector2 size{vw * box.width, vh * box.height};
+      // The camera rect counts from the bottom-left of the window: the view fills a wide
+      // phone's screen edge to edge, while the canvases keep to their 16:9 area.
+      float fw = static_cast<float>(dw), fh = static_cast<float>(dh);
+      Vector2 topLeft{vx * fw, (1 - vy - vh) * fh};
+      Vector2 size{vw * fw, vh * fh};
       int r[4];
       toGl(topLeft, size, r);
       m.renderer.Draw(items, lights, look, SceneCollector::Setup(*c, size.x / std::max(1.f, size.y)), r[0], r[1], r[2],
