@@ -350,12 +350,18 @@ json PlayerMarker() {
                                        {"colors", colors}}})},
           {"children", json::array({{{"name", "Icon"}, {"components", json::array({{{"type", "Image"}}})}},
                                     {{"name", "Name"}, {"components", json::array({label})}},
-                                    {{"name", "Name2"}, {"components", json::array({label})}}})}};
+                                    {{"name", "Name2"}, {"components", json::array({label})}},
+                                    // Drawn by the map cameras in the marker's own colour.
+                                    {{"name", "MapArrow"},
+                                     {"tag", "MapMarker"},
+                                     {"position", Vec(0, 0, -12)},
+                                     {"components", json::array({Renderer("arrow", Vec(14, 14, 1), "MapRoomPlayer")})}}})}};
 }
 
 // The lamps start dark; the owner's lights tint them while it drives.
 json OnlineMaterials() {
   json out = json::array();
+  out.push_back({{"name", "MapRoomPlayer"}, {"colors", {{"_Color", "#FFFFFF"}}}});
   for (auto& c : kCars)
     for (const std::string& name : {IndicatorMaterial(c), RearLightMaterial(c)})
       out.push_back({{"name", name}, {"colors", {{"_EmissionColor", "#000000FF"}}}});

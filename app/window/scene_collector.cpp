@@ -12,6 +12,7 @@
 #include "platform/engine/light.h"
 #include "platform/engine/material.h"
 #include "platform/engine/renderer.h"
+#include "platform/engine/ui/image.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
@@ -60,6 +61,16 @@ struct Walker {
     item.worldTile = m->GetFloat("_WorldTile");
   }
 
+  // A map arrow under a room player's marker shows in the colour the mini-map gives the
+  // marker's picture (the local player's green, the others' red).
+  static void WearMarkerColour(const GameObject& o, DrawItem& item) {
+    const Image* marker = o.parent() ? o.parent()->GetComponent<Image>() : nullptr;
+    if (!marker) return;
+    item.color = marker->color;
+    item.color.a = 1;
+    item.emission = marker->color;
+  }
+
   // Head lamps burn at night; tail lamps glow at night and flare under the brakes.
   static void LightLamp(const MeshSection& s, const CarWalk& car, DrawItem& item) {
     if (s.material == kHeadLamp && car.night) item.emission = Color{1, 0.95f, 0.8f, 1};
@@ -91,6 +102,7 @@ struct Walker {
         LightLamp(section, car, item);
       }
       item.mapOnly = r.gameObject()->CompareTag("MapMarker");
+      if (item.mapOnly) WearMarkerColour(*r.gameObject(), item);
       Bound(item);
       items.push_back(std::move(item));
     }

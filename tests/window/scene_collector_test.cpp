@@ -11,6 +11,7 @@
 #include "platform/engine/light.h"
 #include "platform/engine/material.h"
 #include "platform/engine/renderer.h"
+#include "platform/engine/ui/image.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 using namespace trelvona;
@@ -182,4 +183,22 @@ TEST(SceneLook, ADimDirectionalLightMakesTheNightAndCarsLightTheirWay) {
   EXPECT_GT(head.position.z, 0);
   EXPECT_LT(lit.lights[1].position.z, 0);
   EXPECT_GT(lit.lights[1].color.r, lit.lights[1].color.g * 5);
+}
+
+TEST(SceneCollector, MapMarkersAreMapOnlyAndWearTheirMarkersColour) {
+  Engine engine;
+  auto* marker = engine.CreateObject("Player");
+  marker->AddComponent<Image>()->color = Color::FromBytes(243, 0, 0);
+  auto* arrow = engine.CreateObject("MapArrow", marker);
+  arrow->set_tag("MapMarker");
+  arrow->AddComponent<Renderer>()->mesh = "arrow";
+  auto* street = engine.CreateObject("Street");
+  street->AddComponent<Renderer>();
+  MeshCatalog catalog;
+  auto items = Collect(engine, catalog).items;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_TRUE(items[0].mapOnly);
+  EXPECT_EQ(catalog.mesh(items[0].mesh).name, "arrow");
+  EXPECT_TRUE(items[0].color.SameBytes(Color::FromBytes(243, 0, 0)));
+  EXPECT_FALSE(items[1].mapOnly);
 }
