@@ -119,6 +119,11 @@ float ChassisHeight(const CarSpec& c) { return WheelRadius(c) + c.height * 0.3f;
 // instantiated by its car name as a networked car of an online room.
 enum class CarUse { Garage, City, Online };
 
+// The light buttons of the driving controls, by the names an online car looks them up by.
+constexpr const char* kLeftIndicatorButton = "Left Indicator Button";
+constexpr const char* kRightIndicatorButton = "Right Indicator Button";
+constexpr const char* kHazardLightsButton = "Hazard Lights";
+
 // One car as the garage, the cities and online rooms carry it. Outside the garage it gets
 // what driving needs; `parent` is the path of the object it sits under ("" for a template).
 json Car(const CarSpec& c, const std::string& parent, CarUse use) {
@@ -246,9 +251,14 @@ json Materials(bool withDefaults) {
   return out;
 }
 
+void AddLights(json& car, const CarSpec& c, const std::string& path, CarUse use);
+
 json CarsRoot(bool city) {
   json cars = json::array();
-  for (auto& c : kCars) cars.push_back(Car(c, "/Cars", city ? CarUse::City : CarUse::Garage));
+  for (auto& c : kCars) {
+    cars.push_back(Car(c, "/Cars", city ? CarUse::City : CarUse::Garage));
+    if (city) AddLights(cars.back(), c, std::string("/Cars/") + c.name, CarUse::City);
+  }
   return {{"name", "Cars"}, {"children", cars}};
 }
 
@@ -260,9 +270,10 @@ json CarsRoot(bool city) {
 std::string IndicatorMaterial(const CarSpec& c) { return std::string(c.name) + "Indicator"; }
 std::string RearLightMaterial(const CarSpec& c) { return std::string(c.name) + "RearLight"; }
 
-json OnlineCar(const CarSpec& c) {
-  json car = Car(c, "", CarUse::Online);
-  std::string path = std::string("/") + c.name;
+// The indicator lamps and rear lights of a driven car and the `Emission` that makes them
+// glow. Offline the car's own driving controls and blink click are named here; an online
+// car finds the scene's by name when it is made.
+void AddLights(json& car, const CarSpec& c, const std::string& path, CarUse use) {
   float halfLength = c.length / 2, halfWidth = c.width / 2;
   float lampHeight = ChassisHeight(c);
   struct Lamp {
@@ -288,13 +299,29 @@ json OnlineCar(const CarSpec& c) {
   }
   emission["intensity"] = 2;
   emission["carController"] = path;
+  if (use == CarUse::City) {
+    const std::string controls = "/DrivingControls/";
+    emission["leftIndicator"] = controls + kLeftIndicatorButton;
+    emission["rightIndicator"] = controls + kRightIndicatorButton;
+    emission["hazardLights"] = controls + kHazardLightsButton;
+    emission["leftIndicatorImage"] = controls + kLeftIndicatorButton + "/Glow";
+    emission["rightIndicatorImage"] = controls + kRightIndicatorButton + "/Glow";
+    emission["hazardLightsImage"] = controls + kHazardLightsButton;
+    emission["brakeButton"] = controls + "BrakePedal";
+    emission["signal"] = "/Sounds/Signal1";
+  }
+  car["components"].push_back(emission);
+  car["children"].push_back({{"name", "Lights"}, {"children", lights}});
+}
 
+json OnlineCar(const CarSpec& c) {
+  json car = Car(c, "", CarUse::Online);
+  std::string path = std::string("/") + c.name;
   auto& components = car["components"];
   components.push_back({{"type", "NetworkView"}, {"unreliable", true}});
   components.push_back({{"type", "VehicleNetworkSync"}});
-  components.push_back(emission);
+  AddLights(car, c, path, CarUse::Online);
   components.push_back({{"type", "HornMp"}, {"horn", path + "/Horn"}});
-  car["children"].push_back({{"name", "Lights"}, {"children", lights}});
   car["children"].push_back(
       {{"name", "Horn"}, {"components", json::array({{{"type", "AudioSource"}, {"clip", "horn"}, {"clipLength", 1.2}}})}});
   car["tag"] = "Player";

@@ -78,8 +78,10 @@ class OnlineSession : public RoomCallbacks {
   void SetLocalPlayerProperties(const PropertyTable& props);
   const PropertyTable& localPlayerProperties() const { return localProps_; }
 
-  // The master client tells the room; every client loads the city itself.
+  // The master client tells the room; every client loads the city itself. Anything but
+  // a city of this game's build list is refused.
   void LoadRoomScene(int sceneIndex);
+  bool IsRoomCity(int sceneIndex) const;
 
   // The engine object made for a networked object, or null.
   GameObject* ObjectOf(int viewId) const;
