@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "game/core/room_spawn_place.h"
 #include "platform/engine/component.h"
 
 namespace trelvona {
 
 class Button;
+class RoomClient;
 class Text;
 class VehicleController;
 
@@ -64,6 +66,8 @@ class GameModeController : public Component {
   void SetUpTestDrive();
   void SetUpMultiplayerContent();
   void SetUpOnline(const std::string& selectedCar);
+  SpawnPose OnlineStart(RoomClient& room) const;
+  static GameObject* StartMarker(GameObject& place);
   void SetUpOffline();
   void ApplyDriverAids();
   void RunTestDriveCountdown();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -89,6 +90,11 @@ class OnlineSession : public RoomCallbacks {
   // Makes what is missing and removes what the room no longer has; run every frame.
   void Materialise();
 
+  // The room service went away under a player in a city; the menu's lobby takes it up
+  // once (and clears it) when the menu starts.
+  void MarkRoomLost() { roomLost_ = true; }
+  bool TakeRoomLost() { return std::exchange(roomLost_, false); }
+
   // A whole number in [lo, hi), from this game's seeded generator.
   int Random(int lo, int hi);
 
@@ -136,6 +142,7 @@ class OnlineSession : public RoomCallbacks {
   std::mt19937 rng_;
   PropertyTable localProps_;
   int pendingScene_ = -1;  // asked for and not yet active
+  bool roomLost_ = false;
 };
 
 }  // namespace trelvona
