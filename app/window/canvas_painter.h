@@ -17,6 +17,7 @@ namespace trelvona {
 
 class CanvasPointer;
 class Engine;
+class Text;
 
 class CanvasPainter {
  public:
@@ -29,6 +30,9 @@ class CanvasPainter {
     bool caretOn = true;
   };
   static void Draw(ImDrawList& list, const std::vector<WidgetNode>& layout, const Frame& frame);
+  // How tall `text` draws with `font` when wrapped at `width` (canvas units), for the
+  // layout of texts that size themselves to their lines.
+  static float TextHeight(ImFont* font, const Text& text, float width);
 };
 
 }  // namespace trelvona
