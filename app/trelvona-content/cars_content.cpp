@@ -347,7 +347,7 @@ json PlayerMarker() {
 }
 
 // The lamps start dark; the owner's lights tint them while it drives.
-json OnlineMaterials() {
+json LampMaterials() {
   json out = json::array();
   for (auto& c : kCars)
     for (const std::string& name : {IndicatorMaterial(c), RearLightMaterial(c)})
@@ -359,7 +359,7 @@ json OnlineTemplates() {
   json templates = json::array();
   for (auto& c : kCars) templates.push_back(OnlineCar(c));
   templates.push_back(PlayerMarker());
-  return {{"materials", OnlineMaterials()}, {"templates", templates}};
+  return {{"materials", LampMaterials()}, {"templates", templates}};
 }
 
 // ---- the garage screen ------------------------------------------------------------------
@@ -728,7 +728,9 @@ const char* kOnlineFile = "generated/cars/online_cars.json";
 std::string Generate(const ContentContext& ctx) {
   json garage = {{"materials", Materials(true)}, {"objects", json::array({CarsRoot(false), GarageControllerObject(), GarageCanvas()})}};
   if (auto err = WriteIfChanged(ctx.contentDir / kGarageFile, Dump(garage)); !err.empty()) return err;
-  json city = {{"materials", Materials(false)}, {"objects", json::array({CarsRoot(true)})}};
+  json cityMaterials = Materials(false);
+  for (auto& lamp : LampMaterials()) cityMaterials.push_back(lamp);
+  json city = {{"materials", cityMaterials}, {"objects", json::array({CarsRoot(true)})}};
   if (auto err = WriteIfChanged(ctx.contentDir / kCityFile, Dump(city)); !err.empty()) return err;
   return WriteIfChanged(ctx.contentDir / kOnlineFile, Dump(OnlineTemplates()));
 }

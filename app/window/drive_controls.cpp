@@ -25,6 +25,8 @@ const KeyBinding kKeys[] = {
     {"handbrake", {"Space"}},      {"nitrous", {"Left Shift", "Right Shift"}},
     {"horn", {"H"}},               {"camera", {"C"}},
     {"reset", {"R"}},              {"pause", {"Escape"}},
+    {"leftIndicator", {"Q"}},      {"rightIndicator", {"E"}},
+    {"hazard", {"X"}},
 };
 
 // The driving panel component and its widget fields, then object names to fall back on.
@@ -56,6 +58,9 @@ const ButtonBinding kButtons[] = {
     {"camera", {"ChangeCamera"}, {"ChangeCameraButton", "CameraButton"}},
     {"reset", {"ResetCar"}, {"ResetButton", "ResetCarButton"}},
     {"pause", {"Pause"}, {"PauseButton", "Pause"}},
+    {"leftIndicator", {"LeftIndicator"}, {"Left Indicator Button"}},
+    {"rightIndicator", {"RightIndicator"}, {"Right Indicator Button"}},
+    {"hazard", {"HazardLights"}, {"Hazard Lights"}},
 };
 // -------------------------------------------------------------------------------
 
@@ -92,6 +97,9 @@ void DriveState::Merge(const DriveState& o) {
   camera = camera || o.camera;
   reset = reset || o.reset;
   pause = pause || o.pause;
+  leftIndicator = leftIndicator || o.leftIndicator;
+  rightIndicator = rightIndicator || o.rightIndicator;
+  hazard = hazard || o.hazard;
 }
 
 DriveState DriveControls::FromKeys(const std::set<std::string>& held, const std::set<std::string>& pressed) {
@@ -112,6 +120,9 @@ DriveState DriveControls::FromKeys(const std::set<std::string>& held, const std:
   s.camera = any(pressed, "camera");
   s.reset = any(pressed, "reset");
   s.pause = any(pressed, "pause");
+  s.leftIndicator = any(pressed, "leftIndicator");
+  s.rightIndicator = any(pressed, "rightIndicator");
+  s.hazard = any(pressed, "hazard");
   return s;
 }
 
@@ -190,7 +201,9 @@ void DriveControls::Apply(Engine& engine, const DriveState& s) {
     want("left", std::max(0.f, -s.steer));
     want("right", std::max(0.f, s.steer));
   }
-  for (auto [flag, action] : {std::pair{s.horn, "horn"}, {s.camera, "camera"}, {s.reset, "reset"}, {s.pause, "pause"}})
+  for (auto [flag, action] : {std::pair{s.horn, "horn"}, {s.camera, "camera"}, {s.reset, "reset"}, {s.pause, "pause"},
+                              {s.leftIndicator, "leftIndicator"}, {s.rightIndicator, "rightIndicator"},
+                              {s.hazard, "hazard"}})
     if (flag)
       if (auto* b = static_cast<Button*>(FindButton(engine, action))) b->Press();
 }

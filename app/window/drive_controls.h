@@ -17,6 +17,7 @@ class GameObject;
 struct DriveState {
   float gas = 0, brake = 0, steer = 0 /* -1 left .. 1 right */, handbrake = 0, nitrous = 0;
   bool horn = false, camera = false, reset = false, pause = false;  // pressed this frame
+  bool leftIndicator = false, rightIndicator = false, hazard = false;  // pressed this frame
   void Merge(const DriveState& o);
 };
 

@@ -46,7 +46,11 @@ TEST(DriveControls, KeyTableCoversTheDrivingKeys) {
   EXPECT_TRUE(Keys({}, {"C"}).camera);
   EXPECT_TRUE(Keys({}, {"R"}).reset);
   EXPECT_TRUE(Keys({}, {"Escape"}).pause);
+  EXPECT_TRUE(Keys({}, {"Q"}).leftIndicator);
+  EXPECT_TRUE(Keys({}, {"E"}).rightIndicator);
+  EXPECT_TRUE(Keys({}, {"X"}).hazard);
   EXPECT_FALSE(Keys({"H"}).horn);  // holding the key honks once, on the press
+  EXPECT_FALSE(Keys({"Q"}).leftIndicator);
 }
 
 TEST(DriveControls, PanelFieldsNameTheWidgetsAndLettingGoReleases) {

@@ -208,10 +208,11 @@ TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint)
   ASSERT_EQ(hosting.status, 0) << hosting.log;
 
   // The host's yellow (242 192 20, lit and shaded) ahead of the guest's car, in the
-  // middle of the picture, and nowhere at the sides.
+  // middle of the picture, and nowhere at the sides (above the light buttons, whose
+  // indicator strips are orange).
   auto paint = [](const std::uint8_t* p) { return p[0] > 80 && p[1] * 10 > p[0] * 6 && p[2] * 3 < p[1]; };
   EXPECT_GT(CountPixels(seen.image, 500, 150, 780, 450, paint), 300);
-  EXPECT_EQ(CountPixels(seen.image, 0, 150, 400, 450, paint), 0);
+  EXPECT_EQ(CountPixels(seen.image, 0, 150, 400, 320, paint), 0);
   // The guest's own red car below it.
   EXPECT_GT(CountPixels(seen.image, 500, 300, 780, 560, [](const std::uint8_t* p) { return p[0] > 2 * p[1] + 40; }), 5000);
 }
