@@ -340,9 +340,11 @@ void ServerManager::ReconnectLater() {
   }, kReconnectSeconds);
 }
 
+// The banner has faded by now; the lobby's log line keeps saying why the player is here.
 void ServerManager::Reconnected() {
   reconnecting_ = false;
   SetCheckInternetText(connectingText_);
+  Log(std::string(kRoomLost) + "; back in the lobby.");
 }
 
 void ServerManager::SetCheckInternetText(const std::string& text) {

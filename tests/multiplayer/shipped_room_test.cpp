@@ -266,7 +266,8 @@ TEST_F(ShippedRoomTest, LosingTheRoomServiceTakesThePlayerBackToTheLobbyWhichRec
   StartService(port);
   EXPECT_TRUE(RunUntil([&] { return host.Active("/Multiplayer Menu/LoginPanel"); }, 20));
   Do(host, {R"(expect "/Multiplayer Menu/CheckInternet.activeSelf" == false)",
-            R"(expect "/Multiplayer Menu/CheckInternet:Text.text" == "Connecting...")"});
+            R"(expect "/Multiplayer Menu/CheckInternet:Text.text" == "Connecting...")",
+            R"(expect "/Multiplayer Menu/TopPanel/Log:Text.text" contains "Lost the connection")"});
 }
 
 }  // namespace
