@@ -352,6 +352,9 @@ int WindowApp::Run(GameRuntime& runtime) {
             case SDL_CONTROLLER_BUTTON_Y: m.padPressed.camera = true; break;
             case SDL_CONTROLLER_BUTTON_BACK: m.padPressed.reset = true; break;
             case SDL_CONTROLLER_BUTTON_START: m.padPressed.pause = true; break;
+            case SDL_CONTROLLER_BUTTON_DPAD_LEFT: m.padPressed.leftIndicator = true; break;
+            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: m.padPressed.rightIndicator = true; break;
+            case SDL_CONTROLLER_BUTTON_DPAD_DOWN: m.padPressed.hazard = true; break;
             default: break;
           }
           break;
