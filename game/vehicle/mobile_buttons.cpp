@@ -100,7 +100,7 @@ void MobileButtons::FindCar() {
     for (GameObject* player : engine().FindGameObjectsWithTag(std::string(kPlayerTag)))
       if (OwnedLocally(player)) car = player;
   } else {
-    car = SelectedCarUnder(*this, cars);
+    car = DrivenCarUnder(*this, cars);
   }
 }
 
