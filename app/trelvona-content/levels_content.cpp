@@ -319,8 +319,16 @@ json DriftSet(const Family& f, Dice& dice) {
   for (int i = 0; i < f.count; ++i) {
     std::string name = std::to_string(i + 1);
     json children = json::array();
-    children.push_back(Box("FinishPoint", Vec(dice.Between(-30, 30), 2, 60 + 4 * static_cast<float>(i)), Vec(10, 4, 2),
-                           "Finish", "finishPoint", true));
+    json finish = Box("FinishPoint", Vec(dice.Between(-30, 30), 2, 60 + 4 * static_cast<float>(i)), Vec(10, 4, 2),
+                      "Finish", "finishPoint", true);
+    // Two tall posts in the finish colour mark the gate from across the square; they
+    // are only drawn, so the car drives between and through them.
+    finish["children"] = json::array();
+    for (float side : {-1.f, 1.f})
+      finish["children"].push_back({{"name", side < 0 ? "LeftPost" : "RightPost"},
+                                    {"position", Vec(side * 5.2f, 1, 0)},
+                                    {"components", json::array({{{"type", "Renderer"}, {"mesh", "box"}, {"meshScale", Vec(0.5f, 6, 0.5f)}, {"materials", {"FinishPost"}}}})}});
+    children.push_back(finish);
     int cones = 4 + i / 2;
     for (int c = 0; c < cones; ++c)
       children.push_back(Obstacle("Cone" + std::to_string(c + 1), dice.Between(-25, 25), dice.Between(10, 55), 0,
@@ -342,6 +350,7 @@ json Materials(bool night) {
       {{"name", "Obstacle"}, {"colors", {{"_Color", night ? "#3A3F58" : "#D8D8D0"}}}},
       {{"name", "Checkpoint"}, {"colors", {{"_Color", "#20C0F080"}}}},
       {{"name", "Finish"}, {"colors", {{"_Color", "#40E06080"}}}},
+      {{"name", "FinishPost"}, {"colors", {{"_Color", "#40E060FF"}}}},
   });
 }
 
@@ -414,6 +423,7 @@ json CityLevels(const LevelCity& city, unsigned seed) {
                                           {"coefficientText", "/DriftCanvas/BgImages/Coefficient"},
                                           {"totalDriftScoreText", "/DriftModeCanvas/TotalScore"},
                                           {"totalDriftScoreInGameText", "/DriftCanvas/InGame/Score"},
+                                          {"goalText", "/DriftCanvas/InGame/Goal"},
                                           {"currentDriftScoreText", "/DriftCanvas/BgImages/CurrentScore"},
                                           {"startTimeText", "/DriftCanvas/InGame/StartTime"},
                                           {"timeleftText", "/DriftCanvas/InGame/TimeLeft"},
@@ -626,7 +636,8 @@ json CityPanels() {
                                           {"active", false},
                                           {"children", json::array({Label("StartTime", "0:00", -820, 340, 240, 80, 44),
                                                                     Label("TimeLeft", "TIMELEFT: 0", 0, 460, 500, 90, 48),
-                                                                    Label("Score", "SCORE: 0/0", 0, 370, 600, 80, 44)})}},
+                                                                    Label("Score", "SCORE: 0/0", 0, 370, 600, 80, 44),
+                                                                    Label("Goal", "", 0, 300, 1200, 60, 30)})}},
                                          {{"name", "BgImages"},
                                           {"active", false},
                                           {"components", json::array({Rect(0, 200, 420, 180), {{"type", "Image"}, {"color", "#00000080"}}})},

@@ -68,8 +68,7 @@ struct WindowApp::Impl {
   CanvasPointer pointer;
   DriveControls drive;
   OverlayUi overlay;
-  std::set<std::string> keysHeld, keysPressed;
-  DriveState padPressed;
+  std::set<std::string> keysHeld, keysPressed, padPressed;
   struct Finger {
     int id;
     Vector2 position, previous;
@@ -284,7 +283,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     input.screenWidth = dw;
     input.screenHeight = dh;
     m.keysPressed.clear();
-    m.padPressed = {};
+    m.padPressed.clear();
     bool imguiMouse = ImGui::GetIO().WantCaptureMouse, imguiKeys = ImGui::GetIO().WantCaptureKeyboard;
     bool editing = m.pointer.editing(engine) != nullptr;
     WindowMouse mouse(engine, m.pointer, layout, box, dh);
@@ -385,16 +384,8 @@ int WindowApp::Run(GameRuntime& runtime) {
         case SDL_CONTROLLERDEVICEADDED: m.OpenController(ev.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: m.CloseController(ev.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:
-          switch (ev.cbutton.button) {
-            case SDL_CONTROLLER_BUTTON_X: m.padPressed.horn = true; break;
-            case SDL_CONTROLLER_BUTTON_Y: m.padPressed.camera = true; break;
-            case SDL_CONTROLLER_BUTTON_BACK: m.padPressed.reset = true; break;
-            case SDL_CONTROLLER_BUTTON_START: m.padPressed.pause = true; break;
-            case SDL_CONTROLLER_BUTTON_DPAD_LEFT: m.padPressed.leftIndicator = true; break;
-            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: m.padPressed.rightIndicator = true; break;
-            case SDL_CONTROLLER_BUTTON_DPAD_DOWN: m.padPressed.hazard = true; break;
-            default: break;
-          }
+          if (const char* button = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(ev.cbutton.button)))
+            m.padPressed.insert(button);
           break;
         default: break;
       }
@@ -405,7 +396,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     } else {
       DriveState wish = DriveControls::FromKeys(m.keysHeld, m.keysPressed);
       wish.Merge(m.PadState());
-      wish.Merge(m.padPressed);
+      wish.Merge(DriveControls::FromPadButtons(m.padPressed));
       // Keys reach only the controls a finger could: none under a pause or level-end panel.
       m.drive.Apply(engine, wish, [&layout](GameObject* widget) { return CanvasPointer::Reaches(layout, widget); });
     }

@@ -250,6 +250,8 @@ Routine MobileButtons::HornButton() {
 
 void MobileButtons::ResetCar() {
   if (!check || !GameObject::Exists(car)) return;
+  // A car held at the end of a level stays where the level ended.
+  if (auto* controller = car->GetComponent<VehicleController>(); controller && !controller->canControl) return;
   Transform& t = car->transform();
   auto* body = car->GetComponent<Rigidbody>();
   if (body) body->isKinematic = true;

@@ -122,7 +122,7 @@ TEST_F(ScenePanelsTest, LightKeysPressTheCitysLightButtons) {
     const char* key;
     const char* button;
   };
-  for (Case c : {Case{"Q", "Left Indicator Button"}, Case{"E", "Right Indicator Button"}, Case{"X", "Hazard Lights"}}) {
+  for (Case c : {Case{"Z", "Left Indicator Button"}, Case{"X", "Right Indicator Button"}, Case{"F", "Hazard Lights"}}) {
     SCOPED_TRACE(c.key);
     controls.Apply(engine, DriveControls::FromKeys({c.key}, {c.key}));
     EXPECT_TRUE(button(c.button)->pressed);
