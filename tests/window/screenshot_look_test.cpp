@@ -64,10 +64,11 @@ TEST(WindowLookScreenshot, AtNightHeadLightsLightTheGroundAheadAndBrakesBrighten
   ASSERT_EQ(braking.status, 0) << braking.log;
 
   // The chase camera looks over the car: the head lights' pool shows on the ground just
-  // left and right of its roof; the same band out to the side has only the moon.
+  // left and right of its roof; the same band out to the side (between the indicator
+  // buttons and the pool) has only the moon.
   const PngImage& img = driving.image;
   double ahead = (MeanBrightness(img, 500, 315, 535, 340) + MeanBrightness(img, 745, 315, 780, 340)) / 2;
-  double beside = (MeanBrightness(img, 60, 315, 300, 340) + MeanBrightness(img, 980, 315, 1060, 340)) / 2;
+  double beside = (MeanBrightness(img, 290, 315, 400, 340) + MeanBrightness(img, 900, 315, 1060, 340)) / 2;
   EXPECT_GT(ahead, beside * 3) << "ahead " << ahead << ", beside " << beside;
 
   // The tail lamps: a dim red while driving, a bright red flare while braking.
