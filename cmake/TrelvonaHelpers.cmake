@@ -61,10 +61,35 @@ function(trelvona_link_components target)
   target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${whole} -Wl,--no-whole-archive ${libs})
 endfunction()
 
+# The game subsystems in the order they build on each other: each may use the ones before
+# it and none after it. The link edges follow this list, and a source that includes a
+# header of a later subsystem (or of one not listed) stops the build.
+set(TRELVONA_GAME_LAYERS core vehicle services garage rewards multiplayer levels challenges)
+
+# Links a game subsystem library to the subsystems it builds on and checks its includes.
+function(trelvona_game_layer name)
+  list(FIND TRELVONA_GAME_LAYERS ${name} position)
+  if(position LESS 0)
+    message(FATAL_ERROR "game/${name} is not in TRELVONA_GAME_LAYERS (cmake/TrelvonaHelpers.cmake)")
+  endif()
+  set(below "")
+  if(position GREATER 0)
+    list(SUBLIST TRELVONA_GAME_LAYERS 0 ${position} below)
+  endif()
+  foreach(layer ${below})
+    target_link_libraries(trelvona_game_${name} PUBLIC trelvona_game_${layer})
+  endforeach()
+  add_custom_target(trelvona_layers_${name}
+    COMMAND ${CMAKE_COMMAND} -DSUBSYSTEM=${name} "-DALLOWED=${below}" -DDIR=${CMAKE_CURRENT_SOURCE_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    COMMENT "Checking the includes of game/${name}"
+    VERBATIM)
+  add_dependencies(trelvona_game_${name} trelvona_layers_${name})
+endfunction()
+
 # A game subsystem library may call every platform package; executables link all game
-# libraries whole, so subsystems may also call each other as their "builds on" allows.
+# libraries whole.
 function(trelvona_game_dependencies target)
-  target_link_libraries(${target} PUBLIC trelvona_game_core)
   foreach(pkg trelvona_store trelvona_vehicle trelvona_physics trelvona_tween trelvona_tween_bridge trelvona_ads
               trelvona_analytics trelvona_web trelvona_notify trelvona_haptics trelvona_config trelvona_net
               trelvona_traffic)
@@ -83,5 +108,6 @@ function(trelvona_game_subsystem name)
   add_library(trelvona_game_${name} STATIC ${sources})
   target_include_directories(trelvona_game_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   trelvona_game_dependencies(trelvona_game_${name})
+  trelvona_game_layer(${name})
   trelvona_component_library(trelvona_game_${name})
 endfunction()

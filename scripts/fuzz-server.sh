@@ -13,9 +13,4 @@ cmake -S "$repo/fuzz" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs" --target trelvona_server_fuzzer
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$repo"/fuzz/corpus/* "$work"/
-mkdir -p "$build/crashes"
-"$build/trelvona_server_fuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-  -artifact_prefix="$build/crashes/" "$work"
+bash "$repo/scripts/fuzz-run.sh" "$build/trelvona_server_fuzzer" "$seconds" "$build/crashes"

@@ -65,9 +65,6 @@ std::string GameRuntime::FindContentDir() {
       candidates.push_back(p / "share/trelvona/content");
     }
   }
-#ifdef TRELVONA_SOURCE_DIR
-  candidates.emplace_back(fs::path(TRELVONA_SOURCE_DIR) / "content");
-#endif
   candidates.push_back(fs::current_path() / "content");
   for (auto& c : candidates)
     if (fs::exists(c / "scenes/menu.json", ec)) return c.string();

@@ -42,6 +42,9 @@ struct ScriptHooks {
   // Where a widget was laid out on the screen: left, top, right and bottom in window
   // pixels from the top-left; false when it is not on a shown canvas. Window build only.
   std::function<bool(GameObject* widget, float rect[4])> screenRect;
+  // A mouse click (press and release) at a point of the window, in pixels from the
+  // top-left, through the canvas as a player's click goes. Window build only.
+  std::function<std::string(float x, float y)> click;
 };
 
 // A named engine value scripts read and write with `$name`.

@@ -565,6 +565,7 @@ LineResult ScriptRunner::Dispatch(const std::vector<std::string>& w) {
   if (cmd == "ad") return Ad(w);
   if (cmd == "web") return Web(w);
   if (cmd == "clock") return Clock(w);
+  if (cmd == "click") return Click(w);
   if (cmd == "net") return Net(w);
   if (cmd == "expect") return Expect(w);
   if (cmd == "print") return Print(w);
@@ -830,6 +831,26 @@ LineResult ScriptRunner::Clock(const std::vector<std::string>& w) {
     return Ok();
   }
   return Err("usage: clock set ISO-DATETIME, or clock advance SECONDS");
+}
+
+LineResult ScriptRunner::Click(const std::vector<std::string>& w) {
+  const char* usage = "usage: click X Y (window pixels from the top-left), or click REF (the middle of where REF is drawn)";
+  if (w.size() != 2 && w.size() != 3) return Err(usage);
+  if (!runtime_.hooks().click) return Err("not available: clicks are the window build's");
+  double x, y;
+  if (w.size() == 2) {
+    GameObject* o = nullptr;
+    std::string error;
+    if (!ResolveObject(w[1], o, error)) return Err(error);
+    float r[4];
+    if (!runtime_.hooks().screenRect || !runtime_.hooks().screenRect(o, r)) return Err(o->Path() + " is not on a shown canvas");
+    x = (r[0] + r[2]) / 2;
+    y = (r[1] + r[3]) / 2;
+  } else if (!ParseNumber(w[1], x) || !ParseNumber(w[2], y)) {
+    return Err(usage);
+  }
+  std::string error = runtime_.hooks().click(static_cast<float>(x), static_cast<float>(y));
+  return error.empty() ? Ok() : Err(error);
 }
 
 LineResult ScriptRunner::Net(const std::vector<std::string>& w) {

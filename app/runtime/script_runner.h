@@ -66,6 +66,7 @@ class ScriptRunner {
   LineResult Ad(const std::vector<std::string>& w);
   LineResult Web(const std::vector<std::string>& w);
   LineResult Clock(const std::vector<std::string>& w);
+  LineResult Click(const std::vector<std::string>& w);
   LineResult Net(const std::vector<std::string>& w);
   LineResult Expect(const std::vector<std::string>& w);
   LineResult ExpectKey(const std::vector<std::string>& w);

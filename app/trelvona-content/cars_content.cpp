@@ -193,6 +193,12 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
   // The car camera follows whichever car the scene setup activates; online, the car this
   // client owns (the camera is found by name there).
   if (city) components.push_back({{"type", "playerCarCamera"}, {"carCamera", use == CarUse::City ? json("/CarCamera") : json(nullptr)}, {"playerCar", path}});
+  // The driver's view shows the cockpit in place of the body; online the camera is found by name.
+  if (city)
+    components.push_back({{"type", "CarInterior"},
+                          {"carExterior", path + "/Body"},
+                          {"carInterior", path + "/Cockpit"},
+                          {"Camera", use == CarUse::City ? json("/CarCamera") : json(nullptr)}});
 
   // The neon panel relies on this order: the unlit look first, the lit neon second.
   json children = json::array();
@@ -205,9 +211,15 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
                       {"position", description["chassisCenter"]}});
   children.push_back({{"name", "Wheels"}, {"children", wheels}});
   if (c.spoilers > 0) children.push_back({{"name", "Spoilers"}, {"children", spoilerList}});
-  children.push_back({{"name", "Cockpit"},
-                      {"position", Vec(0, radius + c.height * 0.55f, 0.2f)},
-                      {"components", json::array({Renderer("box", Vec(c.width * 0.8f, 0.3f, 1.2f), "CarCockpit")})}});
+  json cockpit = {{"name", "Cockpit"},
+                  {"position", Vec(0, radius + c.height * 0.55f, 0.2f)},
+                  {"components", json::array({Renderer("box", Vec(c.width * 0.8f, 0.3f, 1.2f), "CarCockpit")})}};
+  // A driven car starts in the chase view, outside; the garage shows the cockpit with the car.
+  if (city) cockpit["active"] = false;
+  children.push_back(cockpit);
+  if (city)
+    children.push_back(
+        {{"name", "Horn"}, {"components", json::array({{{"type", "AudioSource"}, {"clip", "horn"}, {"clipLength", 1.2}}})}});
   if (use == CarUse::City)
     children.push_back({{"name", "ParkingDetector"},
                         {"tag", "ParkingDetector"},
@@ -295,8 +307,6 @@ json OnlineCar(const CarSpec& c) {
   components.push_back(emission);
   components.push_back({{"type", "HornMp"}, {"horn", path + "/Horn"}});
   car["children"].push_back({{"name", "Lights"}, {"children", lights}});
-  car["children"].push_back(
-      {{"name", "Horn"}, {"components", json::array({{{"type", "AudioSource"}, {"clip", "horn"}, {"clipLength", 1.2}}})}});
   car["tag"] = "Player";
   return car;
 }
@@ -370,6 +380,21 @@ json Slider(const std::string& name, float x, float y, float max) {
 
 json Icon(const std::string& name, float x, float y, const char* colour, bool active = true) {
   return {{"name", name}, {"active", active}, {"components", json::array({Rect(x, y, 60, 60), {{"type", "Image"}, {"color", colour}}})}};
+}
+
+json PictureIcon(const std::string& name, float x, float y, const char* sprite) {
+  return {{"name", name}, {"active", false}, {"components", json::array({Rect(x, y, 60, 60), {{"type", "Image"}, {"sprite", sprite}}})}};
+}
+
+// A buy button that says so when its purchase cannot be paid: the balances are looked at
+// before and after the purchase, and a purchase that charged nothing flashes the price.
+const std::string kCannotAfford = "/GarageCanvas/CannotAfford";
+json Refusing(json buy, const std::string& self, const std::string& priceText) {
+  auto& calls = buy["components"][2]["onClick"];
+  calls.insert(calls.begin(), Call(self, "PurchaseRefusal", "Before"));
+  calls.push_back(Call(self, "PurchaseRefusal", "After"));
+  buy["components"].push_back({{"type", "PurchaseRefusal"}, {"message", kCannotAfford}, {"priceText", priceText}});
+  return buy;
 }
 
 // A select button with its two captions, as every panel has one.
@@ -460,7 +485,8 @@ json ColorPanel() {
                       {"components", json::array({Rect(0, 180, 1200, 120), {{"type", "ScrollRect"}, {"content", panel + "/ScrollView/Lists/Normal"}}})},
                       {"children", json::array({{{"name", "Lists"}, {"children", PaintLists()}}})}});
   children.push_back(Label("Price", "", 0, -180));
-  json buy = ButtonObject("BuyButton", "BUY", -200, -280, json::array({Call(kController, "ColorCustomization", "ColorPurchased")}), "#2E7D32");
+  json buy = Refusing(ButtonObject("BuyButton", "BUY", -200, -280, json::array({Call(kController, "ColorCustomization", "ColorPurchased")}), "#2E7D32"),
+                      panel + "/BuyButton", panel + "/Price");
   buy["active"] = false;
   children.push_back(buy);
   children.push_back(SelectWithCaptions("SelectButton", 200, -280, json::array({Call(kController, "ColorCustomization", "SelectButt")})));
@@ -476,7 +502,9 @@ json ColorPanel() {
 }
 
 json ColourSection(const std::string& name, const std::string& title, float y, json entries, const std::string& component) {
-  json buy = ButtonObject("BuyButton", "BUY", -200, y - 160, json::array({Call(kController, component, "ColorPurchased")}), "#2E7D32");
+  std::string self = kCanvas + "/Customization/WheelPanel/" + name;
+  json buy = Refusing(ButtonObject("BuyButton", "BUY", -200, y - 160, json::array({Call(kController, component, "ColorPurchased")}), "#2E7D32"),
+                      self + "/BuyButton", self + "/Price");
   buy["active"] = false;
   return {{"name", name},
           {"children", json::array({Label("Title", title, 0, y + 80), {{"name", "List"}, {"children", InRow(std::move(entries), y, 120)}},
@@ -524,7 +552,9 @@ json SpoilerPanel() {
     std::string name = "Spoiler" + std::to_string(i);
     entry(name, Call(kController, "SpoilerCustomization", "SpoilerSelect", json::array({name})));
   }
-  json buy = ButtonObject("BuyButton", "BUY", -200, -280, json::array({Call(kController, "SpoilerCustomization", "SpoilerPurchased")}), "#2E7D32");
+  std::string panel = kCanvas + "/Customization/SpoilerPanel";
+  json buy = Refusing(ButtonObject("BuyButton", "BUY", -200, -280, json::array({Call(kController, "SpoilerCustomization", "SpoilerPurchased")}), "#2E7D32"),
+                      panel + "/BuyButton", panel + "/Price");
   buy["active"] = false;
   return {{"name", "SpoilerPanel"},
           {"active", false},
@@ -538,12 +568,39 @@ const std::string kMenuRewards = "/MenuManager";
 const std::string kMainMenuPanel = "/MenuCanvas/MainMenuPanel";
 const std::string kMenuBalance = "/MenuCanvas/Balance";
 
+// The lock sits beside the caption, which moves left to make room: the button reads the
+// same locked and unlocked. Its face is a picture, so the white tint of an unlocked button
+// shows the face's own colour instead of a blank white box.
 json LockedButton(json button, const std::string& lockName, const std::string& unlock) {
+  button["components"][1] = {{"type", "Image"}, {"sprite", "garage_button"}};
+  auto& caption = button["children"][0]["components"][0];
+  caption["anchoredPosition"] = json::array({-45, 0});
+  caption["sizeDelta"] = json::array({210, 90});
   button["children"].push_back({{"name", lockName},
-                                {"components", json::array({Rect(0, 0, 300, 90), {{"type", "Image"}, {"color", "#000000A0"}},
-                                                            {{"type", "Button"}, {"onClick", json::array({Call(kMenuRewards, "MainMenuAds", unlock)})}}})},
-                                {"children", json::array({Label("Label", "WATCH AD", 0, 0, 28)})}});
+                                {"components", json::array({Rect(105, 0, 80, 84), {{"type", "Image"}, {"sprite", "watch_ad"}},
+                                                            {{"type", "Button"}, {"onClick", json::array({Call(kMenuRewards, "MainMenuAds", unlock)})}}})}});
   return button;
+}
+
+json CannotAffordLabel() {
+  json label = Label("Label", "YOU CANNOT AFFORD THIS YET", 30, 0, 36);
+  label["components"][1]["color"] = "#FF7060";
+  return label;
+}
+
+// A performance bar with its name left of it and its value right of it.
+json FigureRow(const std::string& name, const std::string& title, float y, float max, const std::string& unit) {
+  std::string self = kCanvas + "/Figures/" + name;
+  json bar = Slider(name, 690, y, max);
+  bar["components"][0]["sizeDelta"] = json::array({240, 26});
+  bar["components"].push_back({{"type", "FigureBar"}, {"bar", self}, {"valueText", self + "Value"}, {"unit", unit}});
+  json label = Label(name + "Title", title, 450, y, 26);
+  label["components"][0]["sizeDelta"] = json::array({200, 50});
+  label["components"][1]["alignment"] = "MiddleLeft";
+  json value = Label(name + "Value", "0", 870, y, 26);
+  value["components"][0]["sizeDelta"] = json::array({150, 50});
+  value["components"][1]["alignment"] = "MiddleRight";
+  return json::array({label, bar, value});
 }
 
 json GarageCanvas() {
@@ -553,21 +610,26 @@ json GarageCanvas() {
   children.push_back(Label("GoldText", "00", -300, 480));
   children.push_back(Label("CarType", "", 0, 400, 56));
   children.push_back(Label("PriceText", "", 0, 330, 48));
-  children.push_back(Icon("MoneyIcon", -200, 330, "#31A500", false));
-  children.push_back(Icon("GoldIcon", -200, 330, "#FFB800", false));
-  children.push_back(Icon("LockedIcon", 200, 330, "#A0A0A0", false));
+  children.push_back(PictureIcon("MoneyIcon", -200, 330, "money"));
+  children.push_back(PictureIcon("GoldIcon", -200, 330, "gold"));
+  children.push_back(PictureIcon("LockedIcon", 200, 330, "locked_badge"));
   children.push_back(Icon("PurchasedPanel", 700, 300, "#1E3A1E", false));
   children.push_back(Icon("NotPurchasedPanel", 700, 300, "#3A1E1E", false));
-  children.push_back({{"name", "Figures"},
-                      {"children", json::array({Slider("MaxSpeed", 700, 200, 300), Slider("Torque", 700, 150, 4500), Slider("Brakes", 700, 100, 3500),
-                                                Label("MassText", "", 700, 50), Label("DriveChoiceText", "", 700, 0)})}});
+  json figures = json::array();
+  for (json row : {FigureRow("MaxSpeed", "TOP SPEED", 200, 300, " KM/H"), FigureRow("Torque", "TORQUE", 150, 4500, " NM"),
+                   FigureRow("Brakes", "BRAKES", 100, 3500, " NM")})
+    for (auto& part : row) figures.push_back(part);
+  figures.push_back(Label("MassText", "", 700, 50));
+  figures.push_back(Label("DriveChoiceText", "", 700, 0));
+  children.push_back({{"name", "Figures"}, {"children", figures}});
   json browseLeft = json::array({Call(kController, "GarageController", "ToggleLeft"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
   json browseRight = json::array({Call(kController, "GarageController", "ToggleRight"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
   // The browse arrows sit below the figures column, clear of its texts.
   children.push_back(ButtonObject("ToggleLeftButton", "<", -800, -130, browseLeft));
   children.push_back(ButtonObject("ToggleRightButton", ">", 800, -130, browseRight));
   children.push_back(ButtonObject("SelectButton", "SELECT", 0, -420, json::array({Call(kController, "GarageController", "Select")}), "#2E7D32"));
-  json purchase = ButtonObject("PurchaseButton", "BUY", 0, -420, json::array({Call(kController, "GarageController", "Purchase")}), "#2E7D32");
+  json purchase = Refusing(ButtonObject("PurchaseButton", "BUY", 0, -420, json::array({Call(kController, "GarageController", "Purchase")}), "#2E7D32"),
+                           c + "/PurchaseButton", c + "/PriceText");
   purchase["active"] = false;
   children.push_back(purchase);
   json testDrive = ButtonObject("TestDriveButton", "TEST DRIVE", 400, -420, json::array({Call(kController, "GarageController", "TestDriveButton")}));
@@ -601,11 +663,19 @@ json GarageCanvas() {
                                         SetActive(kMenuBalance, true)}));
   home["components"].push_back({{"type", "MenuButton"}, {"nextMenu", kMainMenuPanel}});
   children.push_back(home);
+  // Over everything else of the garage while it shows.
+  children.push_back({{"name", "CannotAfford"},
+                      {"active", false},
+                      {"components", json::array({Rect(0, -160, 820, 90), {{"type", "Image"}, {"color", "#000000C8"}}})},
+                      {"children", json::array({{{"name", "Icon"}, {"components", json::array({Rect(-360, 0, 70, 70), {{"type", "Image"}, {"sprite", "warning"}}})}},
+                                                CannotAffordLabel()})}});
   // A menu panel: hidden until the main menu's garage button fades it in, with the car in
-  // view instead of the menu's background.
+  // view instead of the menu's background. Money and gold won in the menu since it loaded
+  // show each time it comes on screen.
+  json balance = {{"type", "MenuBalance"}, {"moneyText", c + "/MoneyText"}, {"goldText", c + "/GoldText"}};
   return {{"name", "GarageCanvas"},
           {"active", false},
-          {"components", json::array({{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}, {{"type", "MenuPanel"}, {"isBackgroundImageOn", false}}})},
+          {"components", json::array({{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}, {{"type", "MenuPanel"}, {"isBackgroundImageOn", false}}, balance})},
           {"children", children}};
 }
 
@@ -688,8 +758,10 @@ json GarageControllerObject() {
                   {"spoiler", c + "/CustomizationButtons/SpoilerButton"},
                   {"cars", "/Cars"},
                   {"customizationButtons", c + "/CustomizationButtons"}};
+  // Back from a test drive, the menu opens on the garage, through the main menu's own button.
+  json back = {{"type", "GarageReturn"}, {"garageButton", kMainMenuPanel + "/GarageButton"}};
   // The garage starts before the panels on its object, which read the car from it.
-  return {{"name", "GarageController"}, {"components", json::array({garage, color, wheel, neon, spoiler})}};
+  return {{"name", "GarageController"}, {"components", json::array({garage, color, wheel, neon, spoiler, back})}};
 }
 
 std::string Dump(const json& j) { return j.dump(1) + "\n"; }

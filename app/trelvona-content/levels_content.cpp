@@ -536,6 +536,13 @@ json ButtonObject(const std::string& name, const std::string& caption, float x, 
           {"children", json::array({Label("Label", caption, 0, 0, w, h, 36)})}};
 }
 
+// A button that is its picture alone.
+json PictureButton(const std::string& name, const std::string& sprite, float x, float y, json calls, float w, float h) {
+  return {{"name", name},
+          {"components", json::array({Rect(x, y, w, h), {{"type", "Image"}, {"sprite", sprite}},
+                                      {{"type", "Button"}, {"onClick", std::move(calls)}}})}};
+}
+
 json Canvas(const std::string& name, json children, bool active = true, int order = 10) {
   json o = {{"name", name}};
   if (!active) o["active"] = false;
@@ -550,7 +557,7 @@ json Backdrop() {
   return {{"name", "Backdrop"},
           {"components", json::array({{{"type", "RectTransform"}, {"anchorMin", json::array({0, 0})}, {"anchorMax", json::array({1, 1})},
                                        {"sizeDelta", json::array({0, 0})}},
-                                      {{"type", "Image"}, {"color", "#00000090"}}})}};
+                                      {{"type", "Image"}, {"color", "#000000C0"}}})}};
 }
 
 // A panel over the driving screen: the panel object is the backdrop, its frame the first
@@ -613,16 +620,19 @@ json SuccessMenu(const std::string& name) {
 
 json FailureMenu() {
   std::string self = "/LevelEnd/LevelFailed";
+  json reason = Label("Reason", "", 0, 130, 1100, 90, 44);
+  reason["components"][1]["color"] = "#FF9080";
   json panel = Panel("LevelFailed",
-                     json::array({Label("FailedText", "LEVEL FAILED", 0, 250, 900, 120, 64),
+                     json::array({Label("FailedText", "LEVEL FAILED", 0, 250, 900, 120, 64), reason,
                                   ButtonObject("Restart", "RESTART", -200, 0, {Call(self, "LevelCompletedMenu", "Restart")}),
                                   ButtonObject("MainMenu", "MAIN MENU", 200, 0, {Call(self, "LevelCompletedMenu", "MainMenu")})}),
                      false);
-  return WithComponent(panel, {{"type", "LevelCompletedMenu"},
-                               {"rewardController", "/RewardController"},
-                               {"canvas", "/LevelHud"},
-                               {"levelFailed", self},
-                               {"levelCompletedMenu", "/LevelEnd/LevelCompleted"}});
+  panel = WithComponent(panel, {{"type", "LevelCompletedMenu"},
+                                {"rewardController", "/RewardController"},
+                                {"canvas", "/LevelHud"},
+                                {"levelFailed", self},
+                                {"levelCompletedMenu", "/LevelEnd/LevelCompleted"}});
+  return WithComponent(panel, {{"type", "LevelFailReason"}, {"reasonText", self + "/Reason"}});
 }
 
 // A drift or checkpoint result canvas: the completed level and direct reloads by name.
@@ -650,9 +660,8 @@ json CityPanels() {
                                                {"speedCheckReward", 250}}})}};
   const std::string pause = "/PauseCanvas/PausePanel";
   json hud = Canvas("LevelHud",
-                    json::array({ButtonObject("PauseButton", "II", 860, 460,
-                                              {Call(pause, "PauseMenu", "Pause"), Call("/PauseCanvas", "ResPause", "Pause")},
-                                              120, 120, "#202020"),
+                    json::array({PictureButton("PauseButton", "hud_pause", 860, 460,
+                                               {Call(pause, "PauseMenu", "Pause"), Call("/PauseCanvas", "ResPause", "Pause")}, 120, 120),
                                  Label("CrashCount", "0/3", -520, 460, 240, 100, 48, false),
                                  {{"name", "ParkingSensorCanvas"}, {"active", false}, {"components", json::array({Rect(0, -380, 600, 200)})}}}));
   json pausePanel = WithComponent(
@@ -740,18 +749,35 @@ std::string Sprite(bool unlocked, const MenuFamily& f) {
   return std::string(unlocked ? "unlocked" : "locked") + f.spriteStem;
 }
 
-json LevelButton(const std::string& path, int index, const MenuFamily& f, float x, float y) {
-  bool open = index == 0;  // a fresh profile until the list is refreshed
-  return {{"name", std::to_string(index + 1)},
-          {"components", json::array({Rect(x, y, 96, 96),
-                                      // Coloured so that its white number reads on it, open or dimmed.
-                                      {{"type", "Image"}, {"sprite", Sprite(open, f)}, {"color", "#3050A0"}},
-                                      {{"type", "Button"}, {"interactable", open}, {"onClick", {Call(path, "Level", "OnClickLevel")}}},
-                                      {{"type", "Level"}, {"levelIndex", index}, {"levelType", f.type}}})},
-          {"children", json::array({Label("Label", std::to_string(index + 1), 0, 0, 96, 96, 36)})}};
+// A widget placed from its parent's left edge (x to its centre), centred vertically.
+json RectFromLeft(float x, float y, float w, float h) {
+  json r = Rect(x, y, w, h);
+  r["anchorMin"] = json::array({0, 0.5});
+  r["anchorMax"] = json::array({0, 0.5});
+  return r;
 }
 
-constexpr int kPerRow = 12;
+constexpr float kTile = 96, kTileSpacing = 110;
+// Left of a family's row its header; the row's first tile starts after it.
+constexpr float kHeaderWidth = 280, kLockWidth = 70, kRowLead = 370, kRowWidth = 1860, kRowHeight = 104;
+
+// A level tile: its sprite is the family's picture or the lock, its number below it.
+json LevelTile(const std::string& name, const std::string& sprite, float x, json click, bool open, json extra = json::array()) {
+  json components = json::array({RectFromLeft(x, 0, kTile, kTile), {{"type", "Image"}, {"sprite", sprite}},
+                                 {{"type", "Button"}, {"interactable", open}, {"onClick", std::move(click)}}});
+  for (auto& c : extra) components.push_back(c);
+  return {{"name", name}, {"components", components}, {"children", json::array({Label("Label", name, 0, -30, kTile, 36, 28)})}};
+}
+
+json LevelButton(const std::string& path, int index, const MenuFamily& f) {
+  bool open = index == 0;  // a fresh profile until the list is refreshed
+  std::string number = std::to_string(index + 1);
+  json tile = LevelTile(number, Sprite(open, f), kRowLead + kTileSpacing * static_cast<float>(index) + kTile / 2,
+                        {Call(path, "Level", "OnClickLevel")}, open,
+                        json::array({{{"type", "Level"}, {"levelIndex", index}, {"levelType", f.type}}}));
+  tile["children"][0]["components"][1]["text"] = number;
+  return tile;
+}
 
 // A night family's header is locked until a watched video opens it: its object name is
 // the unlock key ("NightParkingButton", ...) and its first child the lock over it.
@@ -764,11 +790,13 @@ std::string NightUnlockKey(const std::string& family) {
 
 json SectionHeader(const MenuFamily& f) {
   std::string key = NightUnlockKey(f.name);
-  json header = ButtonObject(key.empty() ? "Header" : key, f.name, 0, 0,
-                             {Call("/LevelManager", "LevelManager", f.refresh)}, 600, 90, "#3050A0");
+  json header = ButtonObject(key.empty() ? "Header" : key, f.name, -kRowWidth / 2 + kHeaderWidth / 2, 0,
+                             {Call("/LevelManager", "LevelManager", f.refresh)}, kHeaderWidth, kTile, "#3050A0");
+  header["children"][0]["components"][1]["fontSize"] = 30;
   if (key.empty()) return header;
+  // The lock sits beside the header's caption, never over it.
   json lock = {{"name", "Lock"},
-               {"components", json::array({Rect(0, 0, 600, 90), {{"type", "Image"}, {"color", "#000000B4"}},
+               {"components", json::array({Rect(kHeaderWidth / 2 + 5 + kLockWidth / 2, 0, kLockWidth, kTile), {{"type", "Image"}, {"sprite", "watch_ad"}},
                                            {{"type", "Button"},
                                             {"onClick", json::array({Call("/MenuManager", "NightModeAds", "OnClickButton",
                                                                           json::array({key}))})}}})}};
@@ -776,37 +804,41 @@ json SectionHeader(const MenuFamily& f) {
   return header;
 }
 
+// One family per row, the rows one under another: each row scrolls sideways under its
+// header, and shows its furthest unlocked level whenever the select opens.
 json LevelSelect(json& manager) {
-  json sections = json::array();
-  float y = 0;
+  json rows = json::array();
+  float y = 440 - kRowHeight / 2 - 3;
   for (auto& f : kMenuFamilies) {
-    std::string sectionPath = std::string("/LevelSelect/Scroll/Content/") + f.name;
+    std::string rowPath = std::string("/LevelSelect/Scroll/Content/") + f.name;
     int count = LevelCount(f.name);
     json buttons = json::array();
-    for (int i = 0; i < count; ++i)
-      buttons.push_back(LevelButton(sectionPath + "/Buttons/" + std::to_string(i + 1), i, f,
-                                    static_cast<float>(i % kPerRow) * 110 - 605, -static_cast<float>(i / kPerRow) * 110));
-    float rows = static_cast<float>((count + kPerRow - 1) / kPerRow);
-    sections.push_back({{"name", f.name},
-                        {"components", json::array({Rect(0, y, 1400, 120 + rows * 110)})},
-                        {"children", json::array({SectionHeader(f),
-                                                  {{"name", "Buttons"}, {"components", json::array({Rect(0, -110, 1400, rows * 110)})}, {"children", buttons}}})}});
-    manager[f.parentField] = sectionPath + "/Buttons";
+    for (int i = 0; i < count; ++i) buttons.push_back(LevelButton(rowPath + "/Buttons/" + std::to_string(i + 1), i, f));
+    json tiles = {{"name", "Buttons"},
+                  {"components", json::array({RectFromLeft(0, 0, kRowLead + kTileSpacing * static_cast<float>(count), kRowHeight)})},
+                  {"children", buttons}};
+    // The content is laid out from its left edge.
+    tiles["components"][0]["pivot"] = json::array({0, 0.5});
+    rows.push_back({{"name", f.name},
+                    {"components", json::array({Rect(0, y, kRowWidth, kRowHeight),
+                                                {{"type", "ScrollRect"}, {"content", rowPath + "/Buttons"}, {"vertical", false}},
+                                                {{"type", "LevelRow"}, {"levelType", f.type}, {"scroll", rowPath},
+                                                 {"viewWidth", kRowWidth}, {"buttonSpacing", kTileSpacing}, {"lead", kRowLead}}})},
+                    // The header after the tiles, so tiles scrolled left pass under it.
+                    {"children", json::array({tiles, SectionHeader(f)})}});
+    manager[f.parentField] = rowPath + "/Buttons";
     manager[std::string("unlocked") + f.spriteStem] = Sprite(true, f);
     manager[std::string("locked") + f.spriteStem] = Sprite(false, f);
-    y -= 140 + rows * 110;
+    y -= kRowHeight + 6;
   }
-  // The list starts at the top of the view: the content's top edge on the view's, the
-  // first header just below it; the rest scrolls up into view.
-  const float height = -y, viewHeight = 880;
-  for (auto& section : sections) section["components"][0]["anchoredPosition"][1] = section["components"][0]["anchoredPosition"][1].get<float>() + height / 2 - 60;
-  json content = {{"name", "Content"}, {"components", json::array({Rect(0, (viewHeight - height) / 2, 1400, height)})}, {"children", sections}};
-  json scroll = {{"name", "Scroll"},
-                 {"components", json::array({Rect(0, -40, 1500, viewHeight), {{"type", "ScrollRect"}, {"content", "/LevelSelect/Scroll/Content"}, {"horizontal", false}}})},
-                 {"children", json::array({content})}};
-  // The list fills the screen below its BACK button.
-  return MenuPanel(Canvas("LevelSelect", json::array({scroll})), -740, 465);
+  const float viewHeight = 880;
+  json content = {{"name", "Content"}, {"components", json::array({Rect(0, 0, kRowWidth, viewHeight)})}, {"children", rows}};
+  json scroll = {{"name", "Scroll"}, {"components", json::array({Rect(0, -50, kRowWidth, viewHeight)})}, {"children", json::array({content})}};
+  // The rows fill the screen below its BACK button.
+  return MenuPanel(Canvas("LevelSelect", json::array({scroll})), -740, 475);
 }
+
+constexpr int kPerRow = 12;
 
 // The four day families' own lists: buttons named by level index, loading the day city.
 json DayLists() {
@@ -830,9 +862,9 @@ json DayLists() {
       refs.push_back(path + "/" + name);
       buttons.push_back({{"name", name},
                          {"components", json::array({Rect(static_cast<float>(i % kPerRow) * 110 - 605, -static_cast<float>(i / kPerRow) * 110, 96, 96),
-                                                     {{"type", "Image"}},
+                                                     {{"type", "Image"}, {"sprite", "lockedLevel"}},
                                                      {{"type", "Button"}, {"onClick", {Call(path, l.type, l.op, json::array({i}))}}}})},
-                         {"children", json::array({Label("Label", std::to_string(i + 1), 0, 0, 96, 96, 36)})}});
+                         {"children", json::array({Label("Label", std::to_string(i + 1), 0, -30, kTile, 36, 28)})}});
     }
     panels.push_back({{"name", l.family},
                       {"components", json::array({Rect(0, 0, 1400, 900),
@@ -875,7 +907,8 @@ json MissionEntry(const MissionCounter& c, int target, int row) {
                                        {"goldT", "/MissionsPanel/Balance/Gold"},
                                        {"gold", gold},
                                        {"rewardAmount", reward}}})},
-          {"children", json::array({Label("Title", std::string(c.title) + ": " + std::to_string(target), -380, 0, 520, 80, 32),
+          {"children", json::array({{{"name", "Icon"}, {"components", json::array({Rect(-615, 0, 64, 64), {{"type", "Image"}, {"sprite", std::string("mission_") + c.key}}})}},
+                                    Label("Title", std::string(c.title) + ": " + std::to_string(target), -350, 0, 460, 80, 32),
                                     Label("Count", "0/" + std::to_string(target), 0, 0, 160, 80, 32),
                                     {{"name", "GoldIcon"}, {"active", false}, {"components", json::array({Rect(150, 0, 60, 60), {{"type", "Image"}, {"sprite", "gold"}}})}},
                                     Label("GoldText", "0", 230, 0, 100, 80, 32, false),

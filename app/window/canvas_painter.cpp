@@ -8,6 +8,7 @@
 
 #include "app/window/canvas_pointer.h"
 #include "app/window/rich_text.h"
+#include "app/window/sprite_atlas.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
@@ -96,13 +97,50 @@ void DrawText(ImDrawList& list, ImFont* font, const Px& px, const std::vector<st
   }
 }
 
+Color Times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// A sprite's picture in the image's rectangle, tinted by the image colour as a sprite is:
+// its background, then each glyph centred in its area at the largest size that fits.
+void DrawPicture(ImDrawList& list, ImFont* iconFont, const SpriteAtlas::Picture& picture, const Px& px, ImVec2 fillMax,
+                 const Color& tint, float alpha) {
+  list.AddRectFilled(px.min, fillMax, Col(Times(picture.background, tint), alpha));
+  if (!iconFont) return;
+  float w = px.max.x - px.min.x, h = px.max.y - px.min.y;
+  for (auto& g : picture.glyphs) {
+    float x0 = px.min.x + g.area[0] * w, y0 = px.min.y + g.area[1] * h;
+    float x1 = px.min.x + g.area[2] * w, y1 = px.min.y + g.area[3] * h;
+    float side = std::min(x1 - x0, y1 - y0);
+    if (side < 1) continue;
+    ImVec2 at((x0 + x1 - side) * 0.5f, (y0 + y1 - side) * 0.5f);
+    iconFont->RenderChar(&list, side, at, Col(Times(g.color, tint), alpha), static_cast<ImWchar>(g.code));
+  }
+}
+
+// Whether any of the widget shows: not faded out, not scrolled out of its view.
+bool Shown(const WidgetNode& n) {
+  if (n.alpha <= 0) return false;
+  CanvasRect seen = n.rect.Intersect(n.clip);
+  return seen.width() > 0 && seen.height() > 0;
+}
+
 }  // namespace
+
+std::vector<std::string> CanvasPainter::ShownTexts(const std::vector<WidgetNode>& layout) {
+  std::vector<std::string> texts;
+  for (const WidgetNode& n : layout) {
+    if (!Shown(n)) continue;
+    for (auto& cp : n.object->components())
+      if (auto* text = dynamic_cast<Text*>(cp.get()); text && text->enabled() && !text->destroying() && !text->text.empty())
+        texts.push_back(text->text);
+  }
+  return texts;
+}
 
 void CanvasPainter::Draw(ImDrawList& list, const std::vector<WidgetNode>& layout, const Frame& frame) {
   const Letterbox& box = *frame.box;
   float scale = box.scale();
   for (const WidgetNode& n : layout) {
-    if (n.alpha <= 0) continue;
+    if (!Shown(n)) continue;
     Px px = ToWindow(box, n.rect);
     Px clip = ToWindow(box, n.clip);
     list.PushClipRect(clip.min, clip.max, true);
@@ -118,13 +156,10 @@ void CanvasPainter::Draw(ImDrawList& list, const std::vector<WidgetNode>& layout
         color.r *= dim; color.g *= dim; color.b *= dim;
         ImVec2 max = px.max;
         if (img->fillAmount < 1) max.x = px.min.x + (px.max.x - px.min.x) * std::clamp(img->fillAmount, 0.f, 1.f);
-        list.AddRectFilled(px.min, max, Col(color, n.alpha));
-        if (!img->sprite.empty()) {
-          // No pictures yet: the sprite's name, small, says what belongs here.
-          float size = std::clamp(18 * scale, 8.f, 14.f);
-          list.AddText(frame.font, size, ImVec2(px.min.x + 3, px.min.y + 2), Col({0, 0, 0, 0.45f}, n.alpha),
-                       img->sprite.c_str());
-        }
+        // A sprite without a picture shows its colour alone; a name is never drawn as text.
+        const SpriteAtlas::Picture* picture = frame.sprites && !img->sprite.empty() ? frame.sprites->Find(img->sprite) : nullptr;
+        if (picture) DrawPicture(list, frame.iconFont, *picture, px, max, color, n.alpha);
+        else list.AddRectFilled(px.min, max, Col(color, n.alpha));
       } else if (auto* text = dynamic_cast<Text*>(c)) {
         auto lines = RichText::Lines(text->text, text->color, text->richText);
         DrawText(list, frame.font, px, lines, std::max(1.f, static_cast<float>(text->fontSize) * scale), text->alignment,

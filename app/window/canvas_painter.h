@@ -1,9 +1,10 @@
 #pragma once
 // Draws the canvas widgets (CanvasLayout's list) into Dear ImGui's background draw list:
-// images as coloured rectangles, texts with their rich-text colours, and the look of the
-// widgets the engine gives no pictures of their own (toggle box, slider track, input
-// field text). Images showing a camera's render texture are left clear; the 3D view of
-// that camera is already drawn there.
+// images as their sprite's picture (SpriteAtlas) tinted by the image colour, or as a
+// coloured rectangle without a sprite or with one that has no picture; texts with their
+// rich-text colours; and the look of the widgets the engine gives no pictures of their
+// own (toggle box, slider track, input field text). Images showing a camera's render
+// texture are left clear; the 3D view of that camera is already drawn there.
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct ImFont;
 namespace trelvona {
 
 class CanvasPointer;
+class SpriteAtlas;
 class Engine;
 
 class CanvasPainter {
@@ -27,8 +29,13 @@ class CanvasPainter {
     Engine* engine = nullptr;
     const CanvasPointer* pointer = nullptr;
     bool caretOn = true;
+    const SpriteAtlas* sprites = nullptr;
+    ImFont* iconFont = nullptr;
   };
   static void Draw(ImDrawList& list, const std::vector<WidgetNode>& layout, const Frame& frame);
+  // The texts a frame of this layout shows, in draw order: enabled labels with text that
+  // are not faded out or scrolled out of view.
+  static std::vector<std::string> ShownTexts(const std::vector<WidgetNode>& layout);
 };
 
 }  // namespace trelvona

@@ -6,6 +6,7 @@
 #include "app/window/widget_ops.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/button.h"
+#include "platform/engine/ui/event_system.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/rect_transform.h"
@@ -38,6 +39,14 @@ int TopmostTarget(const std::vector<WidgetNode>& layout, Vector2 at) {
   return -1;
 }
 
+// Lets go of the focus, if `object` holds it (any widget when `object` is null). A widget
+// keeps the focus only while it is being used: a selected one keeps the orbit cameras from
+// taking drags, and nothing on a phone stays selected after the finger leaves it.
+void Deselect(Engine& engine, GameObject* object) {
+  EventSystem* events = engine.eventSystem();
+  if (events && (!object || events->currentSelectedGameObject == object)) events->SetSelectedGameObject(nullptr);
+}
+
 size_t Utf8Length(const std::string& s) {
   size_t n = 0;
   for (unsigned char c : s)
@@ -48,6 +57,18 @@ size_t Utf8Length(const std::string& s) {
 }  // namespace
 
 bool CanvasPointer::Blocks(const std::vector<WidgetNode>& layout, Vector2 at) { return TopmostTarget(layout, at) >= 0; }
+
+bool CanvasPointer::Reaches(const std::vector<WidgetNode>& layout, const GameObject* widget) {
+  int self = -1;
+  for (size_t i = 0; i < layout.size(); ++i)
+    if (layout[i].object == widget) self = static_cast<int>(i);
+  if (self < 0) return true;
+  CanvasRect seen = layout[static_cast<size_t>(self)].rect.Intersect(layout[static_cast<size_t>(self)].clip);
+  Vector2 middle{(seen.x0 + seen.x1) * 0.5f, (seen.y0 + seen.y1) * 0.5f};
+  for (int i = TopmostTarget(layout, middle); i >= 0; i = layout[static_cast<size_t>(i)].parent)
+    if (i == self) return true;
+  return false;
+}
 
 bool CanvasPointer::Find(const std::vector<WidgetNode>& layout, Vector2 at, Grab& out) {
   for (int i = TopmostTarget(layout, at); i >= 0; i = layout[static_cast<size_t>(i)].parent) {
@@ -138,7 +159,10 @@ void CanvasPointer::Down(Engine& engine, const std::vector<WidgetNode>& layout, 
   bool found = Find(layout, at, g);
   // Pressing anywhere but the field being edited ends the edit.
   if (editObject_ && (!found || g.object != editObject_)) EndEdit(engine);
-  if (!found) return;
+  if (!found) {
+    Deselect(engine, nullptr);
+    return;
+  }
   if (auto* s = dynamic_cast<Selectable*>(g.component)) s->Select();
   switch (g.kind) {
     case Kind::Slider: SetSlider(g, at); break;
@@ -177,6 +201,8 @@ void CanvasPointer::Up(Engine& engine, const std::vector<WidgetNode>& layout, in
   if (!StillThere(engine, g)) return;
   Grab now;
   bool over = Find(layout, at, now) && now.component == g.component;
+  // An input field let go over it keeps the focus while it is typed into; see EndEdit.
+  if (g.kind != Kind::Field || !over) Deselect(engine, g.object);
   switch (g.kind) {
     case Kind::Button:
       if (over) static_cast<Button*>(g.component)->Press();
@@ -248,6 +274,7 @@ void CanvasPointer::Backspace(Engine& engine) {
 
 void CanvasPointer::EndEdit(Engine& engine) {
   InputField* f = editing(engine);
+  if (editObject_ && engine.IsAlive(editObject_)) Deselect(engine, editObject_);
   editObject_ = nullptr;
   if (!f) return;
   f->isFocused = false;

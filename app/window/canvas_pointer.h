@@ -30,6 +30,10 @@ class CanvasPointer {
 
   // Whether a raycast target of the canvas is under the point.
   static bool Blocks(const std::vector<WidgetNode>& layout, Vector2 at);
+  // Whether a pointer at the middle of the widget's visible part would reach it (or a
+  // widget inside it), rather than a panel drawn over it. A widget not on a shown canvas
+  // is not covered by anything.
+  static bool Reaches(const std::vector<WidgetNode>& layout, const GameObject* widget);
 
   // The field being typed into, if any, and what has been typed so far.
   InputField* editing(Engine& engine) const;

@@ -56,6 +56,8 @@ const ButtonBinding kButtons[] = {
     {"camera", {"ChangeCamera"}, {"ChangeCameraButton", "CameraButton"}},
     {"reset", {"ResetCar"}, {"ResetButton", "ResetCarButton"}},
     {"pause", {"Pause"}, {"PauseButton", "Pause"}},
+    // The pause key again, while the pause panel covers the pause button.
+    {"resume", {"Resume"}, {"Resume"}},
 };
 // -------------------------------------------------------------------------------
 
@@ -171,17 +173,19 @@ void DriveControls::Drive(Engine& engine, const std::string& slot, Component* wi
   }
 }
 
-void DriveControls::Apply(Engine& engine, const DriveState& s) {
+void DriveControls::Apply(Engine& engine, const DriveState& s, const Reachable& reachable) {
+  auto reach = [&](Component* c) { return c && (!reachable || reachable(c->gameObject())) ? c : nullptr; };
+  auto find = [&](const char* action) { return reach(FindWidget(engine, action)); };
   auto want = [&](const char* slot, float value) {
     // Only look the widget up when there is something to hold.
-    Component* w = value != 0 ? FindWidget(engine, slot) : nullptr;
+    Component* w = value != 0 ? find(slot) : nullptr;
     if (value != 0 || held_.count(slot)) Drive(engine, slot, w, value);
   };
   want("gas", s.gas);
   want("brake", s.brake);
   want("handbrake", s.handbrake);
   want("nitrous", s.nitrous);
-  if (s.steer != 0 && !FindWidget(engine, "left") && !FindWidget(engine, "right")) {
+  if (s.steer != 0 && !find("left") && !find("right")) {
     Drive(engine, "left", nullptr, 0);
     Drive(engine, "right", nullptr, 0);
     want("wheel", s.steer);
@@ -190,9 +194,12 @@ void DriveControls::Apply(Engine& engine, const DriveState& s) {
     want("left", std::max(0.f, -s.steer));
     want("right", std::max(0.f, s.steer));
   }
-  for (auto [flag, action] : {std::pair{s.horn, "horn"}, {s.camera, "camera"}, {s.reset, "reset"}, {s.pause, "pause"}})
-    if (flag)
-      if (auto* b = static_cast<Button*>(FindButton(engine, action))) b->Press();
+  for (auto [flag, action] : {std::pair{s.horn, "horn"}, {s.camera, "camera"}, {s.reset, "reset"}, {s.pause, "pause"}}) {
+    if (!flag) continue;
+    Component* button = reach(FindButton(engine, action));
+    if (!button && s.pause && std::strcmp(action, "pause") == 0) button = reach(FindButton(engine, "resume"));
+    if (button) static_cast<Button*>(button)->Press();
+  }
 }
 
 void DriveControls::ReleaseAll(Engine& engine) {

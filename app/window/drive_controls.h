@@ -3,6 +3,7 @@
 // pedals, arrows, wheel and buttons are found in the active scene and held or pressed
 // as a finger would, so every rule that watches those widgets sees the same input.
 // Which keys do what, and which widgets they reach, is the table in drive_controls.cpp.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -26,8 +27,11 @@ class DriveControls {
   // SDL's ("Up", "W", "Left Shift", "Space", "Escape").
   static DriveState FromKeys(const std::set<std::string>& held, const std::set<std::string>& pressed);
   // Holds, moves and lets go of the scene's widgets to match `state`; a widget this
-  // class did not hold is never released by it (a finger may be on it).
-  void Apply(Engine& engine, const DriveState& state);
+  // class did not hold is never released by it (a finger may be on it). Widgets for which
+  // `reachable` says no (a panel covers them) are left alone, as a finger could not reach
+  // them either.
+  using Reachable = std::function<bool(GameObject*)>;
+  void Apply(Engine& engine, const DriveState& state, const Reachable& reachable = nullptr);
   void ReleaseAll(Engine& engine);
 
   // The widget or button an action reaches in the active scene right now (nullptr: none).

@@ -28,7 +28,9 @@
 #include "app/window/scene_collector.h"
 #include "app/window/scene_renderer.h"
 #include "app/window/sound_bank.h"
+#include "app/window/sprite_atlas.h"
 #include "app/window/tamper_panel.h"
+#include "app/window/window_mouse.h"
 #include "platform/ads/local_ad_provider.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
@@ -55,6 +57,9 @@ struct WindowApp::Impl {
   SDL_GLContext gl = nullptr;
   bool sdl = false, imgui = false;
   ImFont* canvasFont = nullptr;
+  ImFont* iconFont = nullptr;
+  SpriteAtlas sprites;
+  std::vector<ImWchar> iconRanges;  // the atlas reads them when it is built
   SceneRenderer renderer;
   std::vector<SDL_GameController*> controllers;
   SDL_Sensor* accelerometer = nullptr;
@@ -187,6 +192,27 @@ bool WindowApp::Open(std::string& error) {
   return true;
 }
 
+// The sprites' pictures and the icon font their glyphs come from; without either the
+// images show their colours alone.
+void WindowApp::LoadSprites(const std::string& contentDir) {
+  Impl& m = *impl_;
+  std::string error;
+  if (!m.sprites.Load(contentDir + "/" + SpriteAtlas::kManifest, error)) {
+    std::printf("trelvona: sprites without pictures (%s)\n", error.c_str());
+    return;
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(SpriteAtlas::kIconFont, ec)) {
+    std::printf("trelvona: sprites without glyphs (no %s)\n", SpriteAtlas::kIconFont);
+    return;
+  }
+  for (unsigned short c : m.sprites.GlyphRanges()) m.iconRanges.push_back(static_cast<ImWchar>(c));
+  if (m.iconRanges.size() < 3) return;
+  ImFontConfig config;
+  config.PixelSnapH = true;
+  m.iconFont = ImGui::GetIO().Fonts->AddFontFromFileTTF(SpriteAtlas::kIconFont, 96, &config, m.iconRanges.data());
+}
+
 int WindowApp::Run(GameRuntime& runtime) {
   Impl& m = *impl_;
   Engine& engine = runtime.engine();
@@ -203,6 +229,13 @@ int WindowApp::Run(GameRuntime& runtime) {
     }
     return false;
   };
+  LoadSprites(runtime.contentDir());
+  // What the canvases show, as the screenshot tests ask for it.
+  runtime.properties()["$screen.texts"] = {[&engine] {
+    std::string all;
+    for (auto& t : CanvasPainter::ShownTexts(CanvasLayout::Build(engine))) all += (all.empty() ? "" : "\n") + t;
+    return Value::String(all);
+  }, nullptr};
   ScriptRunner runner(runtime);
   Console console(runner);
   TamperPanel tamper;
@@ -213,6 +246,18 @@ int WindowApp::Run(GameRuntime& runtime) {
   std::string audioError;
   if (!audio.Open(audioError)) std::printf("trelvona: playing without sound (%s)\n", audioError.c_str());
   auto* ads = engine.Service<LocalAdProvider>();
+  // Nothing on the canvas takes the pointer while an ad or the data-error panel covers it.
+  auto overlayUp = [&] { return (ads && ads->IsShowing()) || tamper.showing(); };
+  runtime.hooks().click = [&engine, &m, &overlayUp](float x, float y) -> std::string {
+    if (overlayUp()) return "";
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(m.window, &dw, &dh);
+    Letterbox box(dw, dh);
+    Vector2 at = box.ToCanvas({x, y});
+    m.pointer.Down(engine, CanvasLayout::Build(engine), CanvasPointer::kMouse, at);
+    m.pointer.Up(engine, CanvasLayout::Build(engine), CanvasPointer::kMouse, at);
+    return "";
+  };
 
   engine.LoadScene(0);
   int status = 0;
@@ -230,8 +275,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     float px = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.f;  // window units → pixels
     Letterbox box(dw, dh);
     auto layout = CanvasLayout::Build(engine);
-    bool blocked = ads && ads->IsShowing();
-    blocked = blocked || tamper.showing();
+    bool blocked = overlayUp();
     Input& input = engine.input();
     input.screenWidth = dw;
     input.screenHeight = dh;
@@ -239,6 +283,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     m.padPressed = {};
     bool imguiMouse = ImGui::GetIO().WantCaptureMouse, imguiKeys = ImGui::GetIO().WantCaptureKeyboard;
     bool editing = m.pointer.editing(engine) != nullptr;
+    WindowMouse mouse(engine, m.pointer, layout, box, dh);
 
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
@@ -262,8 +307,8 @@ int WindowApp::Run(GameRuntime& runtime) {
           break;
         case SDL_MOUSEMOTION: {
           Vector2 at{static_cast<float>(ev.motion.x) * px, static_cast<float>(ev.motion.y) * px};
-          input.MoveMouse({at.x, static_cast<float>(dh) - at.y});
-          if (!blocked) m.pointer.Move(engine, layout, CanvasPointer::kMouse, box.ToCanvas(at));
+          if (blocked) input.MoveMouse({at.x, static_cast<float>(dh) - at.y});
+          else mouse.Motion(at);
           break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -272,21 +317,14 @@ int WindowApp::Run(GameRuntime& runtime) {
           int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
           Vector2 at{static_cast<float>(ev.button.x) * px, static_cast<float>(ev.button.y) * px};
           if (blocked || (down && imguiMouse)) break;
-          input.MoveMouse({at.x, static_cast<float>(dh) - at.y});
-          input.SetMouseButton(b, down);
-          if (b == 0) {
-            if (down) m.pointer.Down(engine, layout, CanvasPointer::kMouse, box.ToCanvas(at));
-            else m.pointer.Up(engine, layout, CanvasPointer::kMouse, box.ToCanvas(at));
-          }
+          mouse.Button(b, down, at);
           break;
         }
         case SDL_MOUSEWHEEL: {
           if (blocked || imguiMouse) break;
-          float notches = static_cast<float>(ev.wheel.y);
-          input.Scroll(notches);
           int mx = 0, my = 0;
           SDL_GetMouseState(&mx, &my);
-          m.pointer.Wheel(engine, layout, box.ToCanvas({static_cast<float>(mx) * px, static_cast<float>(my) * px}), notches);
+          mouse.Wheel({static_cast<float>(mx) * px, static_cast<float>(my) * px}, static_cast<float>(ev.wheel.y));
           break;
         }
         case SDL_FINGERDOWN:
@@ -360,7 +398,8 @@ int WindowApp::Run(GameRuntime& runtime) {
       DriveState wish = DriveControls::FromKeys(m.keysHeld, m.keysPressed);
       wish.Merge(m.PadState());
       wish.Merge(m.padPressed);
-      m.drive.Apply(engine, wish);
+      // Keys reach only the controls a finger could: none under a pause or level-end panel.
+      m.drive.Apply(engine, wish, [&layout](GameObject* widget) { return CanvasPointer::Reaches(layout, widget); });
     }
     std::vector<Touch> touches;
     for (auto& [sdlId, f] : m.fingers)
@@ -464,6 +503,8 @@ int WindowApp::Run(GameRuntime& runtime) {
     frame.engine = &engine;
     frame.pointer = &m.pointer;
     frame.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
+    frame.sprites = &m.sprites;
+    frame.iconFont = m.iconFont;
     // ImGui works in window units; the layout was placed in pixels.
     Letterbox uiBox(ww, wh);
     Letterbox& drawBox = px == 1.f ? box : uiBox;
@@ -514,6 +555,8 @@ int WindowApp::Run(GameRuntime& runtime) {
   m.drive.ReleaseAll(engine);
   engine.SetService<TamperPanel>(nullptr);
   runtime.hooks().screenRect = nullptr;
+  runtime.hooks().click = nullptr;
+  runtime.properties().erase("$screen.texts");
   return status;
 }
 

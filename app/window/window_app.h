@@ -43,6 +43,7 @@ class WindowApp {
 
  private:
   struct Impl;
+  void LoadSprites(const std::string& contentDir);
   WindowOptions options_;
   WindowStats stats_;
   std::unique_ptr<Impl> impl_;

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -144,18 +145,23 @@ BENCHMARK(StoreGet<false>)->Name("PlainGetInt")->UseRealTime();
 BENCHMARK(StoreGet<true>)->Name("SecureGetInt")->UseRealTime();
 
 // The console report as usual, then each store operation against its bare SQLite twin.
+// The repetitions of all six run interleaved in a random order, so a slow minute of the
+// machine falls on every figure alike; a ratio is taken from the medians.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
       auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) perSecond_[run.run_name.function_name] = it->second.value;
+      if (it != run.counters.end()) perSecond_[run.run_name.function_name].push_back(it->second.value);
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nper second, and as a share of bare SQLite with the same durability:\n");
+    std::printf("\nper second (median of %zu interleaved repetitions), and as a share of bare SQLite"
+                " with the same durability:\n",
+                perSecond_.empty() ? size_t{0} : perSecond_.begin()->second.size());
     Ratio("PlainSetInt", "SqliteInsertOrReplace");
     Ratio("SecureSetInt", "SqliteInsertOrReplace");
     Ratio("PlainGetInt", "SqliteSelect");
@@ -163,18 +169,35 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  void Ratio(const std::string& name, const std::string& baseline) {
-    if (!perSecond_.count(name) || !perSecond_.count(baseline) || perSecond_[baseline] <= 0) return;
-    std::printf("  %-13s %12.0f/s   %5.2f x %s (%.0f/s)\n", name.c_str(), perSecond_[name],
-                perSecond_[name] / perSecond_[baseline], baseline.c_str(), perSecond_[baseline]);
+  static double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
   }
-  std::map<std::string, double> perSecond_;
+  void Ratio(const std::string& name, const std::string& baseline) {
+    if (!perSecond_.count(name) || !perSecond_.count(baseline)) return;
+    double op = Median(perSecond_[name]), base = Median(perSecond_[baseline]);
+    if (base <= 0) return;
+    std::printf("  %-13s %12.0f/s   %5.2f x %s (%.0f/s)\n", name.c_str(), op, op / base, baseline.c_str(), base);
+  }
+  std::map<std::string, std::vector<double>> perSecond_;
 };
 
 }  // namespace
 }  // namespace trelvona
 
 int main(int argc, char** argv) {
+  // Interleaved repetitions unless the command line asks for something else.
+  std::vector<char*> args(argv, argv + argc);
+  bool chosen = false;
+  for (int i = 1; i < argc; ++i) chosen |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+  std::string repetitions = "--benchmark_repetitions=9", interleave = "--benchmark_enable_random_interleaving=true";
+  if (!chosen) {
+    args.push_back(repetitions.data());
+    args.push_back(interleave.data());
+  }
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   trelvona::RatioReporter reporter;

@@ -1,15 +1,19 @@
 #include "game/challenges/checkpoint_system.h"
 
+#include <cmath>
+
 #include "game/challenges/challenge_rules.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/levels/checkpoint_level_infos.h"
+#include "game/levels/level_fail_reason.h"
 #include "game/services/ga_manager.h"
 #include "platform/engine/collider.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/engine/ui/image.h"
 #include "platform/engine/ui/text.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -32,6 +36,8 @@ void CheckpointSystem::Describe(Fields& f) {
   f.field("endTimeText", endTimeText);
   f.field("checkpointLevels", checkpointLevels);
   f.field("carController", carController);
+  f.field("gateText", gateText);
+  f.field("gateArrow", gateArrow);
   f.op("enableNextCheckPoint", &CheckpointSystem::enableNextCheckPoint);
 }
 
@@ -57,9 +63,37 @@ void CheckpointSystem::Update() {
   }
   if (levelTime <= 0 && playing) Fail();
   if (levelTimeText) levelTimeText->text = std::to_string(RoundUp(levelTime));
+  ShowNextGate();
+}
+
+int CheckpointSystem::ArrowFor(float ahead, float right) {
+  constexpr float kEighth = 3.14159265f / 4;
+  int n = static_cast<int>(std::lround(std::atan2(right, ahead) / kEighth));
+  return (n % 8 + 8) % 8;
+}
+
+std::string CheckpointSystem::GateLine(int passed, int gates, float metres) {
+  std::string line = "GATES " + std::to_string(passed) + "/" + std::to_string(gates);
+  if (metres >= 0) line += "   NEXT " + std::to_string(static_cast<int>(std::lround(metres))) + " M";
+  return line;
+}
+
+void CheckpointSystem::ShowNextGate() {
+  int gates = static_cast<int>(checkPoints.size());
+  GameObject* next = playing ? ElementAt(checkPoints, currentPoint) : nullptr;
+  if (gateArrow) SetActive(gateArrow->gameObject(), next != nullptr);
+  if (!gateText) return;
+  SetActive(gateText->gameObject(), playing && gates > 0);
+  if (!next) return;
+  Vector3 to = next->transform().position() - transform().position();
+  to.y = 0;
+  gateText->text = GateLine(currentPoint, gates, to.Magnitude());
+  if (gateArrow)
+    gateArrow->sprite = "gate_arrow_" + std::to_string(ArrowFor(Vector3::Dot(to, transform().forward()), Vector3::Dot(to, transform().right())));
 }
 
 void CheckpointSystem::Fail() {
+  LevelFailReason::On(levelFailed, LevelFailReason::kTimeUp);
   SetActive(levelFailed, true);
   Brake(carController, 1);
   playing = false;

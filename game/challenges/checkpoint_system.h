@@ -1,12 +1,16 @@
 #pragma once
 // Runs a checkpoint level on the car: only the next gate is shown, driving through it
-// shows the one after, and passing the last gate with time left wins.
+// shows the one after, and passing the last gate with time left wins. While the run is on
+// the gate line shows the gates passed of all and how far the next one is, and the arrow
+// points the way to it, seen from the car.
+#include <string>
 #include <vector>
 
 #include "platform/engine/component.h"
 
 namespace trelvona {
 
+class Image;
 class Text;
 class VehicleController;
 
@@ -25,6 +29,13 @@ class CheckpointSystem : public Component {
   Text* endTimeText = nullptr;
   GameObject* checkpointLevels = nullptr;
   VehicleController* carController = nullptr;
+  Text* gateText = nullptr;
+  Image* gateArrow = nullptr;  // takes the sprite "gate_arrow_N", N the eighth of a turn to the gate
+
+  // Which of the eight arrows points to a target that lies `ahead` metres in front of the
+  // car and `right` metres to its right: 0 straight ahead, counting clockwise.
+  static int ArrowFor(float ahead, float right);
+  static std::string GateLine(int passed, int gates, float metres);
 
   void Describe(Fields& f) override;
   void Start() override;
@@ -37,6 +48,7 @@ class CheckpointSystem : public Component {
   void Fail();
   void Win();
   bool Night() const;
+  void ShowNextGate();
 };
 
 }  // namespace trelvona

@@ -2,6 +2,7 @@
 
 #include "game/challenges/challenge_rules.h"
 #include "game/core/profile_keys.h"
+#include "game/levels/level_fail_reason.h"
 #include "game/services/ga_manager.h"
 #include "platform/engine/collision.h"
 #include "platform/engine/component_registry.h"
@@ -21,12 +22,33 @@ void CrashSystem::Describe(Fields& f) {
   f.field("crashCount", crashCount);
   f.field("crashCountText", crashCountText);
   f.field("carController", carController);
+  f.field("crashMessage", crashMessage);
   f.op("Crash", &CrashSystem::Crash);
 }
 
 void CrashSystem::Start() {
   Invoke([this] { Crash(); }, kGraceSeconds);
   SetActive(bgImage, true);
+  ShowMessage(CrashMessage(0));
+}
+
+std::string CrashSystem::CrashMessage(int crashes) {
+  std::string limit = std::to_string(kCrashLimit);
+  if (crashes <= 0) return limit + " CRASHES FAIL THE LEVEL";
+  if (crashes >= kCrashLimit) return "CRASH " + limit + "/" + limit;
+  int left = kCrashLimit - crashes;
+  return "CRASH " + std::to_string(crashes) + "/" + limit + ": " + std::to_string(left) + " MORE FAIL" + (left == 1 ? "S" : "") +
+         " THE LEVEL";
+}
+
+void CrashSystem::ShowMessage(const std::string& text) {
+  if (!crashMessage) return;
+  crashMessage->text = text;
+  SetActive(crashMessage->gameObject(), true);
+  int shown = ++messageSerial_;
+  Invoke([this, shown] {
+    if (shown == messageSerial_ && crashMessage) SetActive(crashMessage->gameObject(), false);
+  }, kMessageSeconds);
 }
 
 void CrashSystem::Crash() {
@@ -49,8 +71,10 @@ void CrashSystem::CountCrash(const Collision& collision, std::string_view family
     WarningHaptic(*this);
     crashCount += 1;
     ShowCount();
+    if (crashCount < kCrashLimit) ShowMessage(CrashMessage(crashCount));
   }
   if (crashCount < kCrashLimit) return;
+  LevelFailReason::On(FailedCanvas, LevelFailReason::kTooManyCrashes);
   SetActive(FailedCanvas, true);
   if (crashCountText) crashCountText->text = "3/3";
   if (carController) {

@@ -8,6 +8,7 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/levels/drift_level_infos.h"
+#include "game/levels/level_fail_reason.h"
 #include "game/services/ga_manager.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
@@ -152,6 +153,7 @@ void DriftSystem::Succesful() {
     else AdvanceUnlock(*this, keys::kDrift, &GAManager::OnLevelCompleteDrift);
     return;
   }
+  LevelFailReason::On(levelFailed, LevelFailReason::kScoreTooLow);
   SetActive(levelFailed, true);
   SetActive(inGame, false);
   playing = false;
@@ -160,6 +162,7 @@ void DriftSystem::Succesful() {
 
 void DriftSystem::TimeOutCheck() {
   if (levelTime > 0 || !playing) return;
+  LevelFailReason::On(levelFailed, LevelFailReason::kTimeUp);
   SetActive(levelFailed, true);
   SetActive(inGame, false);
   playing = false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/core/driven_car.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "platform/engine/component_registry.h"
@@ -78,8 +79,9 @@ void GameModeController::Awake() {
   ApplyDriverAids();
 }
 
+// In a test drive the car driven, and so the one the driver aids go to, is the test car.
 void GameModeController::FindPlayerCar() {
-  GameObject* car = SelectedCar();
+  GameObject* car = Car(DrivenCarName(*this));
   playerCar = car ? car->GetComponent<VehicleController>() : nullptr;
 }
 

@@ -106,6 +106,8 @@ inline constexpr std::string_view kPlayGameCount = "PlayGameCount";
 inline constexpr std::string_view kPause = "Pause";
 inline constexpr std::string_view kPlainMap = "Map";  // 1 while the full-screen map is open
 inline constexpr std::string_view kRoomName = "RoomName";
+// 1 when the menu is to open on the garage as it next loads (left from a test drive)
+inline constexpr std::string_view kGarageReturn = "GarageReturn";
 
 // ---- Composite keys (secure). C is a car name, K a colour name, S a spoiler name.
 namespace detail {

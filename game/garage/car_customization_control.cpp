@@ -46,6 +46,8 @@ void CarCustomizationControl::Start() {
     std::string fitted = secure.GetString(keys::SpoilerSelected(gameObject()->name()), "");
     if (GameObject* chosen = fitted.empty() ? nullptr : spoilers->FindChild(fitted)) chosen->SetActive(true);
   }
+  // The neon's colour travels in its shared material; whether it is lit is the car's own.
+  if (!online) ApplyStoredNeonState(*this, gameObject());
   if (online) Customizations();
 }
 

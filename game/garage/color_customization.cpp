@@ -65,8 +65,10 @@ void ColorCustomization::Start() {
   LoadColor();
 }
 
-ColorInfo* ColorCustomization::GetSelectedColorInfo() {
-  std::string worn = SecurePrefs(*this).GetString(keys::ColorSelected(carName), "");
+ColorInfo* ColorCustomization::GetSelectedColorInfo() { return WornColorInfo(carName); }
+
+ColorInfo* ColorCustomization::WornColorInfo(const std::string& car) {
+  std::string worn = SecurePrefs(*this).GetString(keys::ColorSelected(car), "");
   for (ColorInfo* info : colorInfos)
     if (info && info->gameObject()->name().find(worn) != std::string::npos) return info;
   return colorInfos.empty() ? nullptr : colorInfos.front();
@@ -113,6 +115,21 @@ void ColorCustomization::LoadColor() {
   RefreshCarTextures();
   ApplyTexture();
   ApplyColors();
+}
+
+void ColorCustomization::PaintCar(const std::string& car) {
+  auto* garage = GarageController::Instance(engine());
+  CarInfo* info = garage ? FindCarInfo(garage->cars, car) : nullptr;
+  if (!info || !info->carPaint || !SecurePrefs(*this).HasKey(keys::ColorSelected(car))) return;
+  ColorInfo* worn = WornColorInfo(car);
+  if (!worn) return;
+  Color body, shine;
+  ParseInto(worn->colorHexCode, body);
+  ParseInto(worn->specularHexCode, shine);
+  info->carPaint->SetColor("_Color", body);
+  info->carPaint->SetColor("_SpecColor", shine);
+  info->carPaint->SetFloat("_Glossiness", worn->smoothness);
+  info->carPaint->SetTexture("_MainTex", worn->camouflage.empty() ? info->mainTexture : worn->camouflage);
 }
 
 void ColorCustomization::ApplyColors() {
@@ -192,6 +209,8 @@ void ColorCustomization::ShowWornButtons() {
 void ColorCustomization::SelectButt() {
   auto& secure = SecurePrefs(*this);
   colorName = secure.GetString(keys::kColorName, "");
+  // The colour last previewed may have been on another car: choose only what this car owns.
+  if (secure.GetInt(keys::BodyColorOwned(carName, colorName), 0) != 1) return;
   secure.SetString(keys::ColorSelected(carName), colorName);
   secure.SetInt(keys::kColorTypeSelected, secure.GetInt(keys::kCheckColorType, 0));
   ShowWornButtons();

@@ -50,6 +50,9 @@ class ColorCustomization : public Component {
   void ColorPurchased();
   void SelectButt();
   ColorInfo* GetSelectedColorInfo();
+  // Puts the paint stored for `car` into that car's material, leaving the panel's own
+  // state alone; a car with no stored choice keeps its material's factory paint.
+  void PaintCar(const std::string& car);
 
  private:
   void SeedDefaultColor();
@@ -57,6 +60,7 @@ class ColorCustomization : public Component {
   void ApplyTexture();
   void ShowWornButtons();
   ColorInfo* ColorInHand(const std::string& name) const;
+  ColorInfo* WornColorInfo(const std::string& car);
   void RefreshCarTextures();
 };
 

@@ -127,6 +127,25 @@ void GarageController::Start() {
   SecurePrefs(*this).DeleteKey(keys::kGameMode);
   if (SecurePrefs(*this).GetInt(keys::kFirstCar, 0) != 1) FirstRun();
   else LaterRun();
+  DressOwnedCars();
+}
+
+// The materials load with every car's factory look; the selected car gets its own from
+// the panels as they start, the other owned cars here, so browsing shows each as dressed.
+void GarageController::DressOwnedCars() {
+  if (!cars) return;
+  auto& secure = SecurePrefs(*this);
+  std::string selected = secure.GetString(keys::kSelectedCar, "");
+  auto* paint = GetComponent<ColorCustomization>();
+  auto* wheel = GetComponent<WheelCustomization>();
+  auto* neon = GetComponent<NeonLightsCustomization>();
+  for (auto& child : cars->children()) {
+    const std::string& car = child->name();
+    if (car == selected || secure.GetInt(keys::CarOwned(car), 0) != 1) continue;
+    if (paint) paint->PaintCar(car);
+    if (wheel) wheel->PaintCar(car);
+    if (neon) neon->PaintCar(car);
+  }
 }
 
 void GarageController::FirstRun() {
@@ -412,9 +431,29 @@ void GarageController::EnterPanel(GameObject* panel) {
   Show(panel, true);
 }
 
-void GarageController::ColorButton() { EnterPanel(Color); }
+// A panel opens with no colour in hand, so it offers neither buy nor select for a colour
+// previewed earlier, perhaps on another car.
+void GarageController::ColorButton() {
+  EnterPanel(Color);
+  if (auto* paint = GetComponent<ColorCustomization>()) {
+    Show(paint->buyButton, false);
+    Show(paint->selectButton, false);
+  }
+}
+
 void GarageController::SuspensionButton() { EnterPanel(Suspension); }
-void GarageController::WheelButton() { EnterPanel(Wheel); }
+
+void GarageController::WheelButton() {
+  EnterPanel(Wheel);
+  if (auto* wheel = GetComponent<WheelCustomization>()) {
+    Show(wheel->buyButton, false);
+    Show(wheel->SelectButton, false);
+  }
+  if (auto* neon = GetComponent<NeonLightsCustomization>()) {
+    Show(neon->buyButton, false);
+    Show(neon->SelectButton, false);
+  }
+}
 
 void GarageController::SpoilerButton() {
   if (auto* spoilers = GetComponent<SpoilerCustomization>()) spoilers->SpoilerButton();
@@ -430,18 +469,20 @@ void GarageController::TestDriveButton() {
     Log::Debug("GarageController: no ad manager for a test drive");
     return;
   }
+  // The drive is for the car on screen now; the answer comes a second after the video
+  // closes, and the player may have browsed on by then.
   ads->ShowRewarded(
-      [this](bool rewarded) {
-        if (rewarded) GrantTestDrive();
+      [this, car = currentCarsName](bool rewarded) {
+        if (rewarded) GrantTestDrive(car);
       },
       this);
 }
 
-void GarageController::GrantTestDrive() {
+void GarageController::GrantTestDrive(const std::string& car) {
   auto& secure = SecurePrefs(*this);
-  std::string countKey = keys::TestDriveCount(currentCarsName);
+  std::string countKey = keys::TestDriveCount(car);
   secure.SetInt(countKey, secure.GetInt(countKey, 0) + 1);
-  secure.SetString(keys::kTestDriveCar, currentCarsName);
+  secure.SetString(keys::kTestDriveCar, car);
   if (auto* loader = SceneLoader::Instance(engine())) loader->ChangeScene(1);
   secure.SetString(keys::kGameMode, keys::kGameModeTestDrive);
 }

@@ -94,6 +94,7 @@ class GarageController : public Component {
 
  private:
   void FirstRun();
+  void DressOwnedCars();
   void LaterRun();
   void HideBuyAndTestDrive();
   void ShowPriceOf(const CarInfo& info);
@@ -102,7 +103,7 @@ class GarageController : public Component {
   void AnimateFigures(GameObject& car);
   void EnterPanel(GameObject* panel);
   void CallSettings(const char* operation, bool on);
-  void GrantTestDrive();
+  void GrantTestDrive(const std::string& car);
   CarInfo* DisplayedCar() const;
   CarInfo* SelectedCarInfo();
 };

@@ -24,6 +24,13 @@ void ShowColourButtons(Button* buy, Button* select, GameObject* selectText, Game
   Show(buy, false);
 }
 
+void ApplyStoredNeonState(const Component& c, GameObject* car) {
+  if (!car || car->childCount() < 2) return;
+  bool off = SecurePrefs(c).GetString(keys::NeonColorSelected(car->name()), "") == kNeonOffColor;
+  car->GetChild(0)->SetActive(off);
+  car->GetChild(1)->SetActive(!off);
+}
+
 void HideChildren(GameObject* container) {
   if (!container) return;
   for (auto& child : container->children()) child->SetActive(false);

@@ -34,6 +34,12 @@ bool BuyCarColour(Component& panel, std::string_view pickedKey,
                   const std::function<std::string(std::string_view car, std::string_view colour)>& ownedKey,
                   int price, std::string& carName, std::string& colorName, int& userMoney);
 
+// A car's neon as its stored choice says: the first child (the unlit look) shown exactly
+// when the choice is the off colour "Black", the second (the lit neon) otherwise. The
+// garage and the cities both go by it, so a neon switched off stays off on the road.
+inline constexpr const char* kNeonOffColor = "Black";
+void ApplyStoredNeonState(const Component& c, GameObject* car);
+
 // Hides every child of `container`.
 void HideChildren(GameObject* container);
 // Hides every child of `container` and shows the one named `name` (none when no child

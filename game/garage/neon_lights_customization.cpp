@@ -62,12 +62,15 @@ void NeonLightsCustomization::UpdateInformations() {
 }
 
 // Follows the stored choice, not a previewed colour.
-void NeonLightsCustomization::ApplyOffState() {
-  GameObject* car = FindCar(cars, carName);
-  if (!car || car->childCount() < 2) return;
-  bool off = SecurePrefs(*this).GetString(keys::NeonColorSelected(carName), "") == kOffColor;
-  car->GetChild(0)->SetActive(off);
-  car->GetChild(1)->SetActive(!off);
+void NeonLightsCustomization::ApplyOffState() { ApplyStoredNeonState(*this, FindCar(cars, carName)); }
+
+void NeonLightsCustomization::PaintCar(const std::string& car) {
+  GameObject* object = FindCar(cars, car);
+  ApplyStoredNeonState(*this, object);
+  Color lit;
+  std::string code = HexOf(colors, SecurePrefs(*this).GetString(keys::NeonColorSelected(car), ""));
+  Material* material = object && object->childCount() > 1 ? MaterialOf(object->GetChild(1)) : nullptr;
+  if (material && Color::FromHex(code, lit)) material->SetColor("_Color", lit);
 }
 
 void NeonLightsCustomization::ApplyColor() {
@@ -102,6 +105,8 @@ void NeonLightsCustomization::ColorSelect(std::string pickedName) {
 }
 
 void NeonLightsCustomization::SelectButt() {
+  // The colour last previewed may have been on another car: choose only what this car owns.
+  if (SecurePrefs(*this).GetInt(keys::NeonColorOwned(carName, colorName), 0) != 1) return;
   SecurePrefs(*this).SetString(keys::NeonColorSelected(carName), colorName);
   ShowColourButtons(nullptr, SelectButton, selectText, selectedText, true, true);
   LoadColor();

@@ -15,8 +15,6 @@ class Text;
 class NeonLightsCustomization : public Component {
   TRELVONA_COMPONENT(NeonLightsCustomization)
  public:
-  static constexpr const char* kOffColor = "Black";
-
   GameObject* cars = nullptr;
   Material* neon = nullptr;
   std::string carName;
@@ -41,6 +39,9 @@ class NeonLightsCustomization : public Component {
   void ColorSelect(std::string pickedName);
   void SelectButt();
   void ColorPurchased();
+  // Puts the neon stored for `car` on that car (lit in its colour, or switched off),
+  // leaving the panel alone.
+  void PaintCar(const std::string& car);
 
  private:
   void ApplyOffState();

@@ -85,6 +85,14 @@ void WheelCustomization::LoadColor() {
   ApplyColor();
 }
 
+void WheelCustomization::PaintCar(const std::string& car) {
+  auto* garage = GarageController::Instance(engine());
+  CarInfo* info = garage ? FindCarInfo(garage->cars, car) : nullptr;
+  Color rim;
+  std::string code = HexOf(colors, SecurePrefs(*this).GetString(keys::WheelColorSelected(car), ""));
+  if (info && info->wheelCarPaint && Color::FromHex(code, rim)) info->wheelCarPaint->SetColor("_Color", rim);
+}
+
 void WheelCustomization::ColorSelect(std::string pickedName) {
   auto& secure = SecurePrefs(*this);
   secure.SetString(keys::kWheelColorName, pickedName);
@@ -99,6 +107,8 @@ void WheelCustomization::ColorSelect(std::string pickedName) {
 }
 
 void WheelCustomization::SelectButt() {
+  // The colour last previewed may have been on another car: choose only what this car owns.
+  if (SecurePrefs(*this).GetInt(keys::WheelColorOwned(carName, colorName), 0) != 1) return;
   SecurePrefs(*this).SetString(keys::WheelColorSelected(carName), colorName);
   ShowColourButtons(nullptr, SelectButton, selectText, selectedText, true, true);
   LoadColor();

@@ -38,6 +38,8 @@ class WheelCustomization : public Component {
   void ColorSelect(std::string pickedName);
   void SelectButt();
   void ColorPurchased();
+  // Puts the rim colour stored for `car` on that car's rims, leaving the panel alone.
+  void PaintCar(const std::string& car);
 
  private:
   void ApplyColor();

@@ -40,8 +40,10 @@ void PauseMenu::LockButtonsForMode() {
   std::string mode = SecurePrefs(*this).GetString(keys::kGameMode, "");
   bool noLevel = mode == keys::kGameModeFreeDrive || mode == keys::kGameModeFreeDriveNight ||
                  mode == keys::kGameModeMultiplayer;
-  if (noLevel && skipLevel) skipLevel->interactable = false;
-  if (mode == keys::kGameModeMultiplayer && restart) restart->interactable = false;
+  // A test drive is one paid run: restarting or skipping would start a fresh one for free.
+  bool testDrive = mode == keys::kGameModeTestDrive;
+  if ((noLevel || testDrive) && skipLevel) skipLevel->interactable = false;
+  if ((mode == keys::kGameModeMultiplayer || testDrive) && restart) restart->interactable = false;
 }
 
 // The panel is this component's own object: pausing shows it, resuming hides it.

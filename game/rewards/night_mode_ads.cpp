@@ -34,7 +34,13 @@ void NightModeAds::OnClickButton(const std::string& name) {
   ads->ShowRewarded(
       [this, name](bool rewarded) {
         SecurePrefs(*this).SetInt(name, rewarded ? 1 : 0);
-        if (rewarded) Check();
+        if (!rewarded) return;
+        Check();
+        // The tap the video paid for goes through: night free drive starts, a night
+        // family opens.
+        for (GameObject* entry : buttons)
+          if (entry && entry->name() == name)
+            if (auto* button = entry->GetComponent<Button>()) button->Press();
       },
       this);
 }

@@ -137,6 +137,11 @@ Routine ADSManager::RewardedRoutine() {
   engine().listenerVolume = gameVolume;
 }
 
+void ADSManager::SetGameVolume(float volume) {
+  if (Busy()) gameVolume = volume;
+  else engine().listenerVolume = volume;
+}
+
 void ADSManager::FinishInterstitial(bool shown) {
   if (!interstitialShowing_) return;
   engine().listenerVolume = gameVolume;

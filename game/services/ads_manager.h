@@ -43,6 +43,10 @@ class ADSManager : public Component {
 
   // Whether an ad of ours is on screen (the rewarded flow lasts until its answer).
   bool Busy() const { return rewardedRunning_ || interstitialShowing_; }
+  // Sets the game's sound volume. While an ad is up the ad stays silent and this is the
+  // volume it gives back when it ends: a scene that starts under the ad must not turn the
+  // sound on over it.
+  void SetGameVolume(float volume);
 
   // The fifteen SDK event handlers, in subscription order.
   void RewardedVideoAdOpenedEvent();

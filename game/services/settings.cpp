@@ -4,6 +4,7 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
+#include "game/services/ads_manager.h"
 #include "game/vehicle/player_car_lookup.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
@@ -168,7 +169,7 @@ void Settings::FindCar() {
     SetInteractable(on, false);
     cars = engine().FindWithTag(std::string(kPlayerTag));
   } else {
-    cars = engine().Find(SecurePrefs(*this).GetString(keys::kSelectedCar, ""));
+    cars = engine().Find(DrivenCarName(*this));
   }
 }
 
@@ -315,13 +316,12 @@ void Settings::Sound(int value) {
   Unchoose(soundOn, soundOnText);
   Unchoose(soundOff, soundOffText);
   PlainPrefs(*this).SetInt(keys::kSoundBool, value);
-  if (value == 1) {
-    Choose(soundOn, soundOnText);
-    engine().listenerVolume = 1;
-  } else if (value == 0) {
-    Choose(soundOff, soundOffText);
-    engine().listenerVolume = 0;
-  }
+  if (value == 1) Choose(soundOn, soundOnText);
+  else if (value == 0) Choose(soundOff, soundOffText);
+  else return;
+  float volume = value == 1 ? 1.f : 0.f;
+  if (ADSManager* ads = ADSManager::Instance(engine())) ads->SetGameVolume(volume);
+  else engine().listenerVolume = volume;
 }
 
 void Settings::KmhMph(int unit) {

@@ -22,7 +22,7 @@ void ChangeCameraButton::Describe(Fields& f) {
 }
 
 void ChangeCameraButton::Start() {
-  playerCar = InMultiplayerMode(*this) ? engine().FindWithTag(std::string(kPlayerTag)) : SelectedCarUnder(*this, cars);
+  playerCar = InMultiplayerMode(*this) ? engine().FindWithTag(std::string(kPlayerTag)) : DrivenCarUnder(*this, cars);
   Invoke([this] { Chassis(); }, kChassisDelay);
 }
 

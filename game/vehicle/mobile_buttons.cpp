@@ -99,7 +99,7 @@ void MobileButtons::FindCar() {
     auto players = engine().FindGameObjectsWithTag(std::string(kPlayerTag));
     car = !players.empty() && OwnedLocally(players.front()) ? players.front() : nullptr;
   } else {
-    car = SelectedCarUnder(*this, cars);
+    car = DrivenCarUnder(*this, cars);
   }
 }
 

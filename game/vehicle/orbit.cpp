@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
@@ -142,6 +143,7 @@ void Orbit::TrackTouchTiming() {
 }
 
 void Orbit::LateUpdate() {
+  GatherMouse();
   determinicticSpeed = xSpeed * static_cast<float>(engine().input().screenWidth) / kReferenceScreenWidth;
   const Time& time = engine().time();
   timer += ignoreTimeScale ? time.unscaledDeltaTime : time.deltaTime;
@@ -158,13 +160,27 @@ void Orbit::LateUpdate() {
   }
 }
 
+void Orbit::GatherMouse() {
+  const Input& in = engine().input();
+  if (KeyCodeHeld(in, orbitKey)) pendingOrbit_ = pendingOrbit_ + MouseAxes(in);
+  if (KeyCodeHeld(in, panKey)) pendingPan_ = pendingPan_ + MouseAxes(in);
+  pendingScroll_ += in.mouseScroll();
+}
+
+// Automatic input follows the fingers while there are any and the mouse otherwise, so
+// one camera serves a phone and a desktop.
+bool Orbit::TouchNow() const {
+  if (InputSelection == AUTOMATIC) return engine().input().touchCount() > 0;
+  return useTouch;
+}
+
 void Orbit::OrbitStep() {
   if (!GameObject::Exists(target)) return;
   // Each step stands for one fixed step of time, whatever the frame took: that is what
   // makes the smoothing and the inertia the same at every frame rate.
   const float t = engine().time().fixedDeltaTime;
   usedTime = t;
-  if (useTouch) TouchInput(t);
+  if (TouchNow()) TouchInput(t);
   else MouseInput();
   Rotate();
   PanInput(t);
@@ -178,13 +194,13 @@ void Orbit::OrbitStep() {
 void Orbit::MouseInput() {
   const Input& in = engine().input();
   doOrbit = KeyCodeHeld(in, orbitKey);
-  if (doOrbit && !uiBlocking) {
-    Vector2 motion = MouseAxes(in);
+  Vector2 motion = std::exchange(pendingOrbit_, Vector2{});
+  if (!uiBlocking) {
     if (!limitToXAxis) velocityX += determinicticSpeed * motion.x * kMouseOrbitFactor;
     if (!limitToYAxis) velocityY += determinicticSpeed * motion.y * kMouseOrbitFactor;
   }
-  if (enableZooming)
-    distance = Clamp(distance + in.mouseScroll() * zoomSpeed * kScrollZoomFactor, distanceMin, distanceMax);
+  float scroll = std::exchange(pendingScroll_, 0.f);
+  if (enableZooming) distance = Clamp(distance + scroll * zoomSpeed * kScrollZoomFactor, distanceMin, distanceMax);
 }
 
 void Orbit::TouchInput(float t) {
@@ -216,14 +232,12 @@ void Orbit::Rotate() {
 }
 
 void Orbit::PanInput(float t) {
+  Vector2 motion = std::exchange(pendingPan_, Vector2{});
   if (!enablePanning || !useable || uiBlocking) return;
   const Input& in = engine().input();
-  if (!useTouch) {
-    if (KeyCodeHeld(in, panKey)) {
-      Vector2 motion = MouseAxes(in);
-      velocityPanX += panSpeed * motion.x * kMouseOrbitFactor;
-      velocityPanY += panSpeed * motion.y * kMouseOrbitFactor;
-    }
+  if (!TouchNow()) {
+    velocityPanX += panSpeed * motion.x * kMouseOrbitFactor;
+    velocityPanY += panSpeed * motion.y * kMouseOrbitFactor;
     return;
   }
   const float k = t / (touchDeltaTime_ + 0.001f);

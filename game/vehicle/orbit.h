@@ -81,12 +81,17 @@ class Orbit : public Component {
   void Damp(float t);
   void Pan(float t);
   void TrackTouchTiming();
+  void GatherMouse();
+  bool TouchNow() const;
 
   bool captured_ = false;
   // When touch 0 last moved, so a step can scale its travel by how long it took.
   int trackedFinger_ = -1;
   double touchChangedAt_ = 0;
   float touchDeltaTime_ = 0;
+  // Mouse travel and wheel since the last step: a frame may run no step, or several.
+  Vector2 pendingOrbit_, pendingPan_;
+  float pendingScroll_ = 0;
 };
 
 }  // namespace trelvona

@@ -4,6 +4,7 @@
 // is tagged "Player" and only the one whose network component is ours belongs to us.
 #include <string_view>
 
+#include "game/core/driven_car.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "platform/engine/game_object.h"
@@ -28,11 +29,12 @@ inline bool OwnedLocally(const GameObject* car) {
   return sync && sync->isMine;
 }
 
-// The scene may leave the container unset when the cars live in another scene file.
-inline GameObject* SelectedCarUnder(const Component& c, GameObject* cars) {
+// The car the player drives (see DrivenCarName). The scene may leave the container unset
+// when the cars live in another scene file.
+inline GameObject* DrivenCarUnder(const Component& c, GameObject* cars) {
   if (!GameObject::Exists(cars)) cars = c.engine().Find(std::string(kCarsContainerName));
   if (!cars) return nullptr;
-  return cars->FindChild(SecurePrefs(c).GetString(keys::kSelectedCar, ""));
+  return cars->FindChild(DrivenCarName(c));
 }
 
 }  // namespace trelvona

@@ -135,6 +135,17 @@ class CheckpointTest : public ChallengeFixture {
   CheckpointSystem* rule = nullptr;
 };
 
+TEST(CheckpointArrow, PointsTheEighthOfATurnTheNextGateLiesIn) {
+  struct Case {
+    float ahead, right;
+    int arrow;
+  };
+  const Case cases[] = {{10, 0, 0},  {10, 10, 1}, {0, 10, 2},  {-10, 10, 3}, {-10, 0, 4},
+                        {-10, -10, 5}, {0, -10, 6}, {10, -10, 7}, {10, -3, 0}, {10, -5, 7}};
+  for (auto& c : cases) EXPECT_EQ(CheckpointSystem::ArrowFor(c.ahead, c.right), c.arrow) << c.ahead << " ahead, " << c.right << " right";
+  EXPECT_EQ(CheckpointSystem::GateLine(2, 5, 84.6f), "GATES 2/5   NEXT 85 M");
+}
+
 TEST_F(CheckpointTest, CarDrivenThroughEveryGateInOrderWinsTheLevel) {
   Make(60, 3);
   ASSERT_EQ(rule->checkPoints.size(), 3u);

@@ -29,7 +29,8 @@ class GarageFixture : public CoreFixture {
   // garage's first run.
   void OpenGarage() {
     auto rewards = LoadSceneText(engine, R"({"objects": [{"name": "MenuManager", "components": [{"type": "MainMenuAds"}]},
-      {"name": "MenuCanvas", "children": [{"name": "Balance"}, {"name": "MainMenuPanel", "components": [{"type": "MenuPanel"}]}]}]})",
+      {"name": "MenuCanvas", "children": [{"name": "Balance"}, {"name": "MainMenuPanel", "components": [{"type": "MenuPanel"}],
+        "children": [{"name": "GarageButton", "components": [{"type": "Button"}]}]}]}]})",
                                  "menu rewards");
     ASSERT_TRUE(rewards.error.empty()) << rewards.error;
     for (auto& root : rewards.roots) engine.Adopt(std::move(root));

@@ -4,6 +4,7 @@
 #include "game/levels/level.h"
 #include "game/levels/level_controller.h"
 #include "game/levels/level_manager.h"
+#include "game/levels/level_row.h"
 #include "game/levels/parking_levels_sort.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
@@ -186,6 +187,22 @@ TEST_F(LevelSelectTest, SortingParkingLevelsIsStableByDifficultyAndNumbersThem) 
     EXPECT_EQ(container->GetChild(i)->name(), std::to_string(i + 1));
     EXPECT_EQ(container->GetChild(i)->GetComponent<ParkingInfo>()->levelNumber, i + 1);
   }
+}
+
+TEST(LevelRow, ScrollsTheFurthestUnlockedLevelIntoViewWithoutGapsAtTheEnds) {
+  // A row 1000 wide with 100 of lead: ten buttons fit no more.
+  struct Case {
+    int index, count;
+    float offset;
+  };
+  const Case cases[] = {
+      {0, 8, 0},         // all fit: the row stays put
+      {2, 100, 0},       // near the start: no gap left of the lead
+      {30, 100, -2533.33f},  // the button's right edge two thirds along the view
+      {99, 100, -9100},  // the last: the row's end on the view's right edge
+  };
+  for (auto& c : cases)
+    EXPECT_NEAR(LevelRow::ContentOffset(c.index, c.count, 100, 100, 1000), c.offset, 0.01f) << c.index << " of " << c.count;
 }
 
 }  // namespace

@@ -10,7 +10,6 @@ namespace trelvona {
 namespace {
 
 using Motion = PhysicsWorld::Motion;
-using Kind = PhysicsWorld::ContactKind;
 constexpr float kDt = 0.02f;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
@@ -32,17 +31,30 @@ PhysicsWorld::BodyDesc Sphere(Vector3 pos, float radius, Motion motion = Motion:
   return d;
 }
 
-// Every event of `kind` between a and b seen over `steps` steps.
-int CountEvents(PhysicsWorld& w, int steps, Kind kind, BodyId a, BodyId b,
-                const std::function<void(int)>& beforeStep = {}) {
-  int n = 0;
+// The touch between a and b in the last step, if they touch.
+const PhysicsWorld::Touch* TouchOf(const PhysicsWorld& w, BodyId a, BodyId b) {
+  for (auto& t : w.touches())
+    if ((t.a == a && t.b == b) || (t.a == b && t.b == a)) return &t;
+  return nullptr;
+}
+
+// Over `steps` steps: in how many a and b touch, and in how many runs of steps.
+struct Touching {
+  int steps = 0, runs = 0;
+};
+Touching CountTouching(PhysicsWorld& w, int steps, BodyId a, BodyId b,
+                       const std::function<void(int)>& beforeStep = {}) {
+  Touching out;
+  bool before = false;
   for (int i = 0; i < steps; ++i) {
     if (beforeStep) beforeStep(i);
     w.Step(kDt);
-    for (auto& c : w.contacts())
-      if (c.kind == kind && ((c.touch.a == a && c.touch.b == b) || (c.touch.a == b && c.touch.b == a))) ++n;
+    bool now = TouchOf(w, a, b) != nullptr;
+    out.steps += now;
+    out.runs += now && !before;
+    before = now;
   }
-  return n;
+  return out;
 }
 
 TEST(PhysicsWorldRaycast, DistanceToBoxFacesAndLimits) {
@@ -99,12 +111,10 @@ TEST(PhysicsWorldContacts, FallingSphereHitsGroundOnceAndRests) {
   PhysicsWorld w;
   BodyId ground = w.AddBody(Box({0, -0.5f, 0}, {50, 1, 50}));
   BodyId ball = w.AddBody(Sphere({0, 3, 0}, 0.5f));
-  EXPECT_EQ(CountEvents(w, 150, Kind::CollisionEnter, ground, ball), 1);
+  // One unbroken run of touching steps from the impact on: resting contact stays listed.
+  EXPECT_EQ(CountTouching(w, 150, ground, ball).runs, 1);
   EXPECT_NEAR(w.Position(ball).y, 0.5f, 0.05f);
-  // Resting contact stays in the touching list without new enters.
-  bool touching = false;
-  for (auto& t : w.touches()) touching |= (t.a == ground && t.b == ball) || (t.a == ball && t.b == ground);
-  EXPECT_TRUE(touching);
+  EXPECT_NE(TouchOf(w, ground, ball), nullptr);
 }
 
 TEST(PhysicsWorldContacts, ImpactCarriesVelocityBeforeTheHit) {
@@ -113,20 +123,18 @@ TEST(PhysicsWorldContacts, ImpactCarriesVelocityBeforeTheHit) {
   BodyId ball = w.AddBody(Sphere({0, 5, 0}, 0.5f));
   for (int i = 0; i < 100; ++i) {
     w.Step(kDt);
-    for (auto& c : w.contacts()) {
-      if (c.kind != Kind::CollisionEnter) continue;
-      float vy = c.touch.a == ball ? c.touch.relativeVelocity.y : -c.touch.relativeVelocity.y;
-      EXPECT_LT(vy, -8.f);  // about sqrt(2 g 4.5) = 9.4 m/s downwards
-      Vector3 up = c.touch.a == ball ? c.touch.normal : -c.touch.normal;
-      EXPECT_GT(up.y, 0.9f);  // from the ground towards the ball
-      (void)ground;
-      return;
-    }
+    const PhysicsWorld::Touch* t = TouchOf(w, ground, ball);
+    if (!t) continue;
+    float vy = t->a == ball ? t->relativeVelocity.y : -t->relativeVelocity.y;
+    EXPECT_LT(vy, -8.f);  // about sqrt(2 g 4.5) = 9.4 m/s downwards
+    Vector3 up = t->a == ball ? t->normal : -t->normal;
+    EXPECT_GT(up.y, 0.9f);  // from the ground towards the ball
+    return;
   }
   FAIL() << "no impact";
 }
 
-// A body moved through a trigger: one enter, stays while inside, one exit. Covers the
+// A body moved through a trigger touches it in one run of steps while inside. Covers the
 // pair kinds that Bullet's default filtering would hide.
 TEST(PhysicsWorldContacts, TriggerEnterStayExitForEveryMoverKind) {
   struct Case {
@@ -152,23 +160,16 @@ TEST(PhysicsWorldContacts, TriggerEnterStayExitForEveryMoverKind) {
       else
         w.SetPose(mover, {0, 0, (i + 1) * kDt * 10}, {});
     };
-    int enters = 0, stays = 0, exits = 0;
-    for (int i = 0; i < 100; ++i) {
+    Touching inside = CountTouching(w, 100, zone, mover, [&](int i) {
       move(i);
-      w.Step(kDt);
-      for (auto& e : w.contacts()) {
-        bool pair = (e.touch.a == zone && e.touch.b == mover) || (e.touch.a == mover && e.touch.b == zone);
-        if (!pair) continue;
-        enters += e.kind == Kind::TriggerEnter;
-        stays += e.kind == Kind::TriggerStay;
-        exits += e.kind == Kind::TriggerExit;
-        EXPECT_NE(e.kind, Kind::CollisionEnter);
+      if (const PhysicsWorld::Touch* t = TouchOf(w, zone, mover)) {
+        EXPECT_TRUE(t->trigger);
       }
-    }
-    EXPECT_EQ(enters, 1);
-    EXPECT_EQ(exits, 1);
-    EXPECT_GT(stays, 15);
-    EXPECT_LT(stays, 35);
+    });
+    EXPECT_EQ(inside.runs, 1);
+    EXPECT_GT(inside.steps, 15);
+    EXPECT_LT(inside.steps, 35);
+    EXPECT_EQ(TouchOf(w, zone, mover), nullptr);
   }
 }
 
@@ -177,13 +178,7 @@ TEST(PhysicsWorldContacts, TriggerDoesNotPushAndStaticPairsStaySilent) {
   BodyId zone = w.AddBody(Box({0, 0, 0}, {4, 4, 4}, Motion::Static, true));
   BodyId wall = w.AddBody(Box({0, 0, 0}, {1, 1, 1}));  // static inside a static trigger
   BodyId ball = w.AddBody(Sphere({0, 5, 0}, 0.5f));
-  int zoneEvents = 0;
-  for (int i = 0; i < 60; ++i) {
-    w.Step(kDt);
-    for (auto& e : w.contacts())
-      if ((e.touch.a == zone && e.touch.b == wall) || (e.touch.a == wall && e.touch.b == zone)) ++zoneEvents;
-  }
-  EXPECT_EQ(zoneEvents, 0);
+  EXPECT_EQ(CountTouching(w, 60, zone, wall).steps, 0);
   // The ball fell through the trigger onto the wall's top (y = 0.5 + radius).
   EXPECT_NEAR(w.Position(ball).y, 1.0f, 0.05f);
 }
@@ -193,11 +188,11 @@ TEST(PhysicsWorldContacts, RemovedBodyEndsItsPairsSilently) {
   BodyId zone = w.AddBody(Box({0, 0, 0}, {4, 4, 4}, Motion::Static, true));
   auto d = Box({0, 0, 0}, {1, 1, 1}, Motion::Kinematic);
   BodyId k = w.AddBody(d);
-  EXPECT_EQ(CountEvents(w, 3, Kind::TriggerEnter, zone, k), 1);
+  EXPECT_EQ(CountTouching(w, 3, zone, k).runs, 1);
   w.RemoveBody(k);
   EXPECT_FALSE(w.Has(k));
+  EXPECT_TRUE(w.touches().empty());
   w.Step(kDt);
-  EXPECT_TRUE(w.contacts().empty());
   EXPECT_TRUE(w.touches().empty());
 }
 

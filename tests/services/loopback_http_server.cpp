@@ -1,49 +1,49 @@
 #include "tests/services/loopback_http_server.h"
 
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <stdexcept>
 
 namespace trelvona::testing {
-namespace {
 
-int BindLoopback(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    throw std::runtime_error("cannot bind a loopback port");
-  }
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  port = ntohs(addr.sin_port);
-  return fd;
-}
-
-}  // namespace
+struct LoopbackHttpServer::Impl {
+  httplib::Server server;
+};
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler, bool silent)
-    : handler_(std::move(handler)), silent_(silent) {
-  listenFd_ = BindLoopback(port_);
-  ::listen(listenFd_, 16);
-  thread_ = std::thread([this] { Serve(); });
+    : handler_(std::move(handler)), silent_(silent), impl_(std::make_unique<Impl>()) {
+  auto answer = [this](const httplib::Request& in, httplib::Response& out) {
+    HttpRequest request{in.method, in.target, in.body};
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request);
+    }
+    if (silent_) {
+      // A hung server: the connection stays open and nothing comes back until shutdown.
+      while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return;
+    }
+    HttpAnswer a = handler_(request);
+    out.status = a.status;
+    out.set_content(a.body, "text/plain");
+  };
+  impl_->server.Get(".*", answer);
+  impl_->server.Post(".*", answer);
+  port_ = impl_->server.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
+  thread_ = std::thread([this] { impl_->server.listen_after_bind(); });
+  while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
   stop_ = true;
+  impl_->server.stop();
   thread_.join();
-  for (int fd : held_) ::close(fd);
-  ::close(listenFd_);
 }
 
 std::string LoopbackHttpServer::Url(const std::string& path) const {
@@ -56,66 +56,18 @@ std::vector<HttpRequest> LoopbackHttpServer::Requests() const {
 }
 
 int LoopbackHttpServer::ClosedPort() {
-  int port = 0;
-  int fd = BindLoopback(port);
-  ::close(fd);  // bound but never listened: nothing answers there
-  return port;
-}
-
-void LoopbackHttpServer::Serve() {
-  while (!stop_) {
-    pollfd p{listenFd_, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) continue;
-    int fd = ::accept(listenFd_, nullptr, nullptr);
-    if (fd < 0) continue;
-    if (silent_) {
-      held_.push_back(fd);
-      continue;
-    }
-    Answer(fd);
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
+    throw std::runtime_error("cannot bind a loopback port");
   }
-}
-
-void LoopbackHttpServer::Answer(int fd) {
-  std::string data;
-  size_t headerEnd = std::string::npos;
-  size_t contentLength = 0;
-  char buf[4096];
-  // Bounded: a client that stops sending is given up on after ~2 s of silence.
-  for (int idle = 0; idle < 100 && !stop_;) {
-    if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + contentLength) break;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) {
-      ++idle;
-      continue;
-    }
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return;
-    data.append(buf, static_cast<size_t>(n));
-    if (headerEnd == std::string::npos && (headerEnd = data.find("\r\n\r\n")) != std::string::npos) {
-      std::string headers = data.substr(0, headerEnd);
-      for (std::string key : {"Content-Length:", "content-length:"}) {
-        size_t at = headers.find(key);
-        if (at != std::string::npos) contentLength = std::strtoul(headers.c_str() + at + key.size(), nullptr, 10);
-      }
-    }
-  }
-  if (headerEnd == std::string::npos) return;
-  HttpRequest request;
-  size_t sp1 = data.find(' ');
-  size_t sp2 = data.find(' ', sp1 + 1);
-  request.method = data.substr(0, sp1);
-  request.path = data.substr(sp1 + 1, sp2 - sp1 - 1);
-  request.body = data.substr(headerEnd + 4, contentLength);
-  {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(request);
-  }
-  HttpAnswer answer = handler_(request);
-  std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nContent-Length: " +
-                    std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
-  ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);  // bound but never listened: nothing answers there
+  return ntohs(addr.sin_port);
 }
 
 }  // namespace trelvona::testing

@@ -1,9 +1,10 @@
 #pragma once
-// A tiny HTTP/1.1 server on 127.0.0.1 and a free port, for tests. Each connection gets
-// one answer from the handler and is closed. In silent mode connections are accepted and
-// never answered, which is what a hung server looks like to a client.
+// A small HTTP server on 127.0.0.1 and a free port, for tests: every GET and POST gets the
+// handler's answer. In silent mode requests are read and never answered, which is what a
+// hung server looks like to a client.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,17 +37,15 @@ class LoopbackHttpServer {
   static int ClosedPort();
 
  private:
-  void Serve();
-  void Answer(int fd);
+  struct Impl;  // keeps the HTTP library's header out of the tests that use this
 
   Handler handler_;
   bool silent_;
-  int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::vector<HttpRequest> requests_;
-  std::vector<int> held_;  // silent mode: accepted, never answered
+  std::unique_ptr<Impl> impl_;
   std::thread thread_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "app/window/canvas_layout.h"
 #include "app/window/canvas_pointer.h"
+#include "app/window/drive_controls.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/canvas.h"
@@ -188,4 +189,50 @@ TEST(CanvasPointer, AWidgetDestroyedWhileHeldIsForgotten) {
   p.Move(s.engine, layout, 1, {1710, 200});
   p.Up(s.engine, layout, 1, {1710, 200});
   EXPECT_FALSE(p.held(1));
+}
+
+TEST(CanvasPointer, APanelOverTheHudKeepsThePointerAndTheKeysFromIt) {
+  Board s;
+  s.canvas->GetComponent<Canvas>()->sortingOrder = 5;
+  int cameraClicks = 0, resumeClicks = 0;
+  auto* camera = s.Widget("ChangeCameraButton", 1700, 1000);
+  AddButton(camera, cameraClicks);
+  // The pause canvas sorts above the HUD: a full-screen backdrop with its own button.
+  auto* pause = s.engine.CreateObject("PauseCanvas");
+  pause->AddComponent<Canvas>()->sortingOrder = 30;
+  auto* backdrop = s.engine.CreateObject("PausePanel", pause);
+  auto* full = backdrop->AddComponent<RectTransform>();
+  full->anchorMin = {0, 0};
+  full->anchorMax = {1, 1};
+  full->sizeDelta = {0, 0};
+  backdrop->AddComponent<Image>();
+  auto* resume = s.Widget("Resume", 0, 0, backdrop);
+  AddButton(resume, resumeClicks);
+  backdrop->SetActive(false);
+
+  DriveControls keys;
+  DriveState cameraKey;
+  cameraKey.camera = true;
+  auto layout = s.Layout();
+  EXPECT_TRUE(CanvasPointer::Reaches(layout, camera));
+  keys.Apply(s.engine, cameraKey, [&](GameObject* w) { return CanvasPointer::Reaches(layout, w); });
+  EXPECT_EQ(cameraClicks, 1);
+
+  backdrop->SetActive(true);
+  layout = s.Layout();
+  EXPECT_FALSE(CanvasPointer::Reaches(layout, camera));
+  EXPECT_TRUE(CanvasPointer::Reaches(layout, resume));
+  CanvasPointer p;
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {1700, 1000});
+  p.Up(s.engine, layout, CanvasPointer::kMouse, {1700, 1000});
+  keys.Apply(s.engine, cameraKey, [&](GameObject* w) { return CanvasPointer::Reaches(layout, w); });
+  EXPECT_EQ(cameraClicks, 1) << "the HUD under the panel reacted";
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {960, 540});
+  p.Up(s.engine, layout, CanvasPointer::kMouse, {960, 540});
+  EXPECT_EQ(resumeClicks, 1);
+  // The pause key, with the pause button out of reach, presses the panel's resume button.
+  DriveState pauseKey;
+  pauseKey.pause = true;
+  keys.Apply(s.engine, pauseKey, [&](GameObject* w) { return CanvasPointer::Reaches(layout, w); });
+  EXPECT_EQ(resumeClicks, 2);
 }

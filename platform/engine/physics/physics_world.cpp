@@ -147,10 +147,6 @@ void PhysicsWorld::RemoveBody(BodyId id) {
   if (!b) return;
   bullet_->dynamics().removeRigidBody(b->body.get());
   bodies_[id - 1].reset();
-  // Pairs of a removed body end silently, as they do when an object is switched off.
-  std::erase_if(previousPairs_, [id](std::uint64_t k) {
-    return static_cast<BodyId>(k >> 32) == id || static_cast<BodyId>(k & 0xffffffffu) == id;
-  });
   std::erase_if(touches_, [id](const Touch& t) { return t.a == id || t.b == id; });
 }
 
@@ -403,43 +399,6 @@ void PhysicsWorld::GatherTouches() {
   touches_.erase(std::unique(touches_.begin(), touches_.end(),
                              [](const Touch& x, const Touch& y) { return x.a == y.a && x.b == y.b; }),
                  touches_.end());
-
-  // Events: compare with the pairs of the previous step (both lists are sorted).
-  contacts_.clear();
-  std::vector<std::uint64_t> now;
-  now.reserve(touches_.size());
-  size_t prev = 0;
-  for (const Touch& t : touches_) {
-    std::uint64_t key = PairKey(t.a, t.b);
-    now.push_back(key);
-    while (prev < previousPairs_.size() && previousPairs_[prev] < key) {
-      ++prev;
-    }
-    bool wasTouching = prev < previousPairs_.size() && previousPairs_[prev] == key;
-    if (t.trigger)
-      contacts_.push_back({wasTouching ? ContactKind::TriggerStay : ContactKind::TriggerEnter, t});
-    else if (!wasTouching)
-      contacts_.push_back({ContactKind::CollisionEnter, t});
-  }
-  // Trigger pairs that were touching and are not any more.
-  size_t cur = 0;
-  for (std::uint64_t key : previousPairs_) {
-    while (cur < now.size() && now[cur] < key) ++cur;
-    if (cur < now.size() && now[cur] == key) continue;
-    BodyId a = static_cast<BodyId>(key >> 32), b = static_cast<BodyId>(key & 0xffffffffu);
-    Body* ba = Find(a);
-    Body* bb = Find(b);
-    if (!ba || !bb || !(ba->trigger || bb->trigger)) continue;
-    Touch t;
-    t.trigger = true;
-    t.a = a;
-    t.b = b;
-    contacts_.push_back({ContactKind::TriggerExit, t});
-  }
-  std::stable_sort(contacts_.begin(), contacts_.end(), [](const Contact& x, const Contact& y) {
-    return PairKey(x.touch.a, x.touch.b) < PairKey(y.touch.a, y.touch.b);
-  });
-  previousPairs_ = std::move(now);
 }
 
 std::optional<PhysicsWorld::RayHit> PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction,

@@ -1,6 +1,6 @@
 #pragma once
 // A rigid-body world stepped at a fixed rate: boxes and spheres that are static, moved
-// by hand (kinematic) or simulated, triggers that only report overlaps, contact events
+// by hand (kinematic) or simulated, triggers that only report overlaps, the touching pairs
 // gathered after each step and ray casts. Speaks engine types only; the Bullet objects
 // behind it are reachable for platform packages through native().
 #include <cstdint>
@@ -49,19 +49,12 @@ class PhysicsWorld {
     void* user = nullptr;
   };
 
-  enum class ContactKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
-
   // A pair touching at the end of the last step; a < b.
   struct Touch {
     BodyId a = kNoBody, b = kNoBody;
     bool trigger = false;
     Vector3 point, normal;     // normal points from b towards a
     Vector3 relativeVelocity;  // a's velocity minus b's, before the step
-  };
-
-  struct Contact {
-    ContactKind kind;
-    Touch touch;
   };
 
   struct RayHit {
@@ -103,9 +96,9 @@ class PhysicsWorld {
   // One simulation step, then contact gathering.
   void Step(float dt);
   std::uint64_t steps() const { return steps_; }
+  // Every touching pair of the last step, once each, ordered by pair. Enter, stay and exit
+  // are the engine's to derive from one step to the next.
   const std::vector<Touch>& touches() const { return touches_; }
-  // Trigger enter/stay/exit and collision enter of the last step, ordered by pair.
-  const std::vector<Contact>& contacts() const { return contacts_; }
 
   // The nearest body along the ray within maxDistance (infinite: the whole world).
   std::optional<RayHit> Raycast(const Vector3& origin, const Vector3& direction,
@@ -124,8 +117,6 @@ class PhysicsWorld {
   std::unique_ptr<BulletWorld> bullet_;
   std::vector<std::unique_ptr<Body>> bodies_;  // index id - 1; ids are never reused
   std::vector<Touch> touches_;
-  std::vector<Contact> contacts_;
-  std::vector<std::uint64_t> previousPairs_;
   std::uint64_t steps_ = 0;
 };
 

@@ -1,0 +1,150 @@
+// Screenshots of what the game shows the player around their actions: the level select's
+// pictures, a panel over the driving controls, the garage's video locks and a lost level's
+// reason. Widgets are found where the game says it drew them, texts are the ones the game
+// says it shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/window/sprite_atlas.h"
+#include "tests/window/game_shot.h"
+#include "tests/window/pixel_checks.h"
+
+using namespace trelvona;
+
+namespace {
+
+PixelRect RectOf(const Shot& s, const std::string& ref) {
+  PixelRect r;
+  EXPECT_TRUE(PrintedRect(s.log, ref, r)) << ref << " was not printed\n" << s.log;
+  return r;
+}
+
+int Area(const PixelRect& r) { return std::max(0, r.width()) * std::max(0, r.height()); }
+
+// The texts the game listed for `print $screen.texts`, one a line.
+std::vector<std::string> ShownTexts(const Shot& s) {
+  const std::string echo = "> print $screen.texts\n";
+  size_t at = s.log.find(echo);
+  EXPECT_NE(at, std::string::npos) << "the texts were not printed\n" << s.log;
+  std::vector<std::string> texts;
+  if (at == std::string::npos) return texts;
+  std::istringstream in(s.log.substr(at + echo.size()));
+  for (std::string line; std::getline(in, line) && line.rfind("> ", 0) != 0;) texts.push_back(line);
+  return texts;
+}
+
+bool Contains(const std::vector<std::string>& texts, const std::string& t) {
+  return std::find(texts.begin(), texts.end(), t) != texts.end();
+}
+
+// The exec lines that print each widget's rectangle, for RectOf.
+void PrintRects(std::vector<std::string>& exec, const std::vector<std::string>& refs) {
+  for (auto& r : refs) exec.push_back("print " + r + ".screenRect");
+}
+
+constexpr const char* kFreeze = "timescale 0";
+
+}  // namespace
+
+TEST(WindowFeedbackScreenshot, LevelSelectShowsTilePicturesAndNoSpriteNames) {
+  const std::string row = "/LevelSelect/Scroll/Content/Parking";
+  std::vector<std::string> exec = {"key set secure ParkingLevelNum int 30", "key set secure DriftLevelNum int 2",
+                                   "press /MenuCanvas/MainMenuPanel/LevelSelectButton", "run 1",
+                                   "call @LevelManager UpdateAllParkingLevels", "call @LevelManager UpdateAllDriftLevels",
+                                   "expect " + row + "/Buttons/31:Button.interactable == true",
+                                   "expect " + row + "/Buttons/32:Button.interactable == false",
+                                   "print $screen.texts"};
+  PrintRects(exec, {row + "/Header", row + "/Buttons/31", row + "/Buttons/32"});
+  Shot s = GameShot::Run("level_select_pictures", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+
+  // No label on screen is a sprite's name, though the tiles' numbers are there.
+  SpriteAtlas sprites;
+  std::string error;
+  ASSERT_TRUE(sprites.Load(std::string(TRELVONA_CONTENT_DIR) + "/" + SpriteAtlas::kManifest, error)) << error;
+  auto names = sprites.Names();
+  ASSERT_GT(names.size(), 20u);
+  auto texts = ShownTexts(s);
+  EXPECT_TRUE(Contains(texts, "31") && Contains(texts, "Parking")) << s.log;
+  for (auto& t : texts) EXPECT_FALSE(sprites.Has(t)) << "the sprite name \"" << t << "\" is drawn as text";
+
+  // The row opened at the furthest unlocked level: it is on screen, right of the header.
+  PixelRect header = RectOf(s, row + "/Header"), open = RectOf(s, row + "/Buttons/31"), locked = RectOf(s, row + "/Buttons/32");
+  EXPECT_GE(open.x0, header.x1 - 1);
+  EXPECT_LE(locked.x1, 1280);
+  // The open tile shows the family's blue picture, the locked one the grey lock, dimmed as
+  // every button that takes no input is.
+  ASSERT_GT(Area(open), 1500);
+  EXPECT_GT(CountPixels(s.image, open, Colour(0x30, 0x50, 0xA0)), Area(open) / 2);
+  EXPECT_GT(CountPixels(s.image, open, Colour(255, 255, 255, 30)), 40) << "no white glyph or number on the open tile";
+  EXPECT_GT(CountPixels(s.image, locked, Colour(0x20, 0x23, 0x27, 6)), Area(locked) / 3);
+  EXPECT_GT(CountPixels(s.image, locked, Colour(0x55, 0x58, 0x5C, 12)), 40) << "no lock on the locked tile";
+  EXPECT_EQ(CountPixels(s.image, locked, Colour(0x30, 0x50, 0xA0)), 0);
+}
+
+TEST(WindowFeedbackScreenshot, PausePanelTakesTheClickMeantForTheHudUnderIt) {
+  const std::string cam = "/DrivingControls/ChangeCameraButton";
+  std::vector<std::string> exec = {"key set secure GameMode string Parking", "key set secure ParkingLevelID int 0", "scene 1",
+                                   "run 1",
+                                   // Before the pause a click on the camera button switches the view...
+                                   "click " + cam, "step 2", "expect @VehicleCamera.cameraMode == 1",
+                                   "click /LevelHud/PauseButton", "step 2", "expect /PauseCanvas/PausePanel.activeSelf == true",
+                                   // ...under the pause panel the same click reaches the panel only.
+                                   "click " + cam, "step 2", "expect @VehicleCamera.cameraMode == 1",
+                                   "expect /PauseCanvas/PausePanel.activeSelf == true", kFreeze};
+  PrintRects(exec, {cam, "/PauseCanvas/PausePanel/Resume", "/DrivingControls/GasPedal"});
+  Shot s = GameShot::Run("pause_over_hud", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+  // The panel's buttons in their amber, the HUD's light buttons darkened under the backdrop.
+  PixelRect resume = RectOf(s, "/PauseCanvas/PausePanel/Resume");
+  EXPECT_GT(CountPixels(s.image, resume, Colour(0xF2, 0xA9, 0x00)), Area(resume) / 2);
+  for (const char* ref : {"/DrivingControls/ChangeCameraButton", "/DrivingControls/GasPedal"}) {
+    PixelRect r = RectOf(s, ref);
+    ASSERT_GT(Area(r), 500) << ref;
+    EXPECT_EQ(CountPixels(s.image, r, [](const std::uint8_t* p) { return p[0] > 120 || p[1] > 120 || p[2] > 120; }), 0)
+        << ref << " shows bright over the pause panel";
+  }
+}
+
+TEST(WindowFeedbackScreenshot, GarageVideoLocksSitBesideTheCaptionsTheyLock) {
+  // The wheels are unlocked by a watched video, the suspension is still locked.
+  const std::string row = "/GarageCanvas/CustomizationButtons/";
+  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.5", "key set plain WheelButtonLock int 1",
+                                   "call @MainMenuAds Check", "expect " + row + "WheelButton/WheelButtonLock.activeSelf == false",
+                                   "expect " + row + "SuspensionButton/SuspensionButtonLock.activeSelf == true", kFreeze};
+  PrintRects(exec, {row + "WheelButton/Label", row + "SuspensionButton/Label", row + "SuspensionButton/SuspensionButtonLock"});
+  Shot s = GameShot::Run("garage_video_locks", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+  PixelRect lock = RectOf(s, row + "SuspensionButton/SuspensionButtonLock");
+  PixelRect lockedCaption = RectOf(s, row + "SuspensionButton/Label"), openCaption = RectOf(s, row + "WheelButton/Label");
+  // The lock is beside its caption, not over it, and draws its red picture.
+  EXPECT_GE(lock.x0, lockedCaption.x1 - 1);
+  EXPECT_GT(CountPixels(s.image, lock, Colour(0xB0, 0x20, 0x30)), Area(lock) / 3);
+  for (const PixelRect& caption : {lockedCaption, openCaption}) {
+    // A white caption on a dark face: readable, and no blank white box.
+    int white = WhitePixels(s.image, caption.x0, caption.y0, caption.x1, caption.y1);
+    EXPECT_GT(white, 60);
+    EXPECT_LT(white, Area(caption) / 3);
+  }
+}
+
+TEST(WindowFeedbackScreenshot, FailedParkingLevelSaysWhy) {
+  const std::string hit = "collide @GameModeController.playerCar /Parking/ParkingLevels/1/[1]";
+  std::vector<std::string> exec = {"key set secure GameMode string Parking", "key set secure ParkingLevelID int 0", "scene 1",
+                                   "run 1", hit, hit, hit,
+                                   // The failure panel's interstitial plays out first.
+                                   "run 6", "expect /LevelEnd/LevelFailed.activeSelf == true", "print $screen.texts", kFreeze};
+  PrintRects(exec, {"/LevelEnd/LevelFailed/Reason"});
+  Shot s = GameShot::Run("parking_failed_reason", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+  auto texts = ShownTexts(s);
+  EXPECT_TRUE(Contains(texts, "LEVEL FAILED")) << s.log;
+  EXPECT_TRUE(Contains(texts, "YOU CRASHED 3 TIMES")) << s.log;
+  PixelRect reason = RectOf(s, "/LevelEnd/LevelFailed/Reason");
+  EXPECT_GT(CountPixels(s.image, reason, Colour(0xFF, 0x90, 0x80, 30)), 150) << "the reason is not readable on the panel";
+}
