@@ -471,8 +471,29 @@ Vector2 CityLayout::Heading(int point) const {
   return {0, 1};
 }
 
+Vector2 CityLayout::RoadCentre(int point, float& halfWidth) const {
+  const LanePoint& lp = points_[static_cast<size_t>(point)];
+  if (lp.edge < 0) {
+    halfWidth = d_.street.HalfWidth();
+    return lp.p;
+  }
+  const RoadEdge& e = edges_[static_cast<size_t>(lp.edge)];
+  halfWidth = e.road->HalfWidth();
+  Vector2 best = e.path.front();
+  float bestDistance = 1e30f;
+  for (size_t i = 1; i < e.path.size(); ++i) {
+    Vector2 a = e.path[i - 1], ab = e.path[i] - a;
+    float len2 = Dot(ab, ab);
+    Vector2 q = a + ab * (len2 > 0 ? std::clamp(Dot(lp.p - a, ab) / len2, 0.f, 1.f) : 0.f);
+    if ((q - lp.p).Magnitude() < bestDistance) {
+      bestDistance = (q - lp.p).Magnitude();
+      best = q;
+    }
+  }
+  return best;
+}
+
 void CityLayout::ConnectJunction(int node) {
-  const RoadNode& n = nodes_[static_cast<size_t>(node)];
   struct End {
     const Lane* lane;
     Vector2 direction;  // of travel at the junction
@@ -507,22 +528,33 @@ void CityLayout::ConnectJunction(int node) {
         points_[static_cast<size_t>(from)].next.push_back(to);
         continue;
       }
-      // One point on the turn's curve: where the two lanes' lines meet, pulled halfway in.
+      // The turn keeps to its lanes up to where their lines meet and rounds that corner
+      // tightly, so it stays inside the junction however far back the lanes end.
       float denom = Cross(i.direction, o.direction);
       Vector2 meet = (p0 + p1) * 0.5f;
       if (std::fabs(denom) > 1e-3f) meet = p0 + i.direction * (Cross(p1 - p0, o.direction) / denom);
-      LanePoint mid;
-      mid.p = (p0 + p1) * 0.25f + meet * 0.5f;
-      mid.speedLimit = kJunctionLimit;
-      mid.spawn = false;
-      mid.name = "Junction" + std::to_string(node) + "_" + std::to_string(points_.size());
-      mid.next.push_back(to);
-      int id = static_cast<int>(points_.size());
-      points_.push_back(mid);
-      points_[static_cast<size_t>(from)].next.push_back(id);
+      // A right turn rounds the block's corner closely, so its rounding stays small.
+      float radius = left ? 7.f : 4.f, rounding = left ? 2.f : 0.5f;
+      std::vector<Vector2> turn;
+      Vector2 before = meet - i.direction * radius, after = meet + o.direction * radius;
+      if (Dot(before - p0, i.direction) > 1) turn.push_back(before);
+      turn.push_back(meet + (o.direction - i.direction) * rounding);
+      if (Dot(p1 - after, o.direction) > 1) turn.push_back(after);
+      int previous = from;
+      for (const Vector2& q : turn) {
+        LanePoint mid;
+        mid.p = q;
+        mid.speedLimit = kJunctionLimit;
+        mid.spawn = false;
+        mid.name = "Junction" + std::to_string(node) + "_" + std::to_string(points_.size());
+        int id = static_cast<int>(points_.size());
+        points_.push_back(mid);
+        points_[static_cast<size_t>(previous)].next.push_back(id);
+        previous = id;
+      }
+      points_[static_cast<size_t>(previous)].next.push_back(to);
     }
   }
-  (void)n;
 }
 
 void CityLayout::ConnectRoundabout(int node) {
@@ -606,7 +638,7 @@ void CityLayout::BuildRoads() {
       constexpr int kSides = 16;
       for (int k = 0; k < kSides; ++k) {
         float a0 = 2 * kPi * static_cast<float>(k) / kSides, a1 = 2 * kPi * static_cast<float>(k + 1) / kSides;
-        float r = d_.roundaboutRadius + 1;
+        float r = d_.roundaboutRadius + 3;
         quads_.push_back({"asphalt", kAsphaltHeight + 0.002f,
                           {n.p, n.p, n.p + Vector2{std::cos(a1), std::sin(a1)} * r, n.p + Vector2{std::cos(a0), std::sin(a0)} * r}});
       }
@@ -620,7 +652,14 @@ void CityLayout::BuildRoads() {
     if (n.edges.empty()) continue;  // a grid node inside a district
     float widest = 0;
     for (int e : n.edges) widest = std::max(widest, edges_[static_cast<size_t>(e)].road->HalfWidth());
-    float h = widest + 0.5f;
+    // Roads meeting at an angle reach further into the crossing.
+    bool angled = false;
+    for (int e : n.edges) {
+      const auto& path = edges_[static_cast<size_t>(e)].path;
+      Vector2 d = Normalized(path[1] - path[0]);
+      angled |= std::fabs(d.x) > 0.05f && std::fabs(d.y) > 0.05f;
+    }
+    float h = widest + 2.5f + (angled ? widest : 0.f);
     quads_.push_back({"asphalt", kAsphaltHeight + 0.002f, {n.p + Vector2{-h, -h}, n.p + Vector2{h, -h}, n.p + Vector2{h, h}, n.p + Vector2{-h, h}}});
   }
 }

@@ -156,6 +156,8 @@ class CityLayout {
   // that direction; its direction of travel is returned in `heading`.
   int LanePointOn(int edge, bool forward, float along, Vector2& heading) const;
   Vector2 Heading(int point) const;
+  // The centre line of the road a lane point lies on, across from it, and the road's half width.
+  Vector2 RoadCentre(int point, float& halfWidth) const;
   // A point on the pavement beside the road `edge`, `along` of the way, on the given side.
   Vector2 Pavement(int edge, float along, bool right) const;
   // On a building block's raised pavement (or lawn), at the kerb's height.

@@ -151,6 +151,19 @@ float YawOf(Vector2 d) { return std::atan2(d.x, d.y) * 180.f / 3.14159265f; }
 
 // ---- parking: slots parked in order, parked cars and cones around them.
 
+// A parked car beside slot `slot`, and the points of it that must keep off other slots.
+struct ParkedCar {
+  int slot;
+  float x, z, yaw;
+  std::vector<std::pair<float, float>> Outline() const {
+    float a = yaw * 3.14159265f / 180.f;
+    std::vector<std::pair<float, float>> out{{x, z}};
+    for (float sx : {-0.9f, 0.9f})
+      for (float sz : {-2.15f, 2.15f}) out.push_back({x + sx * std::cos(a) + sz * std::sin(a), z - sx * std::sin(a) + sz * std::cos(a)});
+    return out;
+  }
+};
+
 // A slot as placed, with the ground a cone must keep off: the entry lane, run on past the
 // slot's far end by a car's length.
 struct SlotPlace {
@@ -190,6 +203,7 @@ ParkingLevel MakeParking(Dice& dice, int index, int count) {
   float z = 10 + 3 * static_cast<float>(d);
   float x = 0;
   std::vector<SlotPlace> placed;
+  std::vector<ParkedCar> parked;
   for (int s = 0; s < level.slots; ++s) {
     x = dice.Between(-8, 8);
     float yaw = static_cast<float>(dice.Pick(0, 3) * 90) + (d >= 5 ? dice.Between(-20, 20) : 0);
@@ -200,9 +214,19 @@ ParkingLevel MakeParking(Dice& dice, int index, int count) {
     float gap = width / 2 + 1.4f - 0.05f * static_cast<float>(d);
     float across = yaw * 3.14159265f / 180.f;
     float gx = gap * std::cos(across), gz = -gap * std::sin(across);
-    children.push_back(Obstacle("ParkedCar" + std::to_string(2 * s + 1), x - gx, z - gz, yaw, Vec(1.8f, 1.4f, 4.3f)));
-    children.push_back(Obstacle("ParkedCar" + std::to_string(2 * s + 2), x + gx, z + gz, yaw, Vec(1.8f, 1.4f, 4.3f)));
+    parked.push_back({s, x - gx, z - gz, yaw});
+    parked.push_back({s, x + gx, z + gz, yaw});
     z += 14 + dice.Between(0, 6);
+  }
+  // A parked car standing on the way into another of the level's slots is left out.
+  for (size_t k = 0; k < parked.size(); ++k) {
+    const ParkedCar& car = parked[k];
+    bool inTheWay = false;
+    for (size_t other = 0; other < placed.size(); ++other)
+      if (static_cast<int>(other) != car.slot)
+        for (auto [px, pz] : car.Outline()) inTheWay |= placed[other].Blocks(px, pz);
+    if (!inTheWay)
+      children.push_back(Obstacle("ParkedCar" + std::to_string(k + 1), car.x, car.z, car.yaw, Vec(1.8f, 1.4f, 4.3f)));
   }
   // Cones stand about the lot, never in a bay, at its end or on the run into it: a spot
   // that falls there is drawn again, and a cone that finds no free spot stays away.
@@ -368,8 +392,11 @@ json CheckpointSet(const Family& f, Dice& dice, const CityLayout& city) {
       const LanePoint& p = points[static_cast<size_t>(at)];
       if (sinceGate < spacing || !p.spawn || p.next.size() != 1) continue;
       int g = static_cast<int>(gateList.size());
-      json gate = Box("Gate" + std::to_string(g + 1), Vec(p.p.x, 2, p.p.y), Vec(8, 4, 1), "Checkpoint", "Checkpoint", true,
-                      YawOf(city.Heading(at)));
+      // Across the whole road, from kerb to kerb.
+      float halfWidth = 0;
+      Vector2 centre = city.RoadCentre(at, halfWidth);
+      json gate = Box("Gate" + std::to_string(g + 1), Vec(centre.x, 2, centre.y), Vec(2 * halfWidth - 0.4f, 4, 1), "Checkpoint",
+                      "Checkpoint", true, YawOf(city.Heading(at)));
       if (g > 0) gate["active"] = false;
       gateList.push_back(gate);
       sinceGate = 0;
