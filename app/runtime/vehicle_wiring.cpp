@@ -18,16 +18,22 @@ std::string NumberOnly(const Value& v, const std::function<void(double)>& apply)
   return "";
 }
 
-// Whether the city's buildings, walls or a roundabout's island stand between the car and
-// the target (a ray low enough for the island, above the kerbs).
+// Whether the city's buildings, walls, lamps or a roundabout's island stand between the
+// car and the target: rays along both sides and the middle of the car's way, low enough
+// for the island, above the kerbs.
 bool BuiltUpBetween(Engine& engine, const Vector3& from, const Vector3& to) {
-  Vector3 a{from.x, 0.3f, from.z}, b{to.x, 0.3f, to.z};
-  Vector3 d = b - a;
+  constexpr float kHeight = 0.3f, kHalfWidth = 1.0f;
+  Vector3 d{to.x - from.x, 0, to.z - from.z};
   float length = d.Magnitude();
   if (length < 0.5f) return false;
-  RaycastHit hit;
-  if (!engine.Raycast(a, d * (1 / length), hit, length)) return false;
-  return dynamic_cast<StaticChunk*>(hit.collider) != nullptr;
+  d = d * (1 / length);
+  Vector3 side{d.z, 0, -d.x};
+  for (float offset : {-kHalfWidth, 0.f, kHalfWidth}) {
+    Vector3 a = Vector3{from.x, kHeight, from.z} + side * offset;
+    RaycastHit hit;
+    if (engine.Raycast(a, d, hit, length) && dynamic_cast<StaticChunk*>(hit.collider)) return true;
+  }
+  return false;
 }
 
 // The way along the city's lanes, when the straight line to the target is built up.

@@ -147,7 +147,9 @@ json Slot(const std::string& name, Vector2 at, float yaw, bool active) {
           {"children", json::array({{{"name", "Inside"}, {"tag", "Inside"}, {"position", Vec(0, 0.8f, 0)},
                                      {"components", json::array({TriggerBox(3.4f, 2, 7.5f)})}},
                                     boundary(1, 0, 5, 4, 0.2f), boundary(2, 0, -5, 4, 0.2f),
-                                    boundary(3, 2.2f, 0, 0.2f, 10), boundary(4, -2.2f, 0, 0.2f, 10)})}};
+                                    boundary(3, 2.2f, 0, 0.2f, 10), boundary(4, -2.2f, 0, 0.2f, 10),
+                                    // Where a driver lines up, on the side the district is entered from.
+                                    {{"name", "Approach"}, {"position", Vec(0, 0, -12)}}})}};
 }
 
 // The courses stand beside the district's levels, side by side across it.
