@@ -54,24 +54,8 @@ struct Footprint {
   }
 };
 
-// Separating axes of two turned rectangles.
 bool Overlap(const Footprint& a, const Footprint& b) {
-  auto ca = a.Corners(), cb = b.Corners();
-  for (Vector2 axis : {a.Right(), a.Forward(), b.Right(), b.Forward()}) {
-    auto span = [&](const std::vector<Vector2>& pts) {
-      float lo = 1e30f, hi = -1e30f;
-      for (auto& p : pts) {
-        float d = p.x * axis.x + p.y * axis.y;
-        lo = std::min(lo, d);
-        hi = std::max(hi, d);
-      }
-      return std::pair{lo, hi};
-    };
-    auto [a0, a1] = span(ca);
-    auto [b0, b1] = span(cb);
-    if (a1 <= b0 || b1 <= a0) return false;
-  }
-  return true;
+  return OutlinesOverlap(a.Corners(), b.Corners(), {a.Right(), a.Forward(), b.Right(), b.Forward()});
 }
 
 float YawOfRotation(const Quaternion& q) {

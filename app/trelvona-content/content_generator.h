@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/math.h"
+
 namespace trelvona {
 
 struct ContentContext {
@@ -50,6 +52,11 @@ class Dice {
  private:
   uint32_t state_;
 };
+
+// Seen from above: whether two outlines overlap along every one of `axes` (separating
+// axes; an axis of no length is skipped). With each shape's own side directions as the
+// axes, that is whether two turned rectangles overlap.
+bool OutlinesOverlap(const std::vector<Vector2>& a, const std::vector<Vector2>& b, const std::vector<Vector2>& axes);
 
 // Writes text to a file only when it differs, so regenerating leaves unchanged files
 // (and their timestamps) alone. Returns "" or what went wrong.

@@ -1105,22 +1105,8 @@ class LevelCheck {
                      const EntryLane& lane) {
     std::vector<Vector2> laneCorners = {{-lane.halfWidth, lane.nearZ}, {lane.halfWidth, lane.nearZ},
                                         {-lane.halfWidth, lane.farZ}, {lane.halfWidth, lane.farZ}};
-    for (Vector2 axis : {Vector2{1, 0}, Vector2{0, 1}, boxSide, boxFront}) {
-      if (axis.Magnitude() < 1e-4f) continue;  // a side standing upright has no footprint axis
-      auto span = [&](const std::vector<Vector2>& points) {
-        float lo = 1e30f, hi = -1e30f;
-        for (auto& p : points) {
-          float d = p.x * axis.x + p.y * axis.y;
-          lo = std::min(lo, d);
-          hi = std::max(hi, d);
-        }
-        return std::pair{lo, hi};
-      };
-      auto [a0, a1] = span(footprint);
-      auto [b0, b1] = span(laneCorners);
-      if (a1 <= b0 || b1 <= a0) return false;
-    }
-    return true;
+    // A side standing upright has no footprint axis, and is skipped.
+    return OutlinesOverlap(footprint, laneCorners, {Vector2{1, 0}, Vector2{0, 1}, boxSide, boxFront});
   }
 
   // A car lines up on the slot's approach point and drives straight in: nothing solid of
