@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/trelvona-content/content_generator.h"
@@ -206,17 +207,22 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
   children.push_back({{"name", "Neon"},
                       {"position", Vec(0, 0.05f, 0)},
                       {"components", json::array({Renderer("plane", Vec(c.width * 0.9f, 1, c.length * 0.9f), NeonMaterial(c))})}});
+  // The cabin belongs to the outside look and goes with the body in the driver's view.
+  json cabin = {{"name", "Cabin"},
+                {"position", Vec(0, c.height * 0.25f, 0.2f)},
+                {"components", json::array({Renderer("box", Vec(c.width * 0.8f, 0.3f, 1.2f), "CarCockpit")})}};
   children.push_back({{"name", "Body"},
                       {"components", json::array({Renderer("box", description["chassisSize"], PaintMaterial(c))})},
-                      {"position", description["chassisCenter"]}});
+                      {"position", description["chassisCenter"]},
+                      {"children", json::array({cabin})}});
   children.push_back({{"name", "Wheels"}, {"children", wheels}});
   if (c.spoilers > 0) children.push_back({{"name", "Spoilers"}, {"children", spoilerList}});
-  json cockpit = {{"name", "Cockpit"},
-                  {"position", Vec(0, radius + c.height * 0.55f, 0.2f)},
-                  {"components", json::array({Renderer("box", Vec(c.width * 0.8f, 0.3f, 1.2f), "CarCockpit")})}};
-  // A driven car starts in the chase view, outside; the garage shows the cockpit with the car.
-  if (city) cockpit["active"] = false;
-  children.push_back(cockpit);
+  // What the driver sees of the car from the seat: the dashboard ahead, below the eye line
+  // of the car camera's driver view. Hidden until that view is chosen.
+  children.push_back({{"name", "Cockpit"},
+                      {"active", false},
+                      {"position", Vec(0, 0.95f, 0.75f)},
+                      {"components", json::array({Renderer("box", Vec(c.width * 0.9f, 0.12f, 0.35f), "CarCockpit")})}});
   if (city)
     children.push_back(
         {{"name", "Horn"}, {"components", json::array({{{"type", "AudioSource"}, {"clip", "horn"}, {"clipLength", 1.2}}})}});
@@ -608,6 +614,12 @@ json GarageCanvas() {
   json children = json::array();
   children.push_back(Label("MoneyText", "00", -700, 480));
   children.push_back(Label("GoldText", "00", -300, 480));
+  // The currencies' icons left of the balances.
+  for (auto [name, sprite, x] : {std::tuple{"MoneyBalanceIcon", "money", -810.f}, {"GoldBalanceIcon", "gold", -355.f}}) {
+    json icon = PictureIcon(name, x, 480, sprite);
+    icon["active"] = true;
+    children.push_back(icon);
+  }
   children.push_back(Label("CarType", "", 0, 400, 56));
   children.push_back(Label("PriceText", "", 0, 330, 48));
   children.push_back(PictureIcon("MoneyIcon", -200, 330, "money"));

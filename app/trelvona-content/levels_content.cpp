@@ -421,8 +421,16 @@ json DriftSet(const Family& f, Dice& dice, const Frame& yard) {
   for (int i = 0; i < f.count; ++i) {
     std::string name = std::to_string(i + 1);
     json children = json::array();
-    children.push_back(Box("FinishPoint", Vec(dice.Between(-30, 30), 2, 60 + 4 * static_cast<float>(i)), Vec(10, 4, 2),
-                           "Finish", "finishPoint", true));
+    json finish = Box("FinishPoint", Vec(dice.Between(-30, 30), 2, 60 + 4 * static_cast<float>(i)), Vec(10, 4, 2),
+                      "Finish", "finishPoint", true);
+    // Two tall posts in the finish colour mark the gate from across the square; they
+    // are only drawn, so the car drives between and through them.
+    finish["children"] = json::array();
+    for (float side : {-1.f, 1.f})
+      finish["children"].push_back({{"name", side < 0 ? "LeftPost" : "RightPost"},
+                                    {"position", Vec(side * 5.2f, 1, 0)},
+                                    {"components", json::array({{{"type", "Renderer"}, {"mesh", "box"}, {"meshScale", Vec(0.5f, 6, 0.5f)}, {"materials", {"FinishPost"}}}})}});
+    children.push_back(finish);
     int cones = 4 + i / 2;
     for (int c = 0; c < cones; ++c)
       children.push_back(Obstacle("Cone" + std::to_string(c + 1), dice.Between(-25, 25), dice.Between(10, 55), 0,
@@ -446,6 +454,7 @@ json Materials(bool night) {
       {{"name", "Obstacle"}, {"colors", {{"_Color", night ? "#3A3F58" : "#D8D8D0"}}}},
       {{"name", "Checkpoint"}, {"colors", {{"_Color", "#20C0F080"}}}},
       {{"name", "Finish"}, {"colors", {{"_Color", "#40E06080"}}}},
+      {{"name", "FinishPost"}, {"colors", {{"_Color", "#40E060FF"}}}},
   });
 }
 
@@ -518,6 +527,7 @@ json CityLevels(const LevelCity& city, unsigned seed, const CityLayout& place) {
                                           {"coefficientText", "/DriftCanvas/BgImages/Coefficient"},
                                           {"totalDriftScoreText", "/DriftModeCanvas/TotalScore"},
                                           {"totalDriftScoreInGameText", "/DriftCanvas/InGame/Score"},
+                                          {"goalText", "/DriftCanvas/InGame/Goal"},
                                           {"currentDriftScoreText", "/DriftCanvas/BgImages/CurrentScore"},
                                           {"startTimeText", "/DriftCanvas/InGame/StartTime"},
                                           {"timeleftText", "/DriftCanvas/InGame/TimeLeft"},
@@ -604,6 +614,7 @@ json SuccessPanel(const std::string& name) {
   std::string self = "/LevelEnd/" + name;
   return Panel(name,
                json::array({Label("CompletedText", "Completed: ", 0, 300, 900, 100, 56), Label("RewardText", "0", 0, 180, 600, 100, 64),
+                            {{"name", "MoneyIcon"}, {"components", json::array({Rect(-170, 180, 80, 80), {{"type", "Image"}, {"sprite", "money"}, {"raycastTarget", false}}})}},
                             ButtonObject("DoubleReward", "x2 REWARD", -400, 0, {Call(self, "LevelCompletedMenu", "DoubleReward")}),
                             ButtonObject("NextLevel", "NEXT LEVEL", 0, 0, {Call(self, "LevelCompletedMenu", "NextLevel")}),
                             ButtonObject("SkipLevel", "SKIP LEVEL", 400, 0, {Call(self, "LevelCompletedMenu", "SkipLevel")}),
@@ -730,7 +741,8 @@ json CityPanels() {
                                           {"active", false},
                                           {"children", json::array({Label("StartTime", "0:00", -820, 340, 240, 80, 44),
                                                                     Label("TimeLeft", "TIMELEFT: 0", 0, 460, 500, 90, 48),
-                                                                    Label("Score", "SCORE: 0/0", 0, 370, 600, 80, 44)})}},
+                                                                    Label("Score", "SCORE: 0/0", 0, 370, 600, 80, 44),
+                                                                    Label("Goal", "", 0, 300, 1200, 60, 30)})}},
                                          {{"name", "BgImages"},
                                           {"active", false},
                                           {"components", json::array({Rect(0, 200, 420, 180), {{"type", "Image"}, {"color", "#00000080"}}})},
@@ -851,8 +863,13 @@ json LevelSelect(json& manager) {
                                                 {{"type", "ScrollRect"}, {"content", rowPath + "/Buttons"}, {"vertical", false}},
                                                 {{"type", "LevelRow"}, {"levelType", f.type}, {"scroll", rowPath},
                                                  {"viewWidth", kRowWidth}, {"buttonSpacing", kTileSpacing}, {"lead", kRowLead}}})},
-                    // The header after the tiles, so tiles scrolled left pass under it.
-                    {"children", json::array({tiles, SectionHeader(f)})}});
+                    // The header after the tiles, on a strip of the menu's background, so
+                    // tiles scrolled left pass out of sight under it.
+                    {"children", json::array({tiles,
+                                              {{"name", "HeaderBack"},
+                                               {"components", json::array({RectFromLeft(kRowLead / 2, 0, kRowLead, kRowHeight),
+                                                                           {{"type", "Image"}, {"color", "#1E2A3A"}}})}},
+                                              SectionHeader(f)})}});
     manager[f.parentField] = rowPath + "/Buttons";
     manager[std::string("unlocked") + f.spriteStem] = Sprite(true, f);
     manager[std::string("locked") + f.spriteStem] = Sprite(false, f);
@@ -912,6 +929,11 @@ const MissionCounter kMissionCounters[] = {
 };
 const int kMissionTargets[] = {1, 3, 5, 10};
 
+// A currency's icon left of its balance.
+json BalanceIcon(const std::string& name, const std::string& sprite, float x, float y) {
+  return {{"name", name}, {"components", json::array({Rect(x, y, 56, 56), {{"type", "Image"}, {"sprite", sprite}, {"raycastTarget", false}}})}};
+}
+
 json MissionEntry(const MissionCounter& c, int target, int row) {
   std::string name = std::string(c.key) + std::to_string(target);
   std::string self = "/MissionsPanel/Missions/" + name;
@@ -964,7 +986,8 @@ json MissionsPanel() {
                       json::array({ButtonObject("Refresh", "MISSIONS", 0, 470, {Call("/MissionsPanel", "MissionsController", "CheckMissions")}, 400, 90, "#3050A0"),
                                    {{"name", "Balance"},
                                     {"components", json::array({{{"type", "MenuBalance"}, {"moneyText", "/MissionsPanel/Balance/Money"}, {"goldText", "/MissionsPanel/Balance/Gold"}}})},
-                                    {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80)})}},
+                                    {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80),
+                                                              BalanceIcon("MoneyIcon", "money", -810, 470), BalanceIcon("GoldIcon", "gold", -520, 470)})}},
                                    {{"name", "Missions"}, {"components", json::array({Rect(0, 540 - height / 2, 1300, height)})}, {"children", entries}}}),
                       false, 14);
   panel["components"].push_back({{"type", "ScrollRect"}, {"content", "/MissionsPanel/Missions"}, {"horizontal", false}});

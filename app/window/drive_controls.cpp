@@ -8,6 +8,7 @@
 #include "app/window/widget_ops.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/button.h"
+#include "platform/vehicle/gear_selector.h"
 
 namespace trelvona {
 
@@ -25,6 +26,16 @@ const KeyBinding kKeys[] = {
     {"handbrake", {"Space"}},      {"nitrous", {"Left Shift", "Right Shift"}},
     {"horn", {"H"}},               {"camera", {"C"}},
     {"reset", {"R"}},              {"pause", {"Escape"}},
+    // Gears: a tap on the gear control, or one gear straight away.
+    {"gear", {"G"}},               {"drive", {"E"}},
+    {"reverse", {"Q"}},            {"park", {"P"}},
+};
+
+// Controller buttons per action (SDL button names); the sticks, triggers and the held
+// buttons are read in the window.
+const KeyBinding kPadButtons[] = {
+    {"horn", {"x"}},    {"camera", {"y"}},          {"reset", {"back"}},
+    {"pause", {"start"}}, {"gear", {"rightshoulder"}}, {"park", {"leftshoulder"}},
 };
 
 // The driving panel component and its widget fields, then object names to fall back on.
@@ -56,6 +67,7 @@ const ButtonBinding kButtons[] = {
     {"camera", {"ChangeCamera"}, {"ChangeCameraButton", "CameraButton"}},
     {"reset", {"ResetCar"}, {"ResetButton", "ResetCarButton"}},
     {"pause", {"Pause"}, {"PauseButton", "Pause"}},
+    {"gear", {"Cycle"}, {"GearButton"}},
     // The pause key again, while the pause panel covers the pause button.
     {"resume", {"Resume"}, {"Resume"}},
 };
@@ -94,27 +106,78 @@ void DriveState::Merge(const DriveState& o) {
   camera = camera || o.camera;
   reset = reset || o.reset;
   pause = pause || o.pause;
+  if (gear == GearWish::None) gear = o.gear;
 }
 
+namespace {
+
+bool AnyKey(const KeyBinding* table, size_t n, const std::set<std::string>& keys, const char* action) {
+  for (size_t i = 0; i < n; ++i)
+    if (std::strcmp(table[i].action, action) == 0)
+      for (auto& k : table[i].keys)
+        if (keys.count(k)) return true;
+  return false;
+}
+
+// The buttons pressed this frame: the one-shot actions and the gear asked for.
+template <size_t N>
+void PressedActions(const KeyBinding (&table)[N], const std::set<std::string>& pressed, DriveState& s) {
+  auto any = [&](const char* action) { return AnyKey(table, N, pressed, action); };
+  s.horn = any("horn");
+  s.camera = any("camera");
+  s.reset = any("reset");
+  s.pause = any("pause");
+  if (any("gear")) s.gear = GearWish::Cycle;
+  else if (any("drive")) s.gear = GearWish::Drive;
+  else if (any("reverse")) s.gear = GearWish::Reverse;
+  else if (any("park")) s.gear = GearWish::Park;
+}
+
+}  // namespace
+
 DriveState DriveControls::FromKeys(const std::set<std::string>& held, const std::set<std::string>& pressed) {
-  auto any = [](const std::set<std::string>& keys, const char* action) {
-    for (auto& b : kKeys)
-      if (std::strcmp(b.action, action) == 0)
-        for (auto& k : b.keys)
-          if (keys.count(k)) return true;
-    return false;
-  };
+  // A tap shorter than a frame (both edges in one poll, as at a software-drawn frame
+  // rate) is still a press of the pedal.
+  std::set<std::string> down = held;
+  down.insert(pressed.begin(), pressed.end());
+  auto any = [&](const char* action) { return AnyKey(kKeys, std::size(kKeys), down, action) ? 1.f : 0.f; };
   DriveState s;
-  s.gas = any(held, "gas") ? 1.f : 0.f;
-  s.brake = any(held, "brake") ? 1.f : 0.f;
-  s.steer = (any(held, "right") ? 1.f : 0.f) - (any(held, "left") ? 1.f : 0.f);
-  s.handbrake = any(held, "handbrake") ? 1.f : 0.f;
-  s.nitrous = any(held, "nitrous") ? 1.f : 0.f;
-  s.horn = any(pressed, "horn");
-  s.camera = any(pressed, "camera");
-  s.reset = any(pressed, "reset");
-  s.pause = any(pressed, "pause");
+  s.gas = any("gas");
+  s.brake = any("brake");
+  s.steer = any("right") - any("left");
+  s.handbrake = any("handbrake");
+  s.nitrous = any("nitrous");
+  PressedActions(kKeys, pressed, s);
   return s;
+}
+
+DriveState DriveControls::FromPadButtons(const std::set<std::string>& pressed) {
+  DriveState s;
+  PressedActions(kPadButtons, pressed, s);
+  return s;
+}
+
+GearSelector* DriveControls::FindGear(Engine& engine) {
+  for (GearSelector* g : engine.FindObjectsOfType<GearSelector>())
+    if (g->isActiveAndEnabled()) return g;
+  return nullptr;
+}
+
+// A cycle presses the gear control's button as a tap would; a chosen gear goes to the
+// selector itself. Either way a control that is hidden, or that a finger could not reach
+// under a panel, takes nothing.
+void DriveControls::Shift(Engine& engine, GearWish wish, const Reachable& reachable) {
+  if (wish == GearWish::None) return;
+  auto reach = [&](Component* c) { return c && (!reachable || reachable(c->gameObject())) ? c : nullptr; };
+  if (wish == GearWish::Cycle) {
+    if (auto* b = static_cast<Button*>(reach(FindButton(engine, "gear")))) b->Press();
+    return;
+  }
+  auto* gear = static_cast<GearSelector*>(reach(FindGear(engine)));
+  if (!gear) return;
+  gear->SetDirection(wish == GearWish::Drive ? GearSelector::kDrive
+                     : wish == GearWish::Reverse ? GearSelector::kReverse
+                                                 : GearSelector::kPark);
 }
 
 Component* DriveControls::FindWidget(Engine& engine, const std::string& action) {
@@ -200,6 +263,7 @@ void DriveControls::Apply(Engine& engine, const DriveState& s, const Reachable& 
     if (!button && s.pause && std::strcmp(action, "pause") == 0) button = reach(FindButton(engine, "resume"));
     if (button) static_cast<Button*>(button)->Press();
   }
+  Shift(engine, s.gear, reachable);
 }
 
 void DriveControls::ReleaseAll(Engine& engine) {

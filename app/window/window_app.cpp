@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/runtime/game_runtime.h"
+#include "app/runtime/profile_alerts.h"
 #include "app/runtime/script_runner.h"
 #include "app/window/audio_mixer.h"
 #include "app/window/audio_output.h"
@@ -67,8 +68,7 @@ struct WindowApp::Impl {
   CanvasPointer pointer;
   DriveControls drive;
   OverlayUi overlay;
-  std::set<std::string> keysHeld, keysPressed;
-  DriveState padPressed;
+  std::set<std::string> keysHeld, keysPressed, padPressed;
   struct Finger {
     int id;
     Vector2 position, previous;
@@ -253,9 +253,10 @@ int WindowApp::Run(GameRuntime& runtime) {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(m.window, &dw, &dh);
     Letterbox box(dw, dh);
-    Vector2 at = box.ToCanvas({x, y});
-    m.pointer.Down(engine, CanvasLayout::Build(engine), CanvasPointer::kMouse, at);
-    m.pointer.Up(engine, CanvasLayout::Build(engine), CanvasPointer::kMouse, at);
+    auto layout = CanvasLayout::Build(engine);
+    WindowMouse mouse(engine, m.pointer, layout, box, dh);
+    mouse.Button(0, true, {x, y});
+    mouse.Button(0, false, {x, y});
     return "";
   };
 
@@ -275,12 +276,13 @@ int WindowApp::Run(GameRuntime& runtime) {
     float px = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.f;  // window units → pixels
     Letterbox box(dw, dh);
     auto layout = CanvasLayout::Build(engine);
+    tamper.Follow(engine.Service<ProfileAlerts>());
     bool blocked = overlayUp();
     Input& input = engine.input();
     input.screenWidth = dw;
     input.screenHeight = dh;
     m.keysPressed.clear();
-    m.padPressed = {};
+    m.padPressed.clear();
     bool imguiMouse = ImGui::GetIO().WantCaptureMouse, imguiKeys = ImGui::GetIO().WantCaptureKeyboard;
     bool editing = m.pointer.editing(engine) != nullptr;
     WindowMouse mouse(engine, m.pointer, layout, box, dh);
@@ -380,13 +382,13 @@ int WindowApp::Run(GameRuntime& runtime) {
         case SDL_CONTROLLERDEVICEADDED: m.OpenController(ev.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: m.CloseController(ev.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:
-          switch (ev.cbutton.button) {
-            case SDL_CONTROLLER_BUTTON_X: m.padPressed.horn = true; break;
-            case SDL_CONTROLLER_BUTTON_Y: m.padPressed.camera = true; break;
-            case SDL_CONTROLLER_BUTTON_BACK: m.padPressed.reset = true; break;
-            case SDL_CONTROLLER_BUTTON_START: m.padPressed.pause = true; break;
-            default: break;
+          // The controller's confirm button closes the data-error panel.
+          if (tamper.showing() && ev.cbutton.button == SDL_CONTROLLER_BUTTON_A) {
+            tamper.Close();
+            break;
           }
+          if (const char* button = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(ev.cbutton.button)))
+            m.padPressed.insert(button);
           break;
         default: break;
       }
@@ -397,7 +399,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     } else {
       DriveState wish = DriveControls::FromKeys(m.keysHeld, m.keysPressed);
       wish.Merge(m.PadState());
-      wish.Merge(m.padPressed);
+      wish.Merge(DriveControls::FromPadButtons(m.padPressed));
       // Keys reach only the controls a finger could: none under a pause or level-end panel.
       m.drive.Apply(engine, wish, [&layout](GameObject* widget) { return CanvasPointer::Reaches(layout, widget); });
     }
@@ -511,6 +513,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     frame.box = &drawBox;
     CanvasPainter::Draw(*ImGui::GetBackgroundDrawList(), layout, frame);
     OverlayUi::DrawAd(ads, drawBox);
+    OverlayUi::DrawUnsaved(engine.Service<ProfileAlerts>(), drawBox);
     OverlayUi::DrawTamper(tamper, drawBox);
     std::string entered;
     if (m.overlay.DrawConsole(console, drawBox, entered)) {

@@ -92,9 +92,17 @@ VehicleController* SelectedCarController(const Component& c, const GameObject* c
 
 float SpeedKmh(const VehicleController* controller) { return controller ? std::fabs(controller->speed()) : 0.f; }
 
-void Brake(VehicleController* controller, float brake) {
-  if (controller) controller->brakeInput = brake;
+void HoldCar(VehicleController* controller, float gas) {
+  if (!controller) return;
+  controller->canControl = false;
+  controller->brakeInput = 1;
+  controller->gasInput = gas;
+  controller->handbrakeInput = 0;
+  controller->steerInput = 0;
+  controller->boostInput = 0;
 }
+
+bool LevelOver(const VehicleController* controller) { return controller && !controller->canControl; }
 
 void SetMarker(Material* marker, const Color& c) {
   if (marker) marker->set_color(c);

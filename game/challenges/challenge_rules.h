@@ -47,7 +47,13 @@ GameObject* SelectedCar(const Component& c, const GameObject* cars);
 VehicleController* SelectedCarController(const Component& c, const GameObject* cars);
 // Km/h whichever way the car rolls: reversing into a slot is as fast as driving in.
 float SpeedKmh(const VehicleController* controller);
-void Brake(VehicleController* controller, float brake);
+// Ends the level for its car: braked, with `gas` on the pedal, and no longer taking the
+// player's controls (pedals, arrows, gear, reset), so nothing drives it behind the end
+// panel until the scene is reloaded.
+void HoldCar(VehicleController* controller, float gas = 0);
+// Whether a rule has already ended the level (won or lost) that this car plays: no rule
+// decides anything more then.
+bool LevelOver(const VehicleController* controller);
 
 void SetMarker(Material* marker, const Color& c);
 void WarningHaptic(const Component& c);

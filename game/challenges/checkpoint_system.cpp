@@ -5,6 +5,7 @@
 #include "game/challenges/challenge_rules.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
+#include "game/core/scene_loader.h"
 #include "game/levels/checkpoint_level_infos.h"
 #include "game/levels/level_fail_reason.h"
 #include "game/services/ga_manager.h"
@@ -56,12 +57,12 @@ void CheckpointSystem::Start() {
 }
 
 void CheckpointSystem::Update() {
-  if (playing) {
+  if (playing && !SceneLoader::Covering(engine())) {
     float dt = engine().time().deltaTime;
     levelTime -= dt;
     startTime += dt;
   }
-  if (levelTime <= 0 && playing) Fail();
+  if (levelTime <= 0 && playing && !LevelOver(carController)) Fail();
   if (levelTimeText) levelTimeText->text = std::to_string(RoundUp(levelTime));
   ShowNextGate();
 }
@@ -95,7 +96,7 @@ void CheckpointSystem::ShowNextGate() {
 void CheckpointSystem::Fail() {
   LevelFailReason::On(levelFailed, LevelFailReason::kTimeUp);
   SetActive(levelFailed, true);
-  Brake(carController, 1);
+  HoldCar(carController);
   playing = false;
   if (levelTimeText) SetActive(levelTimeText->gameObject(), false);
   if (Night()) ReportFailure(*this, keys::kCheckpointNight, &GAManager::OnLevelFailedCheckpointNight);
@@ -124,10 +125,7 @@ void CheckpointSystem::Win() {
   playing = false;
   if (levelTimeText) SetActive(levelTimeText->gameObject(), false);
   SetActive(levelSuccesful, true);
-  if (carController) {
-    carController->brakeInput = 1;
-    carController->gasInput = 0;
-  }
+  HoldCar(carController);
   if (Night()) AdvanceUnlock(*this, keys::kCheckpointNight, &GAManager::OnLevelCompleteCheckpointNight);
   else AdvanceUnlock(*this, keys::kCheckpoint, &GAManager::OnLevelCompleteCheckpoint);
 }

@@ -67,6 +67,8 @@ void CrashSystem::OnCollisionEnter(const Collision& collision) {
 }
 
 void CrashSystem::CountCrash(const Collision& collision, std::string_view family, bool night) {
+  // A won or lost level is over: later knocks change nothing.
+  if (LevelOver(carController)) return;
   if (collision.gameObject && collision.gameObject->CompareTag("collider")) {
     WarningHaptic(*this);
     crashCount += 1;
@@ -77,10 +79,7 @@ void CrashSystem::CountCrash(const Collision& collision, std::string_view family
   LevelFailReason::On(FailedCanvas, LevelFailReason::kTooManyCrashes);
   SetActive(FailedCanvas, true);
   if (crashCountText) crashCountText->text = "3/3";
-  if (carController) {
-    carController->brakeInput = 1;
-    carController->gasInput = 0;
-  }
+  HoldCar(carController);
   ReportFailure(*this, family, night ? &GAManager::OnLevelFailedParkingNight : &GAManager::OnLevelFailedParking);
 }
 

@@ -7,6 +7,7 @@
 #include "game/challenges/parking_sensor.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
+#include "game/core/scene_loader.h"
 #include "game/levels/drift_level_infos.h"
 #include "game/levels/level_fail_reason.h"
 #include "game/services/ga_manager.h"
@@ -36,6 +37,7 @@ void DriftSystem::Describe(Fields& f) {
   f.field("currentDriftScoreText", currentDriftScoreText);
   f.field("startTimeText", startTimeText);
   f.field("timeleftText", timeleftText);
+  f.field("goalText", goalText);
   f.field("levelSuccesful", levelSuccesful);
   f.field("levelFailed", levelFailed);
   f.field("inGame", inGame);
@@ -82,12 +84,14 @@ void DriftSystem::Update() {
 
 void DriftSystem::DriftStep() {
   if (carController && carController->drifting()) {
-    InvokeRepeating([this] { PointsTick(); }, kTickDelay, kTickRepeat);
+    driftSeconds_ += engine().time().deltaTime;
+    RunDueTicks();
     if (currentDriftScoreText) currentDriftScoreText->text = "+" + std::to_string(RoundUp(currentDriftPoint));
     if (coefficientText) SetActive(coefficientText->gameObject(), true);
     SetActive(bgImages, true);
   } else {
-    CancelInvoke();
+    driftSeconds_ = 0;
+    ticksRun_ = 0;
     totalDriftPoint += currentDriftPoint;
     currentDriftPoint = 0;
     if (coefficientText) {
@@ -100,6 +104,12 @@ void DriftSystem::DriftStep() {
   ShowTexts();
 }
 
+void DriftSystem::RunDueTicks() {
+  if (driftSeconds_ < kTickDelay) return;
+  int due = 1 + static_cast<int>(std::floor((driftSeconds_ - kTickDelay) * kTicksPerSecond));
+  for (; ticksRun_ < due; ++ticksRun_) PointsTick();
+}
+
 void DriftSystem::ShowTexts() {
   if (startTimeText) startTimeText->text = MinutesSecondsText(startTime);
   if (timeleftText) timeleftText->text = "TIMELEFT: " + std::to_string(RoundUp(levelTime));
@@ -107,11 +117,18 @@ void DriftSystem::ShowTexts() {
   if (totalDriftScoreText) totalDriftScoreText->text = "SCORE: " + banked;
   if (totalDriftScoreInGameText)
     totalDriftScoreInGameText->text = "SCORE: " + banked + "/" + std::to_string(levelScore);
+  if (goalText) goalText->text = GoalText();
+}
+
+// Only banked points count at the finish: a drift adds its points when it ends.
+std::string DriftSystem::GoalText() const {
+  if (totalDriftPoint >= static_cast<float>(levelScore)) return "TARGET REACHED: DRIVE INTO THE GREEN FINISH";
+  return "DRIFT " + std::to_string(levelScore) + " POINTS, THEN DRIVE INTO THE GREEN FINISH";
 }
 
 void DriftSystem::ClockStep() {
   if (levelTime < kRedBelowSeconds && timeleftText) timeleftText->color = Color::FromBytes(255, 0, 0, 255);
-  if (!ActiveSelf(inGame)) return;
+  if (!ActiveSelf(inGame) || SceneLoader::Covering(engine())) return;
   float dt = engine().time().deltaTime;
   startTime += dt;
   levelTime -= dt;
@@ -141,14 +158,12 @@ void DriftSystem::PointsTick() {
 }
 
 void DriftSystem::Succesful() {
+  if (LevelOver(carController)) return;
   if (totalDriftPoint >= static_cast<float>(levelScore)) {
     SetActive(levelSuccesful, true);
     SetActive(inGame, false);
     playing = false;
-    if (carController) {
-      carController->brakeInput = 1;
-      carController->gasInput = 1;
-    }
+    HoldCar(carController, 1);
     if (Night()) AdvanceUnlock(*this, keys::kDriftNight, &GAManager::OnLevelCompleteDriftNight);
     else AdvanceUnlock(*this, keys::kDrift, &GAManager::OnLevelCompleteDrift);
     return;
@@ -157,11 +172,11 @@ void DriftSystem::Succesful() {
   SetActive(levelFailed, true);
   SetActive(inGame, false);
   playing = false;
-  Brake(carController, 1);
+  HoldCar(carController);
 }
 
 void DriftSystem::TimeOutCheck() {
-  if (levelTime > 0 || !playing) return;
+  if (levelTime > 0 || !playing || LevelOver(carController)) return;
   LevelFailReason::On(levelFailed, LevelFailReason::kTimeUp);
   SetActive(levelFailed, true);
   SetActive(inGame, false);
@@ -170,7 +185,7 @@ void DriftSystem::TimeOutCheck() {
   SetActive(ChildAt(ChildAt(driftLevels, index), 0), false);
   if (Night()) ReportFailure(*this, keys::kDriftNight, &GAManager::OnLevelFailedDriftNight);
   else ReportFailure(*this, keys::kDrift, &GAManager::OnLevelFailedDrift);
-  Brake(carController, 1);
+  HoldCar(carController);
 }
 
 }  // namespace trelvona

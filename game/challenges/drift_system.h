@@ -1,6 +1,8 @@
 #pragma once
 // Runs a drift level: banks drift points in four tiers while the car drifts, counts the
 // level's time down, and wins when the finish is reached with the target banked.
+#include <string>
+
 #include "platform/engine/component.h"
 
 namespace trelvona {
@@ -19,6 +21,7 @@ class DriftSystem : public Component {
   Text* currentDriftScoreText = nullptr;
   Text* startTimeText = nullptr;
   Text* timeleftText = nullptr;
+  Text* goalText = nullptr;  // what the player has to do, from the target and the banked points
   GameObject* levelSuccesful = nullptr;
   GameObject* levelFailed = nullptr;
   GameObject* inGame = nullptr;
@@ -31,10 +34,11 @@ class DriftSystem : public Component {
   GameObject* cars = nullptr;
   VehicleController* carController = nullptr;
 
-  // A tick is first due this long after the frame that scheduled it; the long repeat
-  // only matters for a drift held that long.
+  // A drift earns its first tick this long after it began, then one tick for every
+  // sixtieth of a second it lasts, whatever the frame rate: a slide of the same length
+  // scores the same at 30 frames per second as at 144.
   static constexpr float kTickDelay = 0.1f;
-  static constexpr float kTickRepeat = 100;
+  static constexpr float kTicksPerSecond = 60;
 
   void Describe(Fields& f) override;
   void Start() override;
@@ -47,10 +51,15 @@ class DriftSystem : public Component {
  private:
   void LoadLevel();
   void DriftStep();
+  void RunDueTicks();
   void ShowTexts();
+  std::string GoalText() const;
   void TimeOutCheck();
   void ClockStep();
   bool Night() const;
+
+  float driftSeconds_ = 0;  // of the drift in progress
+  int ticksRun_ = 0;        // of the drift in progress
 };
 
 }  // namespace trelvona

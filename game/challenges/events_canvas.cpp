@@ -41,8 +41,9 @@ void EventsCanvas::StartButton() {
   if (ActiveSelf(parkourUI)) {
     ShowCourse(parkourLevels, secure.GetInt(keys::kParkourEvent, 0));
     SetActive(parkourLevels, true);
-    GameObject* player = engine().FindWithTag("Player");
-    if (auto* controller = FindComponentOn<VehicleController>(player)) controller->car.driveType = DriveType::AWD;
+    // The car whose footprint runs the event: single-player cars carry no "Player" tag.
+    GameObject* car = parkingDetector ? parkingDetector->parent() : nullptr;
+    if (auto* controller = FindComponentOn<VehicleController>(car)) controller->car.driveType = DriveType::AWD;
   }
 }
 

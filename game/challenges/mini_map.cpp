@@ -73,19 +73,30 @@ void MiniMap::Start() {
   if (Multiplayer()) {
     OtherCars();
     SetActive(player, false);
-    auto* room = engine().Service<RoomClient>();
-    if (room && room->InRoom() && car) {
-      Vector3 p = car->transform().position();
-      Quaternion q = Quaternion::Euler(MarkerRotation(car->transform().eulerAngles().y));
-      room->Instantiate(kMarkerTemplate, NetVec3{p.x, p.y, p.z}, NetQuat{q.x, q.y, q.z, q.w}, 0, {});
-    } else {
-      Log::Debug("MiniMap: no room to put a map marker in");
-    }
+    if (!Online()) Log::Debug("MiniMap: no room to put a map marker in");
+    PlaceOwnMarker();
   } else {
     car = SelectedCar(*this, cars);
     SetActive(camera, true);
   }
   if (DayMap()) DrawIntoDay(ChildAt(player, 1));
+}
+
+bool MiniMap::Online() const {
+  auto* room = engine().Service<RoomClient>();
+  return room && room->InRoom();
+}
+
+// Our networked car arrives from the room service a few frames after the city starts;
+// the marker is made once, as soon as there is a car of ours to stand for.
+void MiniMap::PlaceOwnMarker() {
+  if (markerPlaced_ || !Online()) return;
+  OtherCars();
+  if (!car || !OwnedHere(car)) return;
+  Vector3 p = car->transform().position();
+  Quaternion q = Quaternion::Euler(MarkerRotation(car->transform().eulerAngles().y));
+  engine().Service<RoomClient>()->Instantiate(kMarkerTemplate, NetVec3{p.x, p.y, p.z}, NetQuat{q.x, q.y, q.z, q.w}, 0, {});
+  markerPlaced_ = true;
 }
 
 void MiniMap::Follow(GameObject* marker, const GameObject* target) {
@@ -102,6 +113,7 @@ void MiniMap::HoldFullScreenCamera(GameObject* cameraObject) {
 
 void MiniMap::Update() {
   if (Multiplayer()) {
+    PlaceOwnMarker();
     UpdateMarkers();
     return;
   }

@@ -41,12 +41,16 @@ class MiniMap : public Component {
 
  private:
   bool Multiplayer() const;
+  bool Online() const;
+  void PlaceOwnMarker();
   bool DayMap() const;
   void DrawIntoDay(GameObject* cameraObject);
   void Follow(GameObject* marker, const GameObject* target);
   void HoldFullScreenCamera(GameObject* cameraObject);
   void UpdateMarkers();
   void SetMaps(bool fullScreen);
+
+  bool markerPlaced_ = false;
 };
 
 }  // namespace trelvona

@@ -5,6 +5,7 @@
 #include "game/challenges/parking_slot_rule.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
+#include "game/core/scene_loader.h"
 #include "game/levels/parking_info.h"
 #include "game/levels/parkour_info.h"
 #include "game/services/ga_manager.h"
@@ -51,8 +52,16 @@ void ParkingDetector::Start() {
   if (ActiveInHierarchy(parkourLevels)) LoadParkourLevel();
 }
 
+// The slot counter and the elapsed time belong to parking and parkour levels only; the
+// other modes' screens keep them hidden.
+void ParkingDetector::ShowLevelHud() {
+  if (currentParkingAreaText) SetActive(currentParkingAreaText->gameObject(), true);
+  if (text) SetActive(text->gameObject(), true);
+}
+
 void ParkingDetector::LoadParkingLevel() {
   SetActive(bgImage, true);
+  ShowLevelHud();
   std::string_view family = CityOf(*this) == kNightCity ? keys::kParkingNight : keys::kParking;
   int index = SecurePrefs(*this).GetInt(keys::LevelID(family), 0);
   auto* info = FindComponentOn<ParkingInfo>(ChildAt(parkingLevels, index));
@@ -67,6 +76,7 @@ void ParkingDetector::LoadParkingLevel() {
 
 void ParkingDetector::LoadParkourLevel() {
   parkingAreaCount = 1;
+  ShowLevelHud();
   std::string_view family = CityOf(*this) == kNightCity ? keys::kParkourNight : keys::kParkour;
   int index = SecurePrefs(*this).GetInt(keys::LevelID(family), 0);
   auto* info = FindComponentOn<ParkourInfo>(ChildAt(parkourLevels, index));
@@ -83,12 +93,14 @@ void ParkingDetector::ShowCounter() {
 }
 
 void ParkingDetector::Update() {
-  if (StepSlotStatus(check, GearImage)) CompleteSlot();
+  // Once the level is won or lost no slot completes any more (a car reset back into the
+  // parked slot would count it again).
+  if (StepSlotStatus(check, GearImage) && !LevelOver(carController)) CompleteSlot();
   RunClock();
 }
 
 void ParkingDetector::RunClock() {
-  if (!playing) return;
+  if (!playing || SceneLoader::Covering(engine())) return;
   theTime += engine().time().deltaTime * speed;
   if (text) text->text = ClockText(theTime);
 }
@@ -113,7 +125,7 @@ void ParkingDetector::NextSlot() {
 
 void ParkingDetector::WinLevel() {
   SetActive(GearImage, false);
-  Brake(carController, 1);
+  HoldCar(carController);
   if (cars)
     for (auto& car : cars->children())
       if (auto* sensor = car->GetComponent<ParkingSensor>()) sensor->set_enabled(false);

@@ -43,6 +43,7 @@ class ParkingDetector : public ParkingSlotRule {
   void LoadParkingLevel();
   void LoadParkourLevel();
   void ShowCounter();
+  void ShowLevelHud();
   void RunClock();
   void CompleteSlot();
   void NextSlot();

@@ -59,7 +59,9 @@ void ParkingEvent::Start() {
 }
 
 void ParkingEvent::Update() {
-  if (StepSlotStatus(check, GearImage)) CompleteSlot();
+  // A won or timed-out event is over: its slots complete and pay no more until the
+  // event is offered again (the scene is reloaded).
+  if (StepSlotStatus(check, GearImage) && !LevelOver(carController)) CompleteSlot();
   RunClock();
 }
 
@@ -67,7 +69,7 @@ void ParkingEvent::RunClock() {
   if (playing) eventTime -= engine().time().deltaTime;
   if (eventTime > 0) return;
   SetActive(failedCanvas, true);
-  Brake(carController, 1);
+  HoldCar(carController);
 }
 
 void ParkingEvent::CompleteSlot() {
@@ -88,7 +90,7 @@ void ParkingEvent::CompleteSlot() {
 void ParkingEvent::WinEvent() {
   playing = false;
   SetActive(succesfulCanvas, true);
-  Brake(carController, 1);
+  HoldCar(carController);
   if (ActiveInHierarchy(parkingLevels)) PayEvent(keys::kParkingEvent, parkingLevelNo);
   if (ActiveInHierarchy(parkourLevels)) PayEvent(keys::kParkourEvent, parkourLevelNo);
 }

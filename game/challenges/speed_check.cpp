@@ -75,9 +75,12 @@ void SpeedCheck::Measure(const SpeedCheckInfo& info) {
   auto* amounts = FindComponentOn<RewardController>(rewardController);
   reward = amounts ? amounts->speedCheckReward : 0;
   float speed = SpeedKmh(carController);
-  if (speedText) speedText->text = std::to_string(static_cast<int>(std::lround(speed))) + " " + unitType;
-  if (moneyText) moneyText->text = "+" + std::to_string(reward);
+  // A camera already passed measures nothing more: no speed is shown that no notice
+  // would take away again.
   if (SecurePrefs(*this).GetInt(speedCheckNo, 0) == 1) return;
+  if (speedText) speedText->text = std::to_string(static_cast<int>(std::lround(speed))) + " " + unitType;
+  // The reward shows only once it is paid: a pass too slow earns nothing.
+  if (moneyText) moneyText->text = "";
   if (speed >= static_cast<float>(targetSpeed)) Passed();
   else TooSlow();
 }
@@ -92,6 +95,7 @@ void SpeedCheck::Passed() {
   SetActive(ChildAt(camera, 0), true);
   SetActive(capture, true);
   SetActive(completedText, true);
+  if (moneyText) moneyText->text = "+" + std::to_string(reward);
   checkTime = true;
   secure.SetInt(keys::kMoney, secure.GetInt(keys::kMoney, 0) + reward);
   secure.SetInt(keys::kSpeedCheckMission, secure.GetInt(keys::kSpeedCheckMission, 0) + 1);
@@ -99,6 +103,8 @@ void SpeedCheck::Passed() {
 
 void SpeedCheck::TooSlow() {
   Log::Debug("Too Slow!");
+  if (auto* label = FindComponentOn<Text>(tooSlowText))
+    label->text = "TOO SLOW! " + std::to_string(targetSpeed) + " " + unitType + " TO PASS";
   SetActive(tooSlowText, true);
   SetActive(capture, true);
   checkTime = true;
@@ -112,15 +118,21 @@ void SpeedCheck::NoticeTimer() {
   time -= engine().time().deltaTime;
   if (time <= 0) {
     SetActive(tooSlowText, false);
-    time = kNoticeStart;
-    checkTime = false;
+    EndNotice();
   } else if (time <= kFlashUntil && ActiveSelf(capture)) {
     SetActive(capture, false);
   } else if (time <= kPassedNoticeUntil && ActiveSelf(completedText)) {
     SetActive(completedText, false);
-    time = kNoticeStart;
-    checkTime = false;
+    EndNotice();
   }
+}
+
+// The measured speed and the reward go with the notice they belong to.
+void SpeedCheck::EndNotice() {
+  time = kNoticeStart;
+  checkTime = false;
+  if (speedText) speedText->text = "";
+  if (moneyText) moneyText->text = "";
 }
 
 }  // namespace trelvona

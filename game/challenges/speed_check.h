@@ -42,6 +42,7 @@ class SpeedCheck : public Component {
   void Passed();
   void TooSlow();
   void NoticeTimer();
+  void EndNotice();
 };
 
 }  // namespace trelvona

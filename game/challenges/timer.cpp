@@ -1,6 +1,7 @@
 #include "game/challenges/timer.h"
 
 #include "game/challenges/challenge_rules.h"
+#include "game/core/scene_loader.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/text.h"
@@ -21,7 +22,7 @@ void Timer::Describe(Fields& f) {
 void Timer::Start() { text = GetComponent<Text>(); }
 
 void Timer::Update() {
-  if (!playing) return;
+  if (!playing || SceneLoader::Covering(engine())) return;
   theTime += engine().time().deltaTime * speed;
   if (text) text->text = challenges::ClockText(theTime);
 }

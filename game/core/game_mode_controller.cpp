@@ -79,6 +79,14 @@ void GameModeController::Awake() {
   ApplyDriverAids();
 }
 
+const std::vector<GameObject*>* GameModeController::LevelsOf(std::string_view family) const {
+  if (family == keys::kParking || family == keys::kParkingNight) return &ParkingLevels;
+  if (family == keys::kDrift || family == keys::kDriftNight) return &DriftLevels;
+  if (family == keys::kCheckpoint || family == keys::kCheckpointNight) return &CheckpointLevels;
+  if (family == keys::kParkour || family == keys::kParkourNight) return &ParkourLevels;
+  return nullptr;
+}
+
 // In a test drive the car driven, and so the one the driver aids go to, is the test car.
 void GameModeController::FindPlayerCar() {
   GameObject* car = Car(DrivenCarName(*this));

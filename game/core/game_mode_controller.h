@@ -3,6 +3,7 @@
 // chosen level and the mode's content, switches the car's rule components, picks the
 // handling preset, copies the driver aids, and runs the test-drive countdown.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -51,6 +52,10 @@ class GameModeController : public Component {
   void Describe(Fields& f) override;
   void Awake() override;
   void Update() override;
+
+  // The levels this city holds of a family ("Parking" or "ParkingNight" both name
+  // `ParkingLevels`); null for a text that is no level family.
+  const std::vector<GameObject*>* LevelsOf(std::string_view family) const;
 
  private:
   void FindPlayerCar();

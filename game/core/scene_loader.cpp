@@ -39,6 +39,11 @@ std::string SceneLoader::ProgressLabel(float progress) {
   return "LOADING (%" + std::to_string(mathf::RoundToInt(fraction * 100.f)) + ")";
 }
 
+bool SceneLoader::Covering(Engine& engine) {
+  SceneLoader* loader = Instance(engine);
+  return loader && loader->loadingCanvas && loader->loadingCanvas->activeInHierarchy();
+}
+
 void SceneLoader::ChangeScene(int sceneIndex) {
   if (loadingCanvas) loadingCanvas->SetActive(true);
   StartCoroutine(LoadRoutine(sceneIndex));

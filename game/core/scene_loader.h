@@ -24,6 +24,9 @@ class SceneLoader : public Component {
   void OnDestroy() override;
 
   void ChangeScene(int sceneIndex);
+  // Whether the loading screen is up: the new scene may already run behind it, but the
+  // player can neither see nor drive, so level clocks wait.
+  static bool Covering(Engine& engine);
   // "LOADING (%N)" for a load progress (0.9 means loaded, waiting to activate).
   static std::string ProgressLabel(float progress);
 

@@ -14,6 +14,9 @@ class Level : public Component {
   LevelManager::LevelType levelType = LevelManager::LevelType::Parking;
 
   void Describe(Fields& f) override;
+  // Each time the level select comes on screen the button shows the counter as it is
+  // now, in every family, without the family's header being pressed.
+  void OnEnable() override { Set(); }
   void Set();
   bool IsUnlocked() const;
   void OnClickLevel();

@@ -1,5 +1,6 @@
 #include "game/levels/level_completed_menu.h"
 
+#include "game/core/game_mode_controller.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/core/scene_loader.h"
@@ -27,12 +28,30 @@ int CurrentCity(const Component& c) {
   return scene ? scene->buildIndex() : -1;
 }
 
+namespace {
+// Whether the city holds a level of the family after the chosen one; without the scene
+// setup to ask, the family is taken to go on.
+bool HasNextLevel(Component& c, const RewardController::LevelRow& row) {
+  auto* setup = c.engine().FindObjectOfType<GameModeController>();
+  const auto* levels = setup ? setup->LevelsOf(row.family) : nullptr;
+  if (!levels) return true;
+  int next = SecurePrefs(c).GetInt(keys::LevelID(row.family), 0) + 1;
+  return next < static_cast<int>(levels->size());
+}
+}  // namespace
+
 void LoadNextLevelOfCurrentFamily(Component& c, bool unlockNext) {
   int city = CurrentCity(c);
-  ChangeScene(c, city);
   auto& secure = SecurePrefs(c);
   std::string mode = secure.GetString(keys::kGameMode, "");
   const auto* row = RewardController::RowFor(mode);
+  // After the family's last level there is nothing to go on to: back to the menu, whose
+  // level select shows the whole family won.
+  if (row && row->city == city && !HasNextLevel(c, *row)) {
+    ChangeScene(c, kMenuScene);
+    return;
+  }
+  ChangeScene(c, city);
   if (!row || row->city != city) return;
   if (unlockNext) {
     std::string counter = keys::LevelNum(row->family);

@@ -117,7 +117,7 @@ void MainCameraOrbit::LateUpdate() {
     rotation = LerpComponents(currentRotation, desiredRotation, dt * zoomDampening);
     transform().set_rotation(rotation);
   }
-  desiredDistance -= in.mouseScroll() * dt * static_cast<float>(zoomRate) * std::fabs(desiredDistance);
+  desiredDistance -= ScrollAxis(in) * dt * static_cast<float>(zoomRate) * std::fabs(desiredDistance);
   desiredDistance = std::min(std::max(desiredDistance, minDistance), maxDistance);
   currentDistance = mathf::Lerp(currentDistance, desiredDistance, dt * zoomDampening);
   position = target->transform().position() - (rotation * Vector3::Forward() * currentDistance + targetOffset);

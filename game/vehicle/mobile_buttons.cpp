@@ -268,6 +268,8 @@ bool MobileButtons::PutOnNearestLane() {
 
 void MobileButtons::ResetCar() {
   if (!check || !GameObject::Exists(car)) return;
+  // A car held at the end of a level stays where the level ended.
+  if (auto* controller = car->GetComponent<VehicleController>(); controller && !controller->canControl) return;
   if (PutOnNearestLane()) {
     check = false;
     StartCoroutine(Height());

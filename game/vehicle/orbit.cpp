@@ -28,6 +28,7 @@ constexpr float kScrollZoomFactor = -5;
 // Any pinch, however small, aims straight at a zoom limit; the lerp smooths the travel.
 constexpr float kPinchGain = 100000;
 constexpr float kPanDistanceDivisor = -10;
+constexpr int kMaxStepsPerFrame = 16;
 
 
 
@@ -148,7 +149,13 @@ void Orbit::LateUpdate() {
   const Time& time = engine().time();
   timer += ignoreTimeScale ? time.unscaledDeltaTime : time.deltaTime;
   const float step = time.fixedDeltaTime;
-  while (step > 0 && timer >= step) {
+  // A long frame catches up a few steps and lets the rest go, as the engine's fixed steps
+  // do: a frame of minutes must not turn into millions of camera steps.
+  for (int steps = 0; step > 0 && timer >= step; ++steps) {
+    if (steps == kMaxStepsPerFrame) {
+      timer = 0;
+      break;
+    }
     timer -= step;
     OrbitStep();
   }
@@ -164,7 +171,7 @@ void Orbit::GatherMouse() {
   const Input& in = engine().input();
   if (KeyCodeHeld(in, orbitKey)) pendingOrbit_ = pendingOrbit_ + MouseAxes(in);
   if (KeyCodeHeld(in, panKey)) pendingPan_ = pendingPan_ + MouseAxes(in);
-  pendingScroll_ += in.mouseScroll();
+  pendingScroll_ += ScrollAxis(in);
 }
 
 // Automatic input follows the fingers while there are any and the mouse otherwise, so

@@ -28,6 +28,11 @@ inline bool KeyCodeHeld(const Input& in, int code) {
 
 inline Vector2 MouseAxes(const Input& in) { return in.mouseDelta() * kMouseAxisPerPixel; }
 
+// The engine counts wheel notches; the cameras' zoom rates are tuned for a scroll axis that
+// moves a tenth per notch, as desktop wheel axes are.
+inline constexpr float kScrollAxisPerNotch = 0.1f;
+inline float ScrollAxis(const Input& in) { return in.mouseScroll() * kScrollAxisPerNotch; }
+
 // Degrees in (-180, 180], so a camera tilted a little upwards reads as a small negative
 // pitch rather than as 350.
 inline float SignedAngle(float degrees) {

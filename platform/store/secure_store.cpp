@@ -95,9 +95,9 @@ std::string SecureStore::GetString(std::string_view key, std::string_view defaul
 }
 
 void SecureStore::Write(std::string_view key, StoredType type, std::string_view plaintext) {
-  if (database_.WriteBlob(StoreTable::Secure, key, type, deviceKey_.Seal(plaintext, AssociatedData(key, type)))) {
-    Forget(key);
-  }
+  // A value kept unsaved after a failed write still reads back as written.
+  database_.WriteBlob(StoreTable::Secure, key, type, deviceKey_.Seal(plaintext, AssociatedData(key, type)));
+  Forget(key);
 }
 
 void SecureStore::SetInt(std::string_view key, int value) { Write(key, StoredType::Int, EncodeInt(value)); }
@@ -107,7 +107,16 @@ void SecureStore::SetString(std::string_view key, std::string_view value) { Writ
 bool SecureStore::HasKey(std::string_view key) { return database_.Exists(StoreTable::Secure, key); }
 
 void SecureStore::DeleteKey(std::string_view key) {
-  if (database_.Delete(StoreTable::Secure, key)) Forget(key);
+  database_.Delete(StoreTable::Secure, key);
+  Forget(key);
+}
+
+void SecureStore::BeginBatch() { database_.BeginBatch(); }
+
+void SecureStore::EndBatch() { database_.EndBatch(); }
+
+bool SecureStore::OpensWith(const DeviceKey& deviceKey, std::string_view key, const StoredRow& row) {
+  return !row.valueIsInteger && deviceKey.Open(row.bytes, AssociatedData(key, row.type)).has_value();
 }
 
 std::optional<StoredType> SecureStore::TypeOf(std::string_view key) { return database_.TypeOf(StoreTable::Secure, key); }

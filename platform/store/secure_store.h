@@ -16,6 +16,7 @@ namespace trelvona {
 
 class DeviceKey;
 class StoreDatabase;
+struct StoredRow;
 
 class SecureStore {
  public:
@@ -41,6 +42,14 @@ class SecureStore {
   // as soon as it is set.
   void SetTamperHook(TamperHook hook);
 
+  // Writes of both stores between these two calls are saved together or not at all
+  // (see StoreBatch below).
+  void BeginBatch();
+  void EndBatch();
+
+  // Whether `row`, stored under `key`, was sealed with `deviceKey`.
+  static bool OpensWith(const DeviceKey& deviceKey, std::string_view key, const StoredRow& row);
+
  private:
   std::optional<std::string> OpenValue(std::string_view key, StoredType wanted);
   void Write(std::string_view key, StoredType type, std::string_view plaintext);
@@ -53,6 +62,21 @@ class SecureStore {
   // Keys that failed to open since they were last written, and whether the hook has
   // heard about each.
   std::map<std::string, bool, std::less<>> tampered_;
+};
+
+// Changes that only make sense together (a reward and the flag that says it was paid)
+// are written inside one batch: a game killed half-way leaves either all of them or
+// none, and a second game on the same profile waits for the batch instead of reading
+// half of it.
+class StoreBatch {
+ public:
+  explicit StoreBatch(SecureStore& store) : store_(store) { store_.BeginBatch(); }
+  ~StoreBatch() { store_.EndBatch(); }
+  StoreBatch(const StoreBatch&) = delete;
+  StoreBatch& operator=(const StoreBatch&) = delete;
+
+ private:
+  SecureStore& store_;
 };
 
 }  // namespace trelvona

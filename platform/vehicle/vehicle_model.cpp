@@ -37,6 +37,11 @@ constexpr float kNitrousSpeedGain = 0.2f;  // max speed raised by 20 % at full b
 constexpr float kMaxLaunchAcceleration = 12;
 constexpr float kAeroDrag = 0.42f;       // N per (m/s)^2: half air density times drag area
 constexpr float kRollingResistance = 0.015f;  // share of weight
+// Off the gas in a drive gear the engine holds the car back, as a road car's does in
+// gear: about 0.06 g at town speeds. It fades out below walking pace, where an automatic
+// gearbox slips and a light tap on the gas still rolls the car a car's length.
+constexpr float kEngineBraking = 0.06f;       // share of weight
+constexpr float kEngineBrakingFullKmh = 12;
 constexpr float kParkKmh = 1;
 constexpr float kSteerRate = 4;  // full steering angles per second
 
@@ -305,6 +310,17 @@ class VehicleModel::Impl : public btActionInterface {
                   (grounded ? kRollingResistance * desc.mass * kGravity : 0.f);
     float impulse = std::min(force * dt, desc.mass * static_cast<float>(speed));
     chassis->applyCentralImpulse(-vel / speed * impulse);
+    if (grounded) ApplyEngineBraking(dt);
+  }
+
+  // Along the heading only: a car sliding sideways is held by its tyres, not its engine.
+  void ApplyEngineBraking(float dt) {
+    if (!engineOn || in.gas > 0.05f) return;
+    float v = ForwardSpeed();
+    float share = std::clamp(std::fabs(v) * kMsToKmh / kEngineBrakingFullKmh, 0.f, 1.f);
+    float impulse = std::min(kEngineBraking * share * desc.mass * kGravity * dt, desc.mass * std::fabs(v));
+    btVector3 forward = chassis->getWorldTransform().getBasis().getColumn(2);
+    chassis->applyCentralImpulse(forward * (v > 0 ? -impulse : impulse));
   }
 
   void UpdateDrift(float dt) {

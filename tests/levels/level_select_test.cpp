@@ -120,6 +120,7 @@ TEST_F(LevelSelectTest, AFamilyOutsideTheEightIsNeverOpenAndKeepsItsSprite) {
   secure().SetInt(keys::kParkingLevelNum, 5);
   auto* level = ButtonOf(LevelType::Parking, 0)->GetComponent<Level>();
   level->levelType = static_cast<LevelType>(9);
+  level->GetComponent<Image>()->sprite = "blank";  // the button refreshed itself when it was made
   level->Set();
   EXPECT_FALSE(level->IsUnlocked());
   EXPECT_FALSE(level->GetComponent<Button>()->interactable);

@@ -20,8 +20,9 @@ bool Selectable::IsInteractable() const {
 bool Selectable::CanReceiveInput() const {
   if (!isActiveAndEnabled() || !IsInteractable()) return false;
   // Input reaches widgets through the scene's event system; while it is switched off (a
-  // menu fade runs) nothing takes a press.
-  auto* events = engine().FindObjectOfType<EventSystem>(true);
+  // menu fade runs) nothing takes a press. The engine keeps the scene's event system, so
+  // asking costs a lookup, not a walk over the scene for every widget every frame.
+  auto* events = engine().eventSystem();
   return !events || events->isActiveAndEnabled();
 }
 
