@@ -75,7 +75,7 @@ TEST_F(ScenePanelsTest, RoomListLinesStackOneUnderAnotherInsideTheList) {
 }
 
 TEST_F(ScenePanelsTest, PausePanelTakesTheTapsMeantForTheDrivingControls) {
-  Load({"generated/levels/city_panels.json", "scenes/day/controls.json"}, R"({"name": "Cars"})");
+  Load({"generated/levels/city_panels.json", "scenes/day/controls.json"}, R"({"name": "Cars"}, {"name": "TrafficLanes"})");
   GameObject* gas = Find("/DrivingControls/GasPedal");
   GameObject* pauseButton = Find("/LevelHud/PauseButton");
   ASSERT_NE(gas, nullptr);

@@ -297,6 +297,9 @@ void BulletPhysicsBackend::Step(Engine& engine, float dt) {
     // always overlaps its own chassis.
     Rigidbody* ra = a->attachedRigidbody();
     if (ra && ra == b->attachedRigidbody()) continue;
+    // A trigger resting on the city's ground is no news: triggers report what drives
+    // into them, not the static world they stand on.
+    if ((a->isTrigger && dynamic_cast<StaticChunk*>(b)) || (b->isTrigger && dynamic_cast<StaticChunk*>(a))) continue;
     engine.ReportTouch(a, b, touch.relativeVelocity, touch.point, touch.normal);
   }
 }
