@@ -787,9 +787,28 @@ void CityLayout::BuildLots() {
     quads_.push_back({material, kAsphaltHeight * 0.6f, {{r.x0, r.z0}, {r.x1, r.z0}, {r.x1, r.z1}, {r.x0, r.z1}}});
   };
   pave(d_.parking, "lot");
+  PaintBays();
   pave(d_.stunt, "lot");
   pave(d_.drift, "lot");
   pave(d_.square, "plaza");
+}
+
+// Rows of painted bays down the lot's west half, clear of the levels laid out around its
+// entrance's middle and of the events on its east half.
+void CityLayout::PaintBays() {
+  constexpr float kBayWidth = 2.8f, kBayLength = 5.2f, kLine = 0.12f;
+  Frame lot = ParkingFrame();
+  CityRect r = ParkingLot();
+  float depth = r.z1 - r.z0 - 12;
+  auto line = [&](float x0, float z0, float x1, float z1) {
+    Vector2 a = lot.ToWorld({x0, z0}), b = lot.ToWorld({x1, z0}), c = lot.ToWorld({x1, z1}), d = lot.ToWorld({x0, z1});
+    quads_.push_back({"marking", kMarkingHeight, {a, b, c, d}});
+  };
+  for (float rowX : {-24.f, -24.f - kBayLength - 7, -24.f - 2 * kBayLength - 7}) {
+    if (-rowX + kBayLength > (r.x1 - r.x0) / 2 - 2) break;
+    for (float z = 8; z + kBayWidth < depth; z += kBayWidth) line(rowX - kBayLength, z, rowX, z + kLine);
+    line(rowX - kLine, 8, rowX, depth - kBayWidth);
+  }
 }
 
 void CityLayout::BuildLamps() {

@@ -187,6 +187,7 @@ class CityLayout {
   void BuildBuildings(const Cell& c, const CityRect& r, Dice& dice);
   void BuildParks(Dice& dice);
   void BuildLots();
+  void PaintBays();
   void BuildLamps();
   void BuildEdgeWalls();
   void BuildGround();
