@@ -211,6 +211,8 @@ StoreDatabase::OpenOutcome StoreDatabase::TryOpenOnce(std::string& reason) {
       if (rc != SQLITE_OK) return fail(rc);
     }
   }
+  rc = sqlite3_prepare_v3(db_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &dataVersion_, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
   return OpenOutcome::Ok;
 }
 
@@ -230,7 +232,7 @@ void StoreDatabase::Close() {
       *stmt = nullptr;
     }
   }
-  for (sqlite3_stmt** stmt : {&digestSelect_, &digestUpsert_}) {
+  for (sqlite3_stmt** stmt : {&digestSelect_, &digestUpsert_, &dataVersion_}) {
     sqlite3_finalize(*stmt);
     *stmt = nullptr;
   }
@@ -242,6 +244,12 @@ void StoreDatabase::Close() {
 bool StoreDatabase::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 // ---- reading ------------------------------------------------------------------
+
+std::int64_t StoreDatabase::ForeignVersion() {
+  if (!dataVersion_) return -1;
+  StatementUse use(dataVersion_);
+  return sqlite3_step(dataVersion_) == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : -1;
+}
 
 std::optional<StoredRow> StoreDatabase::ReadStored(StoreTable table, std::string_view key, bool& failed) {
   failed = false;

@@ -48,13 +48,6 @@ class DeviceKey;
 
 enum class StoreTable { Secure = 0, Plain = 1 };
 
-struct StoredRow {
-  StoredType type = StoredType::Int;
-  bool valueIsInteger = false;  // the value column holds an INTEGER (else text or blob)
-  std::int64_t integer = 0;
-  std::string bytes;
-};
-
 class StoreDatabase {
  public:
   // Opens the database at `path`, creating it when missing. A file that is not a
@@ -108,6 +101,10 @@ class StoreDatabase {
 
   const std::filesystem::path& path() const { return path_; }
 
+  // A number that changes whenever another connection (another game, a tool) commits to
+  // the file; the stores drop what they remember when it moves. -1 when it cannot be read.
+  std::int64_t ForeignVersion();
+
  private:
   using Digest = std::array<unsigned char, 32>;
   struct Change {
@@ -153,6 +150,7 @@ class StoreDatabase {
   Statements statements_[2];
   sqlite3_stmt* digestSelect_ = nullptr;
   sqlite3_stmt* digestUpsert_ = nullptr;
+  sqlite3_stmt* dataVersion_ = nullptr;
   const DeviceKey* digestKey_ = nullptr;
   WriteListener listener_;
   // Changes not yet committed, by table and key; the latest change of a key wins.
