@@ -40,8 +40,14 @@ class CanvasPointer {
   const std::string& editText() const { return editText_; }
   void TypeText(Engine& engine, const std::string& utf8);
   void Backspace(Engine& engine);
-  // Ends the edit: the field receives the text as a player's typing.
+  // Ends the edit: the field receives the text as a player's typing. A field that its
+  // end-of-edit handlers activate again (ready for the next line) stays in edit, empty or
+  // with what they left in it.
   void EndEdit(Engine& engine);
+  // Return or Enter while typing: the key is down in the engine's input (lower-case key
+  // name, as the window feeds every key) while the edit ends, so the field's handlers
+  // see it held; its release comes with the key's own release.
+  void Submit(Engine& engine, const std::string& keyName);
   bool held(int pointer) const { return grabs_.count(pointer) > 0; }
 
  private:
@@ -53,7 +59,14 @@ class CanvasPointer {
     CanvasRect rect;
     Vector2 last;
     int node = -1;
+    // A button inside a scroll view: where it was pressed and the view's node. Moved
+    // further than a tap wanders, the press becomes a drag of the view.
+    Vector2 start;
+    int scrollNode = -1;
   };
+  static constexpr float kDragSlop = 24;  // canvas units
+  static int ScrollAncestor(const std::vector<WidgetNode>& layout, int node);
+  static Grab ScrollGrab(const std::vector<WidgetNode>& layout, int node, Vector2 at);
   // The reacting widget for a hit, searching up from the topmost target.
   static bool Find(const std::vector<WidgetNode>& layout, Vector2 at, Grab& out);
   static bool StillThere(Engine& engine, const Grab& g);

@@ -297,8 +297,10 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
       if (!in.ok()) break;
       createdPending_ = reply.created;
       room_ = std::move(reply.room);
+      room_.scene = CityOrNone(room_.scene);
       localActor_ = reply.localActor;
       rejoinToken_ = std::move(reply.rejoinToken);
+      chatToken_ = std::move(reply.chatToken);
       for (auto& p : reply.players) players_[p.actorNumber] = std::move(p);
       // ENet's round trip starts from a guess of half a second; the first ping reply
       // measures the real one.
@@ -440,8 +442,8 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
     case MsgType::SceneLoad: {
       int scene = in.I32();
       if (!in.ok()) break;
-      room_.scene = scene;
-      if (syncScene_ && InRoom()) Fire([&](RoomCallbacks& c) { c.OnLoadScene(scene); });
+      room_.scene = CityOrNone(scene);
+      if (syncScene_ && InRoom() && room_.scene >= 0) Fire([&](RoomCallbacks& c) { c.OnLoadScene(scene); });
       break;
     }
     case MsgType::Pong: {
@@ -450,6 +452,13 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
       uint32_t nowMs = static_cast<uint32_t>(static_cast<uint64_t>(NowSeconds() * 1000) & 0xffffffffu);
       pingMs_ = static_cast<int>(nowMs - sent);
       if (!in.AtEnd()) ReadRoomClock(in, pingMs_ / 1000.0);
+      break;
+    }
+    case MsgType::ServerDraining: {
+      uint32_t seconds = in.U32();
+      if (!in.ok()) break;
+      drainingSeconds_ = static_cast<int>(std::min<uint32_t>(seconds, 86400));
+      Log::Warning("room client: the room service is shutting down in " + std::to_string(drainingSeconds_) + " s");
       break;
     }
     case MsgType::OpRefused: {
@@ -637,7 +646,10 @@ bool RoomClient::SetRoomFlags(bool visible, bool open) {
 }
 
 void RoomClient::SetNickName(const std::string& nick) {
-  nick_ = nick.substr(0, NetLimits::kMaxNick);
+  // Cut at the limit, but never inside a character: the server takes only whole UTF-8.
+  size_t length = std::min(nick.size(), NetLimits::kMaxNick);
+  while (length < nick.size() && length > 0 && (static_cast<uint8_t>(nick[length]) & 0xC0) == 0x80) --length;
+  nick_ = nick.substr(0, length);
   if (!IsConnected()) return;
   WireWriter w(MsgType::SetNick);
   w.I32(0).Str(nick_);
@@ -734,8 +746,20 @@ void RoomClient::SetInterestGroups(const std::vector<uint8_t>& groups) {
 
 void RoomClient::SetSendRate(int perSecond) { sendRate_ = std::clamp(perSecond, 1, 60); }
 
+// A scene index from the service that is no city (a service of another version) is not
+// followed: the room counts as one whose master has loaded nothing yet.
+int RoomClient::CityOrNone(int scene) {
+  if (scene < 0 || NetLimits::IsRoomScene(scene)) return scene;
+  Log::Warning("room client: the room plays scene " + std::to_string(scene) + ", which is no city of the game");
+  return -1;
+}
+
 bool RoomClient::LoadLevel(int sceneIndex) {
   if (!Request(InRoom(), "loading a scene for the room")) return false;
+  if (!NetLimits::IsRoomScene(sceneIndex)) {
+    Log::Warning("room client: scene " + std::to_string(sceneIndex) + " is not a city a room can play in");
+    return false;
+  }
   WireWriter w(MsgType::LoadScene);
   w.I32(sceneIndex);
   if (!impl_->transport.Send(w, true)) return false;

@@ -97,7 +97,7 @@ class RoomClient {
   // Scenes: when sync is on, OnLoadScene fires for the master's loads and on joining a
   // room whose master already loaded one.
   void SetAutomaticallySyncScene(bool on) { syncScene_ = on; }
-  bool LoadLevel(int sceneIndex);  // master client only
+  bool LoadLevel(int sceneIndex);  // master client only, a city (NetLimits::IsRoomScene)
 
   // Diagnostics.
   int GetPing() const;
@@ -105,6 +105,10 @@ class RoomClient {
   void ResetTrafficStats();
   std::string TrafficStatsToText() const;
   const std::string& LastRefusal() const { return refusal_; }
+  // What the chat connection shows to speak for this player; empty before the first join.
+  const std::vector<uint8_t>& ChatToken() const { return chatToken_; }
+  // Seconds the service gave when it said it is shutting down; -1 while it is not.
+  int ServerDrainingSeconds() const { return drainingSeconds_; }
 
  private:
   struct Impl;
@@ -118,6 +122,7 @@ class RoomClient {
 
   bool Connect(const std::string& host, uint16_t port, const std::string& appVersion);
   bool Request(bool allowed, const char* what);
+  static int CityOrNone(int scene);
   void Handle(const std::vector<uint8_t>& bytes);
   void OnTransportDisconnected();
   void ResetRoom();
@@ -147,6 +152,8 @@ class RoomClient {
   NetRoom room_;
   int localActor_ = 0;
   std::vector<uint8_t> rejoinToken_;
+  std::vector<uint8_t> chatToken_;
+  int drainingSeconds_ = -1;
   std::string lastRoom_;
   std::map<int, NetPlayer> players_;
   std::map<int, NetObject> objects_;
