@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "platform/engine/static_chunk.h"
 
 namespace trelvona {
 
@@ -172,6 +175,30 @@ int MeshCatalog::Find(const std::string& meshName) {
     if (found != byName_.end()) return found->second;
   }
   byName_[meshName] = id;
+  return id;
+}
+
+int MeshCatalog::ChunkMesh(const ChunkBatch& batch) {
+  auto it = byBatch_.find(batch.id);
+  if (it != byBatch_.end()) return it->second;
+  CatalogMesh m;
+  m.name = "chunk batch " + std::to_string(batch.id);
+  // The batch has positions and normals; its surfaces are textured by world position, so
+  // their texture coordinates stay zero.
+  const size_t in = StaticChunk::kFloatsPerVertex, vertices = batch.vertices.size() / in;
+  m.data.vertices.reserve(vertices * MeshBuilder::kFloatsPerVertex);
+  for (size_t v = 0; v < vertices; ++v) {
+    const float* f = &batch.vertices[v * in];
+    m.data.vertices.insert(m.data.vertices.end(), {f[0], f[1], f[2], f[3], f[4], f[5], 0.f, 0.f});
+  }
+  m.data.Bound();
+  MeshSection s;
+  s.count = static_cast<int>(vertices);
+  s.material = "Paint";
+  m.sections.push_back(s);
+  int id = static_cast<int>(meshes_.size());
+  meshes_.push_back(std::move(m));
+  byBatch_[batch.id] = id;
   return id;
 }
 

@@ -6,6 +6,7 @@
 // a section whose material is named "Paint" wears the renderer's own material instead,
 // which is how paint, rims and neon reach a modelled car. CPU data only: the renderer
 // uploads what it draws.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "platform/engine/math.h"
 
 namespace trelvona {
+
+struct ChunkBatch;
 
 struct MeshSection {
   int first = 0, count = 0;  // vertices
@@ -38,6 +41,9 @@ class MeshCatalog {
   // The mesh's id; a name that names no built-in shape and no model part falls back to the
   // box (a broken model file is reported once on stderr).
   int Find(const std::string& meshName);
+  // A city chunk's batch as a mesh of one section wearing the batch's material, added the
+  // first time the batch is asked for (its vertices are already in world space).
+  int ChunkMesh(const ChunkBatch& batch);
   const CatalogMesh& mesh(int id) const { return meshes_[static_cast<size_t>(id)]; }
   int size() const { return static_cast<int>(meshes_.size()); }
 
@@ -49,6 +55,7 @@ class MeshCatalog {
   std::vector<CatalogMesh> meshes_;
   std::map<std::string, int> byName_;
   std::map<std::string, bool> modelsTried_;
+  std::map<std::uint64_t, int> byBatch_;
 };
 
 }  // namespace trelvona

@@ -12,6 +12,7 @@
 #include "platform/engine/light.h"
 #include "platform/engine/material.h"
 #include "platform/engine/renderer.h"
+#include "platform/engine/static_chunk.h"
 #include "platform/engine/ui/image.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -105,6 +106,33 @@ struct Walker {
       if (item.mapOnly) WearMarkerColour(*r.gameObject(), item);
       Bound(item);
       items.push_back(std::move(item));
+    }
+  }
+
+  // One item per material batch, bounded by the chunk's batch so the view culls by chunk.
+  // At night every box of a lamp's glowing head (a material with "_LightRange") lights
+  // the street under it.
+  void AddChunk(StaticChunk& chunk) {
+    for (const ChunkBatch& batch : chunk.Batches()) {
+      DrawItem item;
+      item.mesh = catalog.ChunkMesh(batch);
+      item.twoSided = true;
+      WearMaterial(batch.material, item);
+      Bound(item);
+      items.push_back(std::move(item));
+    }
+    if (!look.night) return;
+    for (size_t i = 0; i < chunk.BoxCount(); ++i) {
+      ChunkBox box = chunk.Box(i);
+      const Material* m = chunk.MaterialAt(box.material);
+      float range = m ? m->GetFloat("_LightRange") : 0;
+      if (range <= 0) continue;
+      LightItem lamp;
+      lamp.position = V(box.center) - glm::vec3(0, box.size.y, 0);
+      lamp.color = m->HasColor("_EmissionColor") ? m->GetColor("_EmissionColor") : m->GetColor("_Color");
+      lamp.intensity = std::max(0.f, m->GetFloat("_LightIntensity"));
+      lamp.range = range;
+      lights.push_back(lamp);
     }
   }
 
@@ -205,6 +233,8 @@ struct Walker {
         if (o.GetComponentsInChildren<Renderer>(true).empty()) AddStandInCar(*vc, world);
       } else if (auto* l = dynamic_cast<Light*>(c.get())) {
         if (!l->directional()) AddLight(*l, world);
+      } else if (auto* chunk = dynamic_cast<StaticChunk*>(c.get())) {
+        AddChunk(*chunk);
       }
     }
     // A disabled controller (the garage's cars) still names the car its lamps belong to.

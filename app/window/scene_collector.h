@@ -1,8 +1,9 @@
 #pragma once
 // Walks the engine's loaded scenes and lists what the 3D view draws: every active
 // object's Renderer as one item per section of its mesh, with its world pose and material
-// look; a stand-in body and wheels for cars that carry no renderers of their own; the
-// lights (Light components, and at night each car's head, tail and neon lights); and the
+// look; one item per material batch of every static city chunk; a stand-in body and
+// wheels for cars that carry no renderers of their own; the lights (Light components, and
+// at night each car's head, tail and neon lights and the city chunks' street lamps); and the
 // look of the sky the cameras clear to. A car's wheels are drawn where its wheel model
 // puts them (spinning, steered, on the suspension), its lamp sections glow by its lights
 // and brakes. No GL here, so the list can be checked without a window.
@@ -32,6 +33,7 @@ struct DrawItem {
   glm::vec3 center{0.f};  // the world sphere that holds it, for culling and lights
   float radius = 0;
   bool mapOnly = false;   // tagged "MapMarker": drawn by overhead map cameras only
+  bool twoSided = false;  // drawn from both sides: a city chunk's quads wind either way
   bool transparent() const { return color.a < 0.999f; }
 };
 

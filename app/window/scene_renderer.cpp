@@ -106,7 +106,7 @@ void main() {
 #endif
   lit += uEmission;
 #ifdef LAMPS
-  if (uNightGlow.r + uNightGlow.g + uNightGlow.b > 0.0 && tex.a < 0.5) {
+  if (uNightGlow.r + uNightGlow.g + uNightGlow.b > 0.0 && tex.a < 0.5 && abs(n.y) < 0.6) {
     float on = step(0.45, Hash(floor(uv * 4.0) + floor(vWorld.xz / 97.0)));
     lit = mix(lit, uNightGlow * (0.6 + 0.4 * Hash(floor(uv * 4.0) + 3.0)), on);
   }
@@ -381,7 +381,7 @@ void SceneRenderer::DrawSky(const SceneLook& look, const glm::mat4& viewProj) {
 }
 
 void SceneRenderer::DrawItems(const std::vector<const DrawItem*>& order, const std::vector<LightItem>& lights,
-                              bool night) {
+                              bool night, const glm::vec3& eye) {
   struct Near {
     float score;
     const LightItem* light;
@@ -390,15 +390,19 @@ void SceneRenderer::DrawItems(const std::vector<const DrawItem*>& order, const s
   glm::vec3 glow = night ? glm::vec3(1.0f, 0.72f, 0.4f) * 0.85f : glm::vec3(0.f);
   unsigned boundTexture = 0;
   int boundMesh = -1, frontFace = 0;
+  bool culling = glIsEnabled(GL_CULL_FACE), mayCull = culling;
   const Shading* bound = nullptr;
   for (const DrawItem* item : order) {
     const MeshSection& s = catalog_.mesh(item->mesh).sections[static_cast<size_t>(item->section)];
     // The lamps that reach this draw, strongest first.
     nearest.clear();
+    // A city chunk is reached by dozens of street lamps at once: those nearer the eye win,
+    // where their pools of light show.
     for (const LightItem& l : lights) {
       float gap = std::max(0.f, glm::length(l.position - item->center) - item->radius);
       if (gap >= l.range) continue;
-      nearest.push_back({l.intensity * (1 - gap / l.range), &l});
+      float away = glm::length(l.position - eye) / l.range;
+      nearest.push_back({l.intensity * (1 - gap / l.range) / (1 + away), &l});
     }
     const Shading& shading = night || !nearest.empty() ? lit_ : plain_;
     if (&shading != bound) glUseProgram((bound = &shading)->program.id);
@@ -437,10 +441,15 @@ void SceneRenderer::DrawItems(const std::vector<const DrawItem*>& order, const s
       glUniform4fv(u.lightColor, static_cast<GLsizei>(count), glm::value_ptr(col[0]));
       glUniform4fv(u.lightDir, static_cast<GLsizei>(count), glm::value_ptr(dir[0]));
     }
+    if (mayCull && culling == item->twoSided) {
+      culling = !item->twoSided;
+      culling ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+    }
     if (item->mesh != boundMesh) glBindVertexArray(Upload(boundMesh = item->mesh).vao);
     glDrawArrays(GL_TRIANGLES, s.first, s.count);
   }
   glFrontFace(GL_CCW);
+  if (mayCull && !culling) glEnable(GL_CULL_FACE);
 }
 
 void SceneRenderer::SetFrame(const Shading& shading, const SceneLook& look, const CameraSetup& camera,
@@ -518,7 +527,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
-  DrawItems(opaque, lights, look.night);
+  DrawItems(opaque, lights, look.night, camera.eye);
   if (perspective) DrawSky(look, viewProj);
   // See-through last, far to near, both faces, over what is behind them.
   std::sort(clear.begin(), clear.end(), [&](const DrawItem* a, const DrawItem* b) {
@@ -528,7 +537,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  DrawItems(clear, lights, look.night);
+  DrawItems(clear, lights, look.night, camera.eye);
   glDepthMask(GL_TRUE);
 
   glBindVertexArray(0);

@@ -68,7 +68,8 @@ class SceneRenderer {
   glm::mat4 FitShadow(const CameraSetup& camera, const SceneLook& look) const;
   void DrawShadows(const std::vector<const DrawItem*>& casters, const glm::mat4& sunViewProj);
   void DrawSky(const SceneLook& look, const glm::mat4& viewProj);
-  void DrawItems(const std::vector<const DrawItem*>& order, const std::vector<LightItem>& lights, bool night);
+  void DrawItems(const std::vector<const DrawItem*>& order, const std::vector<LightItem>& lights, bool night,
+                 const glm::vec3& eye);
 
   MeshCatalog catalog_;
   TextureCache textures_;

@@ -64,12 +64,13 @@ TEST(WindowLookScreenshot, AtNightHeadLightsLightTheGroundAheadAndBrakesBrighten
   ASSERT_EQ(braking.status, 0) << braking.log;
 
   // The chase camera looks over the car: the head lights' pool shows on the ground just
-  // left and right of its roof; the same band out to the side (between the indicator
-  // buttons and the pool) has only the moon.
+  // left and right of its roof; the same band out to the left, across the street (between
+  // the indicator buttons and the pool), has only the moon and the street lamps. (To the
+  // right stands a building with lit windows.)
   const PngImage& img = driving.image;
   double ahead = (MeanBrightness(img, 500, 315, 535, 340) + MeanBrightness(img, 745, 315, 780, 340)) / 2;
-  double beside = (MeanBrightness(img, 290, 315, 400, 340) + MeanBrightness(img, 900, 315, 1060, 340)) / 2;
-  EXPECT_GT(ahead, beside * 3) << "ahead " << ahead << ", beside " << beside;
+  double beside = MeanBrightness(img, 290, 315, 400, 340);
+  EXPECT_GT(ahead, beside * 1.5) << "ahead " << ahead << ", beside " << beside;
 
   // The tail lamps: a dim red while driving, a bright red flare while braking.
   auto lamps = [](const Shot& s) { return CountPixels(s.image, 440, 380, 840, 560, LitTailLamp); };
@@ -148,7 +149,7 @@ TEST(WindowLookScreenshot, EachLevelModeShowsOnlyItsOwnPanels) {
 TEST(WindowLookScreenshot, TheDayCityFromTheCarCameraIsMoreThanSkyAndGrass) {
   Shot s = GameShot::Run("day_city_view", 3,
                          {"key set secure GameMode string FreeDrive", "scene 1", "run 1",
-                          "place /Cars/Passat /TrafficLanes/Clockwise/W0", "run 1",
+                          "place /Cars/Passat /TrafficLanes/Column_2_1_F1_2", "run 1",
                           "expect /CarCamera:VehicleCamera.target == /Cars/Passat", kFreeze});
   ASSERT_EQ(s.status, 0) << s.log;
   // Below the horizon, left and right of the car: what is neither the sky's blue nor the
@@ -163,4 +164,14 @@ TEST(WindowLookScreenshot, TheDayCityFromTheCarCameraIsMoreThanSkyAndGrass) {
         if (!sky(p) && !grass(p)) ++city;
       }
   EXPECT_GT(city, area / 4) << city << " of " << area;
+  // Above the horizon, between the corner widgets: the street's buildings rise into the
+  // sky on both sides (a blue facade is darker than the sky).
+  auto open = [&](const std::uint8_t* p) { return sky(p) && p[2] > 180; };
+  for (auto [x0, x1] : {std::make_pair(200, 560), std::make_pair(700, 1060)}) {
+    int rising = 0;
+    for (int y = 95; y < 250; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (!open(s.image.at(x, y))) ++rising;
+    EXPECT_GT(rising, (x1 - x0) * 155 / 4) << "from x " << x0;
+  }
 }

@@ -3,6 +3,8 @@
 // where the scene data puts them. The pictures stay in the build folder's screenshots/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/window/game_shot.h"
 #include "platform/store/profile_stores.h"
 #include "platform/store/store_database.h"
@@ -51,10 +53,9 @@ TEST(WindowScreenshot, DayCityDrawsSkyGroundAndMenuButton) {
   // Sky above the horizon: the car camera, drawn over the fixed one, clears to blue.
   const std::uint8_t* sky = s.image.at(1000, 200);
   EXPECT_GT(sky[2], sky[0] + 40);
-  // Ground: the lit green-grey ground under the camera, clearly not sky.
-  const std::uint8_t* g = s.image.at(640, 650);
-  EXPECT_GT(g[1], g[0]);
-  EXPECT_GT(g[1], g[2]);
+  // Ground: the square's warm paving under the car at the city's centre, clearly not sky.
+  const std::uint8_t* g = s.image.at(400, 520);
+  EXPECT_GT(g[0], g[2] + 20);
   EXPECT_LT(g[2], 0xC0);
   // The menu button in the top-left corner (canvas 30..290 × 950..1050).
   EXPECT_TRUE(Near(s.image, 30, 28, 0x20, 0x20, 0x20));
@@ -95,25 +96,26 @@ TEST(WindowScreenshot, ParkingLevelDrawsTheCarTheSlotAndTheParkedCars) {
                     "expect /Parking/ParkingLevels/1.activeSelf == true"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 8u);
-  // The car camera's view from behind the car: the grass below the horizon, not hidden
-  // behind any widget, and the sky above it.
-  const std::uint8_t* grass = s.image.at(300, 450);
-  EXPECT_GT(grass[1], grass[0] + 15);
-  EXPECT_GT(grass[1], grass[2] + 15);
+  // The car camera's view from behind the car: the parking lot's grey paving below the
+  // horizon, not hidden behind any widget, and the sky above it.
+  const std::uint8_t* lot = s.image.at(300, 450);
+  EXPECT_LT(std::max({lot[0], lot[1], lot[2]}) - std::min({lot[0], lot[1], lot[2]}), 16);
+  EXPECT_LT(lot[0] + lot[1] + lot[2], 3 * 150);
   const std::uint8_t* sky = s.image.at(1000, 200);
   EXPECT_GT(sky[2], sky[0] + 40);
   // The player's blue car in the middle, seen from the chase camera.
   auto blue = [](const std::uint8_t* p) { return p[2] > p[0] + 80; };
   EXPECT_GT(CountPixels(s.image, 480, 300, 800, 560, blue), 8000);
-  // The orange slot ahead of it, between the two grey parked cars.
+  // The orange slot ahead of it, between the two grey parked cars (their sides towards
+  // the camera in shade, a cool grey under the sky's light).
   const std::uint8_t* slot = s.image.at(780, 338);
   EXPECT_GT(slot[0], 140);
   EXPECT_LT(slot[1], 120);
   EXPECT_LT(slot[2], 40);
   for (int x : {618, 880}) {
     const std::uint8_t* parked = s.image.at(x, 310);
-    EXPECT_LT(std::abs(parked[0] - parked[2]), 20) << x;
-    EXPECT_GT(parked[0], 90) << x;
+    EXPECT_LT(std::abs(parked[0] - parked[2]), 30) << x;
+    EXPECT_GT(parked[0], 70) << x;
   }
   // The gas pedal of the driving controls, bottom right.
   EXPECT_GT(s.image.at(1150, 680)[0], 200);
