@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/engine/static_chunk.h"
 
@@ -179,6 +180,7 @@ int MeshCatalog::Find(const std::string& meshName) {
 }
 
 int MeshCatalog::ChunkMesh(const ChunkBatch& batch) {
+  seenBatches_.insert(batch.id);
   auto it = byBatch_.find(batch.id);
   if (it != byBatch_.end()) return it->second;
   CatalogMesh m;
@@ -197,9 +199,31 @@ int MeshCatalog::ChunkMesh(const ChunkBatch& batch) {
   s.material = "Paint";
   m.sections.push_back(s);
   int id = static_cast<int>(meshes_.size());
-  meshes_.push_back(std::move(m));
+  if (freeSlots_.empty()) {
+    meshes_.push_back(std::move(m));
+  } else {
+    id = freeSlots_.back();
+    freeSlots_.pop_back();
+    meshes_[static_cast<size_t>(id)] = std::move(m);
+  }
   byBatch_[batch.id] = id;
   return id;
 }
+
+void MeshCatalog::ReleaseUnseenChunks() {
+  for (auto it = byBatch_.begin(); it != byBatch_.end();) {
+    if (seenBatches_.count(it->first)) {
+      ++it;
+      continue;
+    }
+    meshes_[static_cast<size_t>(it->second)] = CatalogMesh{};
+    freeSlots_.push_back(it->second);
+    released_.push_back(it->second);
+    it = byBatch_.erase(it);
+  }
+  seenBatches_.clear();
+}
+
+std::vector<int> MeshCatalog::TakeReleased() { return std::exchange(released_, {}); }
 
 }  // namespace trelvona

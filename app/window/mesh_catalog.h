@@ -8,6 +8,7 @@
 // uploads what it draws.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ class MeshCatalog {
   // A city chunk's batch as a mesh of one section wearing the batch's material, added the
   // first time the batch is asked for (its vertices are already in world space).
   int ChunkMesh(const ChunkBatch& batch);
+  // Forgets the chunk meshes of batches not asked for since the last call (their scene is
+  // gone); their ids are reused and listed for TakeReleased, so the renderer can free what
+  // it uploaded for them before it draws again.
+  void ReleaseUnseenChunks();
+  std::vector<int> TakeReleased();
   const CatalogMesh& mesh(int id) const { return meshes_[static_cast<size_t>(id)]; }
   int size() const { return static_cast<int>(meshes_.size()); }
 
@@ -56,6 +62,8 @@ class MeshCatalog {
   std::map<std::string, int> byName_;
   std::map<std::string, bool> modelsTried_;
   std::map<std::uint64_t, int> byBatch_;
+  std::set<std::uint64_t> seenBatches_;
+  std::vector<int> freeSlots_, released_;
 };
 
 }  // namespace trelvona

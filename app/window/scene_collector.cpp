@@ -291,6 +291,7 @@ void SceneCollector::Collect(Engine& engine, MeshCatalog& catalog, const SceneLo
   none.night = look.night;
   for (GameObject* root : engine.Roots())
     if (!root->destroying()) w.Walk(*root, glm::mat4(1.f), none);
+  catalog.ReleaseUnseenChunks();
 }
 
 CameraSetup SceneCollector::Setup(const Camera& camera, float aspect) {

@@ -280,6 +280,17 @@ bool SceneRenderer::Init(const std::string& contentDir, std::string& error) {
   return true;
 }
 
+// What was uploaded for the meshes of a scene that is gone; their ids may name new ones.
+void SceneRenderer::ReleaseGone() {
+  for (int id : catalog_.TakeReleased()) {
+    if (id >= static_cast<int>(gpu_.size())) continue;
+    GpuMesh& g = gpu_[static_cast<size_t>(id)];
+    if (g.vbo) glDeleteBuffers(1, &g.vbo);
+    if (g.vao) glDeleteVertexArrays(1, &g.vao);
+    g = GpuMesh{};
+  }
+}
+
 const SceneRenderer::GpuMesh& SceneRenderer::Upload(int mesh) {
   if (static_cast<int>(gpu_.size()) <= mesh) gpu_.resize(static_cast<size_t>(mesh) + 1);
   GpuMesh& g = gpu_[static_cast<size_t>(mesh)];
@@ -480,6 +491,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
                          const SceneLook& look, const CameraSetup& camera, int x, int y, int width, int height,
                          bool perspective) {
   stats_ = {};
+  ReleaseGone();
   if (width <= 0 || height <= 0) return;
   glm::mat4 viewProj = camera.projection * camera.view;
   auto planes = FrustumPlanes(viewProj);

@@ -63,6 +63,7 @@ class SceneRenderer {
     bool Build(const char* vertex, const char* fragment, std::string& error);
   };
   const GpuMesh& Upload(int mesh);
+  void ReleaseGone();
   void SetFrame(const Shading& shading, const SceneLook& look, const CameraSetup& camera, const glm::mat4& sunViewProj,
                 bool shadows, bool perspective);
   glm::mat4 FitShadow(const CameraSetup& camera, const SceneLook& look) const;

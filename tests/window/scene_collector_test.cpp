@@ -1,6 +1,8 @@
 // What the 3D view draws, and that the camera maps the world the right way round.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/window/mesh_catalog.h"
@@ -11,6 +13,7 @@
 #include "platform/engine/light.h"
 #include "platform/engine/material.h"
 #include "platform/engine/renderer.h"
+#include "platform/engine/static_chunk.h"
 #include "platform/engine/ui/image.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -201,4 +204,56 @@ TEST(SceneCollector, MapMarkersAreMapOnlyAndWearTheirMarkersColour) {
   EXPECT_EQ(catalog.mesh(items[0].mesh).name, "arrow");
   EXPECT_TRUE(items[0].color.SameBytes(Color::FromBytes(243, 0, 0)));
   EXPECT_FALSE(items[1].mapOnly);
+}
+
+// A chunk of two materials: a building box and a lamp head box whose material casts light.
+TEST(SceneCollector, CityChunksDrawOncePerMaterialLightTheirLampsAtNightAndFreeTheirMeshesWhenGone) {
+  Engine engine;
+  auto* o = engine.CreateObject("Chunk_0_0");
+  auto* chunk = o->AddComponent<StaticChunk>();
+  Material* wall = engine.GetOrCreateMaterial("Wall");
+  wall->SetColor("_Color", Color::FromBytes(200, 190, 180));
+  Material* lamp = engine.GetOrCreateMaterial("LampHead");
+  lamp->SetColor("_Color", Color::FromBytes(255, 240, 200));
+  lamp->SetFloat("_LightRange", 16);
+  lamp->SetFloat("_LightIntensity", 2);
+  chunk->materials = {wall, lamp};
+  chunk->boxes = {0, 50, 10, 50, 20, 20, 20, 0,  // building
+                  0, 90, 10, 50, 10, 20, 10, 0,  // another, same material
+                  1, 0, 6.15f, 0, 0.7f, 0.3f, 0.7f, 0};
+  MeshCatalog catalog;
+  SceneLook day, night;
+  night.night = true;
+
+  Collected byDay = Collect(engine, catalog, day);
+  ASSERT_EQ(byDay.items.size(), 2u);
+  EXPECT_TRUE(byDay.lights.empty());
+  EXPECT_NE(byDay.items[0].mesh, byDay.items[1].mesh);
+  EXPECT_TRUE(byDay.items[0].twoSided);
+  EXPECT_TRUE(byDay.items[0].color.SameBytes(Color::FromBytes(200, 190, 180)));
+  // The buildings' batch is bounded by both of them, not by the origin.
+  EXPECT_GT(byDay.items[0].center.x, 40);
+  EXPECT_GT(byDay.items[0].radius, 20);
+
+  Collected byNight = Collect(engine, catalog, night);
+  ASSERT_EQ(byNight.lights.size(), 1u);
+  EXPECT_EQ(byNight.items[0].mesh, byDay.items[0].mesh);  // built once, kept while drawn
+  EXPECT_LT(byNight.lights[0].position.y, 6.15f);
+  EXPECT_FLOAT_EQ(byNight.lights[0].range, 16);
+  EXPECT_TRUE(catalog.TakeReleased().empty());
+
+  // The scene goes: its meshes are released, and a new chunk reuses their ids.
+  o->SetActive(false);
+  EXPECT_TRUE(Collect(engine, catalog, day).items.empty());
+  std::vector<int> released = catalog.TakeReleased();
+  EXPECT_EQ(released.size(), 2u);
+  int before = catalog.size();
+  auto* again = engine.CreateObject("Chunk_1_0")->AddComponent<StaticChunk>();
+  again->materials = {wall};
+  again->boxes = {0, 200, 5, 0, 10, 10, 10, 0};
+  Collected next = Collect(engine, catalog, day);
+  ASSERT_EQ(next.items.size(), 1u);
+  EXPECT_EQ(catalog.size(), before);
+  EXPECT_NE(std::find(released.begin(), released.end(), next.items[0].mesh), released.end());
+  EXPECT_GT(next.items[0].center.x, 150);
 }
