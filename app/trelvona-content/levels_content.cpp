@@ -594,7 +594,7 @@ json Backdrop() {
   return {{"name", "Backdrop"},
           {"components", json::array({{{"type", "RectTransform"}, {"anchorMin", json::array({0, 0})}, {"anchorMax", json::array({1, 1})},
                                        {"sizeDelta", json::array({0, 0})}},
-                                      {{"type", "Image"}, {"color", "#000000C0"}}})}};
+                                      {{"type", "Image"}, {"color", "#000000E8"}}})}};
 }
 
 // A panel over the driving screen: the panel object is the backdrop, its frame the first

@@ -97,17 +97,19 @@ TEST(WindowFeedbackScreenshot, PausePanelTakesTheClickMeantForTheHudUnderIt) {
                                    // ...under the pause panel the same click reaches the panel only.
                                    "click " + cam, "step 2", "expect @VehicleCamera.cameraMode == 1",
                                    "expect /PauseCanvas/PausePanel.activeSelf == true", kFreeze};
-  PrintRects(exec, {cam, "/PauseCanvas/PausePanel/Resume", "/DrivingControls/GasPedal"});
+  PrintRects(exec, {cam, "/PauseCanvas/PausePanel/Resume", "/DrivingControls/GasPedal", "/DrivingControls/LeftButton"});
   Shot s = GameShot::Run("pause_over_hud", 3, exec);
   ASSERT_EQ(s.status, 0) << s.log;
   // The panel's buttons in their amber, the HUD's light buttons darkened under the backdrop.
   PixelRect resume = RectOf(s, "/PauseCanvas/PausePanel/Resume");
   EXPECT_GT(CountPixels(s.image, resume, Colour(0xF2, 0xA9, 0x00)), Area(resume) / 2);
-  for (const char* ref : {"/DrivingControls/ChangeCameraButton", "/DrivingControls/GasPedal"}) {
+  // The light faces of the HUD (white at three quarters) keep less than a fifth of their
+  // brightness under the backdrop, even at the screen's edges beyond the panel's frame.
+  for (const char* ref : {"/DrivingControls/ChangeCameraButton", "/DrivingControls/GasPedal", "/DrivingControls/LeftButton"}) {
     PixelRect r = RectOf(s, ref);
     ASSERT_GT(Area(r), 500) << ref;
-    EXPECT_EQ(CountPixels(s.image, r, [](const std::uint8_t* p) { return p[0] > 120 || p[1] > 120 || p[2] > 120; }), 0)
-        << ref << " shows bright over the pause panel";
+    EXPECT_EQ(CountPixels(s.image, r, [](const std::uint8_t* p) { return p[0] > 40 || p[1] > 40 || p[2] > 40; }), 0)
+        << ref << " shows through the pause panel's backdrop";
   }
 }
 
