@@ -150,3 +150,25 @@ TEST(WindowFeedbackScreenshot, FailedParkingLevelSaysWhy) {
   PixelRect reason = RectOf(s, "/LevelEnd/LevelFailed/Reason");
   EXPECT_GT(CountPixels(s.image, reason, Colour(0xFF, 0x90, 0x80, 30)), 150) << "the reason is not readable on the panel";
 }
+
+TEST(WindowFeedbackScreenshot, GaragePaintSwatchesLeaveTheFigureNamesAndTheOwnedBadgeReadable) {
+  const std::string figures = "/GarageCanvas/Figures/";
+  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3",
+                                   "press /GarageCanvas/CustomizationButtons/ColorButton",
+                                   "expect /GarageCanvas/PurchasedPanel.activeSelf == true", "print $screen.texts", kFreeze};
+  PrintRects(exec, {"/GarageCanvas/Customization/ColorPanel/ScrollView", figures + "MaxSpeedTitle", figures + "TorqueTitle",
+                    "/GarageCanvas/PurchasedPanel/Label"});
+  Shot s = GameShot::Run("garage_paint_figures", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+  PixelRect swatches = RectOf(s, "/GarageCanvas/Customization/ColorPanel/ScrollView");
+  for (const char* title : {"MaxSpeedTitle", "TorqueTitle"}) {
+    PixelRect label = RectOf(s, figures + title);
+    EXPECT_GE(label.x0, swatches.x1) << title << " lies under the paint swatches";
+    EXPECT_GT(WhitePixels(s.image, label.x0, label.y0, label.x1, label.y1), 60) << title << " is not readable";
+  }
+  // The owned badge carries its word in white on its green.
+  EXPECT_TRUE(Contains(ShownTexts(s), "OWNED")) << s.log;
+  PixelRect badge = RectOf(s, "/GarageCanvas/PurchasedPanel/Label");
+  EXPECT_GT(WhitePixels(s.image, badge.x0, badge.y0, badge.x1, badge.y1), 60);
+  EXPECT_GT(CountPixels(s.image, badge, Colour(0x1E, 0x3A, 0x1E)), Area(badge) / 2);
+}
