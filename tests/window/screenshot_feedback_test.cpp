@@ -172,3 +172,39 @@ TEST(WindowFeedbackScreenshot, GaragePaintSwatchesLeaveTheFigureNamesAndTheOwned
   EXPECT_GT(WhitePixels(s.image, badge.x0, badge.y0, badge.x1, badge.y1), 60);
   EXPECT_GT(CountPixels(s.image, badge, Colour(0x1E, 0x3A, 0x1E)), Area(badge) / 2);
 }
+
+TEST(WindowFeedbackScreenshot, TestDriveOverNamesEachFigureBesideIt) {
+  const std::string info = "/TestDrive/TestDrivePanel/Info/";
+  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3", "press /GarageCanvas/ToggleRightButton",
+                                   "ad rewarded fill", "press /GarageCanvas/TestDriveButton", "run 72",
+                                   "expect /TestDrive/TestDrivePanel.activeSelf == true", "print $screen.texts", kFreeze};
+  // Each figure with its name on its left and, where the figure is a bare number, its unit
+  // on its right, all on the same line.
+  struct Figure {
+    const char* name;
+    const char* title;
+    const char* unit;
+  };
+  const Figure figures[] = {{"MaxSpeed", "TOP SPEED", "KM/H"}, {"Torque", "TORQUE", "NM"}, {"Brakes", "BRAKES", "NM"},
+                            {"Mass", "MASS", ""}, {"Drive", "DRIVE", ""}};
+  for (auto& f : figures) {
+    PrintRects(exec, {info + f.name, info + f.name + "Title"});
+    if (*f.unit) PrintRects(exec, {info + f.name + "Unit"});
+  }
+  Shot s = GameShot::Run("test_drive_over", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+  auto texts = ShownTexts(s);
+  EXPECT_TRUE(Contains(texts, "160") && Contains(texts, "1600")) << s.log;
+  for (auto& f : figures) {
+    EXPECT_TRUE(Contains(texts, f.title)) << f.title << "\n" << s.log;
+    PixelRect value = RectOf(s, info + f.name), title = RectOf(s, info + f.name + "Title");
+    EXPECT_LE(title.x1, value.x0 + 1) << f.name;
+    EXPECT_EQ(title.y0, value.y0) << f.name;
+    EXPECT_GT(WhitePixels(s.image, title.x0, title.y0, title.x1, title.y1), 60) << f.title << " is not readable";
+    if (!*f.unit) continue;
+    EXPECT_TRUE(Contains(texts, f.unit)) << f.unit;
+    PixelRect unit = RectOf(s, info + f.name + "Unit");
+    EXPECT_GE(unit.x0, value.x1 - 1) << f.name;
+    EXPECT_GT(WhitePixels(s.image, unit.x0, unit.y0, unit.x1, unit.y1), 30) << f.unit << " is not readable";
+  }
+}
