@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/window/canvas_layout.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -47,7 +48,7 @@ class CanvasPointer {
  private:
   enum class Kind { Button, Toggle, Slider, Field, Scroll, Widget };
   struct Grab {
-    GameObject* object = nullptr;
+    Ref<GameObject> object;
     Component* component = nullptr;
     Kind kind = Kind::Button;
     CanvasRect rect;
@@ -69,7 +70,7 @@ class CanvasPointer {
   float SignedValue(const Grab& g, Vector2 at) const;
 
   std::map<int, Grab> grabs_;
-  GameObject* editObject_ = nullptr;
+  Ref<GameObject> editObject_;
   std::string editText_;
 };
 

@@ -7,7 +7,7 @@ namespace trelvona {
 class SpawnPoint : public Component {
   TRELVONA_COMPONENT(SpawnPoint)
  public:
-  GameObject* playerCar = nullptr;
+  Ref<GameObject> playerCar;
   GameObject* spawnPoint = nullptr;
   GameObject* cars = nullptr;
 

@@ -24,7 +24,7 @@ void MultiplayerController::Start() {
   check = false;
   if (playerName) playerName->text.clear();
   // Online, the traffic controller may already have removed the traffic for good.
-  if (GameObject::Exists(trafficSystem)) trafficSystem->SetActive(false);
+  if (trafficSystem) trafficSystem->SetActive(false);
 }
 
 void MultiplayerController::OnClickedButton() {

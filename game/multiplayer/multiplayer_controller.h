@@ -17,7 +17,7 @@ class MultiplayerController : public Component {
   Text* header = nullptr;
   Text* playerName = nullptr;
   GameObject* userImage = nullptr;
-  GameObject* trafficSystem = nullptr;
+  Ref<GameObject> trafficSystem;
 
   void Describe(Fields& f) override;
   void Start() override;

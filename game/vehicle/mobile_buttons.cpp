@@ -234,7 +234,7 @@ void MobileButtons::FeedVehicle() {
 void MobileButtons::Horn() {
   // Without a car of ours (an online room before our car exists) the horn has nothing
   // to sound and nothing to tell the other players.
-  if (!GameObject::Exists(car)) return;
+  if (!car) return;
   hornCheck = true;
   if (GameObject* horn = car->FindChild("Horn"))
     if (auto* source = horn->GetComponent<AudioSource>()) source->Play();
@@ -247,7 +247,7 @@ Routine MobileButtons::HornButton() {
 }
 
 void MobileButtons::ResetCar() {
-  if (!check || !GameObject::Exists(car)) return;
+  if (!check || !car) return;
   // A car held at the end of a level stays where the level ended.
   if (auto* controller = car->GetComponent<VehicleController>(); controller && !controller->canControl) return;
   Transform& t = car->transform();
