@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/runtime/game_runtime.h"
+#include "platform/engine/number_text.h"
 #include "game/multiplayer/online_session.h"
 #include "platform/engine/log.h"
 #include "server/embedded_server.h"
@@ -44,16 +45,11 @@ struct Endpoint {
   bool Join(const std::string& hostAndPort) {
     size_t colon = hostAndPort.rfind(':');
     if (colon == std::string::npos || colon == 0) return false;
-    int port = 0;
-    try {
-      port = std::stoi(hostAndPort.substr(colon + 1));
-    } catch (...) {
-      return false;
-    }
-    if (port <= 0 || port > 65535) return false;
+    std::optional<long long> port = ParseWhole(hostAndPort.substr(colon + 1), 1, 65535);
+    if (!port) return false;
     AppSettings s;
     s.host = hostAndPort.substr(0, colon);
-    s.port = static_cast<uint16_t>(port);
+    s.port = static_cast<uint16_t>(*port);
     s.appVersion = kAppVersion;
     address = s;
     return true;
@@ -90,6 +86,12 @@ std::string WireNet(GameRuntime& rt) {
       // The port goes to standard output so a second process can be pointed at it.
       std::printf("net host 127.0.0.1:%u\n", static_cast<unsigned>(endpoint->server->port()));
       std::fflush(stdout);
+      return "";
+    }
+    if (w[1] == "stop") {
+      // As when a server goes away: every player of it loses the connection at once.
+      if (!endpoint->server) return "no room service of this game to stop (net host starts one)";
+      endpoint->server.reset();
       return "";
     }
     if (!endpoint->Join(w[2])) return "net join needs HOST:PORT, not \"" + w[2] + "\"";

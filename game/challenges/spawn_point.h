@@ -8,7 +8,7 @@ class SpawnPoint : public Component {
   TRELVONA_COMPONENT(SpawnPoint)
  public:
   Ref<GameObject> playerCar;
-  GameObject* spawnPoint = nullptr;
+  Ref<GameObject> spawnPoint;
   GameObject* cars = nullptr;
 
   void Describe(Fields& f) override;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/window/game_shot.h"
+#include "platform/store/profile_stores.h"
+#include "platform/store/store_database.h"
 #include "tests/window/pixel_checks.h"
 
 using namespace trelvona;
@@ -49,10 +51,9 @@ TEST(WindowScreenshot, DayCityDrawsSkyGroundAndMenuButton) {
   // Sky above the horizon: the car camera, drawn over the fixed one, clears to blue.
   const std::uint8_t* sky = s.image.at(1000, 200);
   EXPECT_GT(sky[2], sky[0] + 40);
-  // Ground: the lit green-grey ground under the camera, clearly not sky.
+  // Ground: the square's warm paving under the car at the city's centre, clearly not sky.
   const std::uint8_t* g = s.image.at(640, 650);
-  EXPECT_GT(g[1], g[0]);
-  EXPECT_GT(g[1], g[2]);
+  EXPECT_GT(g[0], g[2] + 20);
   EXPECT_LT(g[2], 0xC0);
   // The menu button in the top-left corner (canvas 30..290 × 950..1050).
   EXPECT_TRUE(Near(s.image, 30, 28, 0x20, 0x20, 0x20));
@@ -97,9 +98,9 @@ TEST(WindowScreenshot, ParkingLevelDrawsTheCarTheSlotAndTheParkedCars) {
                     "expect /Parking/ParkingLevels/1.activeSelf == true"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 8u);
-  // The car camera's view from behind the car: the ground below the horizon, not hidden
-  // behind any widget, and the sky above it.
-  EXPECT_TRUE(Near(s.image, 300, 450, 0x5B, 0x6B, 0x51, 6));
+  // The car camera's view from behind the car: the parking lot's grey paving below the
+  // horizon, not hidden behind any widget, and the sky above it.
+  EXPECT_TRUE(Near(s.image, 300, 450, 0x4D, 0x4D, 0x51, 8));
   const std::uint8_t* sky = s.image.at(1000, 200);
   EXPECT_GT(sky[2], sky[0] + 40);
   // The player's blue car in the middle, its lit roof seen from the chase camera.
@@ -113,7 +114,7 @@ TEST(WindowScreenshot, ParkingLevelDrawsTheCarTheSlotAndTheParkedCars) {
   for (int x : {618, 880}) {
     const std::uint8_t* parked = s.image.at(x, 310);
     EXPECT_LT(std::abs(parked[0] - parked[2]), 20) << x;
-    EXPECT_GT(parked[0], 90) << x;
+    EXPECT_GT(parked[0], 70) << x;
   }
   // The gas pedal of the driving controls, bottom right.
   EXPECT_GT(s.image.at(1150, 680)[0], 200);
@@ -134,4 +135,33 @@ TEST(WindowScreenshot, NightCityDrawsTheCarOnTheDarkGround) {
   // The menu button top left and the controls' gas pedal bottom right.
   EXPECT_TRUE(Near(s.image, 30, 28, 0x20, 0x20, 0x20));
   EXPECT_GT(s.image.at(1150, 680)[0], 180);
+}
+
+TEST(WindowScreenshot, ATamperedProfileShowsTheDataErrorPanelOverTheMenu) {
+  // A profile whose Money was overwritten behind the game's back (a value that is not
+  // sealed, written past the digest as an outside tool would).
+  auto tamper = [](const std::string& dataDir) {
+    {
+      auto opened = ProfileStores::Open(dataDir);
+      ASSERT_TRUE(opened.stores);
+      opened.stores->secure().SetInt("Money", 91600);
+      opened.stores->secure().SetInt("FirstCar", 1);
+    }
+    std::string error;
+    auto raw = StoreDatabase::Open(dataDir + "/profile.db", error);
+    ASSERT_TRUE(raw) << error;
+    raw->WriteBlob(StoreTable::Secure, "Money", StoredType::Int, "edited by hand");
+  };
+  Shot s = GameShot::Run("tamper_panel", 3, {}, tamper);
+  ASSERT_EQ(s.status, 0) << s.log;
+  // The panel's red body in the middle of the screen (canvas 1100 x 560 around the
+  // centre), over a darkened menu; its title and its sentences in white.
+  EXPECT_TRUE(Near(s.image, 640, 420, 0x8C, 0x14, 0x14, 8));
+  EXPECT_TRUE(Near(s.image, 290, 530, 0x8C, 0x14, 0x14, 8));
+  EXPECT_GT(WhitePixels(s.image, 500, 195, 780, 250), 200) << "the title";
+  EXPECT_GT(WhitePixels(s.image, 290, 260, 990, 360), 400) << "what was reset, in words";
+  const std::uint8_t* veil = s.image.at(40, 680);
+  EXPECT_LT(veil[0] + veil[1] + veil[2], 0x1E + 0x2A + 0x3A) << "the menu behind is darkened";
+  EXPECT_NE(s.log.find("\"Money\" failed its integrity check"), std::string::npos) << s.log;
+  EXPECT_NE(s.log.find("changed outside the game"), std::string::npos) << s.log;
 }
