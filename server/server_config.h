@@ -31,6 +31,9 @@ struct ServerConfig {
   // ENet's keep-alive ping from the server to each client; streaming clients cost two
   // datagrams per ping, so it only has to notice a silent client.
   uint32_t pingIntervalMs = 5000;
+  // Batched socket I/O with stream packets past ENet's queues; off leaves every datagram
+  // to ENet (see enet_fast_path.h).
+  bool fastPath = true;
   size_t socketBufferBytes = 4 * 1024 * 1024;  // per direction, 0 keeps ENet's; the kernel may grant less
   double inactiveSeconds = 10;    // a player who left keeps the seat this long
   double helloTimeoutSeconds = 5; // a connection that never says hello is dropped

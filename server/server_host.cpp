@@ -9,7 +9,6 @@
 #include "platform/engine/log.h"
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/protocol/protocol.h"
-#include "server/socket_batch.h"
 #include "server/stream_datagrams.h"
 
 namespace trelvona {
@@ -22,7 +21,7 @@ ServerHost::~ServerHost() {
   if (!host_) return;
   for (size_t i = 0; i < host_->peerCount; ++i)
     if (host_->peers[i].data) enet_peer_disconnect_now(&host_->peers[i], 0);
-  SocketBatch::Release(host_->socket);
+  fastPath_.Stop();
   enet_host_destroy(host_);
 }
 
@@ -47,7 +46,7 @@ bool ServerHost::Open(std::string* error) {
   host_->maximumWaitingData = config_.maxWaitingData;
   host_->duplicatePeers = std::max<size_t>(1, config_.peersPerAddress);
   SizeSocketBuffers();
-  SocketBatch::Adopt(host_->socket, &ServerHost::TakeStream, this);
+  fastPath_.Start(host_, config_.fastPath, &ServerHost::TakeStream, this);
   toEnetInDrain_.assign(host_->peerCount, 0);
   ENetAddress bound{};
   if (enet_socket_get_address(host_->socket, &bound) == 0) port_ = bound.port;
@@ -119,7 +118,7 @@ void ServerHost::Handle(void* raw, double now) {
 void ServerHost::Drain() {
   drainNow_ = Now();
   ++drain_;
-  uint64_t emptyReadsBefore = SocketBatch::CountersOf(host_->socket).emptyReads;
+  uint64_t emptyReadsBefore = fastPath_.EmptyReads();
   ENetEvent ev;
   // Each service call passes over every peer twice; with the stream taken as it is read,
   // one call reads the whole socket, and the events it leaves are dispatched without
@@ -128,7 +127,7 @@ void ServerHost::Drain() {
   while (enet_host_service(host_, &ev, 0) > 0) {
     do Handle(&ev, Now());
     while (enet_host_check_events(host_, &ev) > 0);
-    if (SocketBatch::CountersOf(host_->socket).emptyReads != emptyReadsBefore && !SocketBatch::HasReadAhead(host_->socket)) break;
+    if (fastPath_.EmptyReads() != emptyReadsBefore && !fastPath_.HasReadAhead()) break;
   }
   CollectTraffic();
 }
@@ -159,8 +158,7 @@ void ServerHost::CollectTraffic() {
   traffic_.bytesIn += host_->totalReceivedData;
   traffic_.bytesOut += host_->totalSentData;
   host_->totalReceivedPackets = host_->totalSentPackets = host_->totalReceivedData = host_->totalSentData = 0;
-  SocketBatch::Counters batch = SocketBatch::CountersOf(host_->socket);
-  traffic_.socketCalls = batch.receiveCalls + batch.sendCalls;
+  traffic_.socketCalls = fastPath_.SocketCalls();
 }
 
 bool ServerHost::Busy() const { return connections_ >= config_.tickBatchingPeers; }
@@ -199,7 +197,7 @@ void ServerHost::Poll(int maxWaitMs) {
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));
       if (Now() < readAt) return;
     }
-  } else if (untilTick > 0 && !SocketBatch::HasReadAhead(host_->socket)) {
+  } else if (untilTick > 0 && !fastPath_.HasReadAhead()) {
     enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
     enet_socket_wait(host_->socket, &condition, static_cast<enet_uint32>(std::ceil(untilTick * 1000)));
   }
@@ -231,7 +229,7 @@ void ServerHost::FlushEnet() {
 
 void ServerHost::Flush() {
   FlushEnet();
-  SocketBatch::Flush(host_->socket);
+  fastPath_.Flush();
 }
 
 void ServerHost::Run(const std::atomic<bool>& stop) {
@@ -244,7 +242,7 @@ void ServerHost::Send(ClientId client, std::span<const uint8_t> bytes, bool reli
   // What ENet holds goes to the socket first: a relay may follow a message it depends on
   // (the object its records belong to).
   if (!reliable && enetQueued_) FlushEnet();
-  if (!reliable && StreamDatagrams::Send(*host_, *peer, kStreamChannel, bytes)) {
+  if (!reliable && fastPath_.Send(*peer, kStreamChannel, bytes)) {
     ++traffic_.streamOut;
     return;
   }

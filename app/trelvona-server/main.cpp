@@ -15,9 +15,10 @@ void OnSignal(int) { g_stop = true; }
 void Usage() {
   std::fprintf(stderr,
                "usage: trelvona-server [--host ADDR] [--port N] [--tick-rate N] [--max-peers N]\n"
-               "                       [--peers-per-address N] [--verbose]\n"
+               "                       [--peers-per-address N] [--fast-path on|off] [--verbose]\n"
                "  --host ADDR   address to listen on (default 127.0.0.1; 0.0.0.0 for every interface)\n"
-               "  --port N      UDP port (default 7780; 0 picks a free one)\n");
+               "  --port N      UDP port (default 7780; 0 picks a free one)\n"
+               "  --fast-path on|off  batched socket I/O and stream packets past ENet's queues (default on)\n");
 }
 
 bool ParseNumber(const std::string& flag, const char* text, long min, long max, long& out) {
@@ -65,6 +66,13 @@ int main(int argc, char** argv) {
     } else if (a == "--peers-per-address") {
       if (!ParseNumber(a, v, 1, 4095, n)) return 2;
       config.peersPerAddress = static_cast<size_t>(n);
+    } else if (a == "--fast-path") {
+      std::string onOff = v;
+      if (onOff != "on" && onOff != "off") {
+        std::fprintf(stderr, "trelvona-server: --fast-path needs on or off, got \"%s\"\n", v);
+        return 2;
+      }
+      config.fastPath = onOff == "on";
     } else {
       std::fprintf(stderr, "trelvona-server: unknown option: %s\n", a.c_str());
       Usage();
