@@ -2,8 +2,10 @@
 // with a room, players and an object already in place so deep handlers are reached.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
 #include "server/server_core.h"
 
@@ -12,10 +14,33 @@ using namespace trelvona;
 
 class NullOutbox : public Outbox {
  public:
-  void Send(ClientId, std::span<const uint8_t> bytes, bool) override { sent += bytes.size(); }
+  void Send(ClientId to, std::span<const uint8_t> bytes, bool) override {
+    sent += bytes.size();
+    if (to == 1 && !bytes.empty() && bytes[0] == static_cast<uint8_t>(MsgType::RoomJoined)) joined.assign(bytes.begin(), bytes.end());
+  }
   void Kick(ClientId) override {}
   size_t sent = 0;
+  std::vector<uint8_t> joined;  // the room snapshot client 1 got, with its chat token
 };
+
+// The chat token at the end of a room snapshot's fixed fields.
+std::vector<uint8_t> ChatToken(const std::vector<uint8_t>& joined) {
+  WireReader in = WireReader::Parse(joined.data(), joined.size(), WireReader::ClientLimits());
+  in.U32();
+  in.Bool();
+  in.Str(NetLimits::kMaxRoomName);
+  in.I32();
+  in.Bool();
+  in.Bool();
+  in.Bool();
+  in.Props(NetLimits::kMaxProperties);
+  in.Strings(NetLimits::kMaxLobbyKeys, NetLimits::kMaxKey);
+  in.I32();
+  in.I32();
+  in.I32();
+  in.Bin(16);
+  return in.Bin(NetLimits::kChatTokenBytes);
+}
 
 void Feed(ServerCore& core, ClientId c, const WireWriter& w, double now) {
   core.OnReceive(c, w.data(), w.size(), kReliableChannel, now);
@@ -32,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.violationsBeforeDisconnect = 1 << 30;
   config.messagesPerSecond = 1e9;
   config.messageBurst = 1e9;
+  config.passwords.threads = 0;  // checked as they come: one input, one run
   NullOutbox out;
   ServerCore core(config, out);
   double now = 1;
@@ -40,12 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hello.U32(kProtocolVersion).Str("fuzz").Str("a");
   Feed(core, 1, hello, now);
   Feed(core, 2, hello, now);
-  WireWriter chat(MsgType::ChatHello);
-  chat.U32(kProtocolVersion).Str("fuzz").Str("u");
-  Feed(core, 3, chat, now);
   WireWriter create(MsgType::CreateRoom);
   create.Str("R").I32(12).Bool(true).Bool(true).Props({{"map", true}}).Strings({"map"}).Str("");
   Feed(core, 1, create, now);
+  // The chat connection speaks for client 1, so its channel requests reach the room's channel.
+  WireWriter chat(MsgType::ChatHello);
+  chat.U32(kProtocolVersion).Str("fuzz").Bin(ChatToken(out.joined));
+  Feed(core, 3, chat, now);
   WireWriter make(MsgType::Instantiate);
   make.U32(1001).Str("Car").Array(3).F32(0).F32(0).F32(0).Array(4).F32(0).F32(0).F32(0).F32(1).U32(0).Array(0);
   Feed(core, 1, make, now);

@@ -2,22 +2,52 @@
 
 #include <algorithm>
 
+#include "platform/net/protocol/net_text.h"
+
 namespace trelvona {
 
-ChatService::ChatService(const ServerConfig& config, Outbox& out, ViolationSink onViolation)
-    : config_(config), out_(out), onViolation_(std::move(onViolation)) {}
+ChatService::ChatService(const ServerConfig& config, Outbox& out, RoomService& rooms, ServerCounters& counters,
+                         ViolationSink onViolation)
+    : config_(config), out_(out), rooms_(rooms), counters_(counters), onViolation_(std::move(onViolation)) {}
 
 void ChatService::Error(ClientId to, NetError code, const std::string& why) {
   onViolation_(to, "chat: " + why);
+  counters_.Refused(code);
   WireWriter w(MsgType::ChatError);
   w.I32(static_cast<int16_t>(code)).Str(why);
   Send(to, w);
 }
 
-void ChatService::OnHello(ClientId client, std::string userId) {
-  byUserId_.emplace(userId, client);
-  users_[client].userId = std::move(userId);
-  Send(client, WireWriter(MsgType::ChatWelcome));
+std::string ChatService::UniqueUserId(const std::string& nick) const {
+  if (!byUserId_.count(nick)) return nick;
+  for (int n = 2;; ++n)
+    if (std::string id = nick + " " + std::to_string(n); !byUserId_.count(id)) return id;
+}
+
+bool ChatService::OnHello(ClientId client, const std::string& token) {
+  std::optional<RoomService::ChatIdentity> who = rooms_.ChatIdentityOf(token);
+  if (!who) return false;
+  User& u = users_[client];
+  u.userId = UniqueUserId(who->nick);
+  u.roomClient = who->roomClient;
+  byUserId_[u.userId] = client;
+  byRoomClient_.emplace(who->roomClient, client);
+  WireWriter w(MsgType::ChatWelcome);
+  w.Str(u.userId);
+  Send(client, w);
+  return true;
+}
+
+void ChatService::OnSeatLost(ClientId roomClient, const std::string& room, double now) {
+  auto range = byRoomClient_.equal_range(roomClient);
+  for (auto i = range.first; i != range.second; ++i) {
+    auto it = users_.find(i->second);
+    if (it == users_.end() || !it->second.channels.count(room)) continue;
+    User& u = it->second;
+    Unsubscribe(i->second, u, room, true);
+    u.farewellChannel = room;
+    u.farewellUntil = now + kFarewellSeconds;
+  }
 }
 
 void ChatService::OnDisconnect(ClientId client) {
@@ -25,16 +55,17 @@ void ChatService::OnDisconnect(ClientId client) {
   if (it == users_.end()) return;
   User& u = it->second;
   for (auto channels = u.channels; const auto& c : channels) Unsubscribe(client, u, c, false);
-  auto range = byUserId_.equal_range(u.userId);
+  byUserId_.erase(u.userId);
+  auto range = byRoomClient_.equal_range(u.roomClient);
   for (auto i = range.first; i != range.second; ++i)
     if (i->second == client) {
-      byUserId_.erase(i);
+      byRoomClient_.erase(i);
       break;
     }
   users_.erase(it);
 }
 
-void ChatService::OnMessage(ClientId client, MsgType type, WireReader& in) {
+void ChatService::OnMessage(ClientId client, MsgType type, WireReader& in, double now) {
   auto it = users_.find(client);
   if (it == users_.end()) return;
   User& u = it->second;
@@ -58,21 +89,27 @@ void ChatService::OnMessage(ClientId client, MsgType type, WireReader& in) {
       std::string channel = in.Str(NetLimits::kMaxChannelName);
       std::string text = in.Str(NetLimits::kMaxChatLine);
       if (!in.ok()) return;
-      if (!u.channels.count(channel)) return Error(client, NetError::NotSubscribed, "not subscribed to channel \"" + channel + "\"");
-      Publish(u, channel, text);
+      bool farewell = !u.channels.count(channel) && channel == u.farewellChannel && now < u.farewellUntil;
+      if (!u.channels.count(channel) && !farewell)
+        return Error(client, NetError::NotSubscribed, "not subscribed to channel \"" + channel + "\"");
+      std::optional<std::string> line = NetText::CleanLine(text);
+      if (!line) return Error(client, NetError::InvalidArgument, "a chat line needs printable UTF-8 text");
+      if (farewell) u.farewellChannel.clear();
+      Publish(u, channel, *line);
       break;
     }
     case MsgType::ChatPrivate: {
       std::string target = in.Str(NetLimits::kMaxUserId);
       std::string text = in.Str(NetLimits::kMaxChatLine);
       if (!in.ok()) return;
-      auto range = byUserId_.equal_range(target);
-      if (range.first == range.second) return Error(client, NetError::UserNotFound, "user \"" + target + "\" is not online");
+      auto found = byUserId_.find(target);
+      if (found == byUserId_.end()) return Error(client, NetError::UserNotFound, "user \"" + target + "\" is not online");
+      std::optional<std::string> line = NetText::CleanLine(text);
+      if (!line) return Error(client, NetError::InvalidArgument, "a chat line needs printable UTF-8 text");
       WireWriter w(MsgType::ChatPrivateMsg);
-      w.Str(u.userId).Str(target).Str(text);
-      std::set<ClientId> to{client};
-      for (auto i = range.first; i != range.second; ++i) to.insert(i->second);
-      for (ClientId c : to) Send(c, w);
+      w.Str(u.userId).Str(target).Str(*line);
+      Send(client, w);
+      if (found->second != client) Send(found->second, w);
       break;
     }
     case MsgType::ChatStatus: {
@@ -80,13 +117,13 @@ void ChatService::OnMessage(ClientId client, MsgType type, WireReader& in) {
       std::string message = in.Str(NetLimits::kMaxStatusMessage);
       if (!in.ok()) return;
       u.status = status;
-      u.statusMessage = message;
+      u.statusMessage = NetText::CleanLine(message).value_or("");
       // Everyone who shares a channel with the user hears about it, once.
       std::set<ClientId> to{client};
       for (const auto& c : u.channels)
         for (ClientId s : channels_[c].subscribers) to.insert(s);
       WireWriter w(MsgType::ChatStatusUpdate);
-      w.Str(u.userId).I32(status).Str(message);
+      w.Str(u.userId).I32(status).Str(u.statusMessage);
       for (ClientId c : to) Send(c, w);
       break;
     }
@@ -95,15 +132,18 @@ void ChatService::OnMessage(ClientId client, MsgType type, WireReader& in) {
 }
 
 void ChatService::Subscribe(ClientId client, User& u, const std::string& name, int32_t lastId, int32_t history) {
-  auto refuse = [&](const std::string& why) {
+  auto refuse = [&](const std::string& why, NetError code = NetError::InvalidArgument) {
     onViolation_(client, "chat: subscribe \"" + name + "\" refused: " + why);
+    counters_.Refused(code);
     WireWriter w(MsgType::ChatSubscribed);
     w.Str(name).Bool(false).Array(0);
     Send(client, w);
   };
   if (name.empty()) return refuse("empty channel name");
-  if (!u.channels.count(name) && u.channels.size() >= NetLimits::kMaxChannelsPerUser) return refuse("too many channels");
-  if (!channels_.count(name) && channels_.size() >= config_.maxChannels) return refuse("server has too many channels");
+  // A room's channel is its members' alone.
+  if (!rooms_.SeatedIn(u.roomClient, name)) return refuse("not a player of room \"" + name + "\"", NetError::NotAllowed);
+  if (!u.channels.count(name) && u.channels.size() >= NetLimits::kMaxChannelsPerUser) return refuse("too many channels", NetError::RateLimited);
+  if (!channels_.count(name) && channels_.size() >= config_.maxChannels) return refuse("server has too many channels", NetError::ServerFull);
   Channel& ch = channels_[name];
   bool fresh = ch.subscribers.insert(client).second;
   u.channels.insert(name);
@@ -143,7 +183,9 @@ void ChatService::Unsubscribe(ClientId client, User& u, const std::string& name,
 }
 
 void ChatService::Publish(User& u, const std::string& channel, const std::string& text) {
-  Channel& ch = channels_[channel];
+  auto it = channels_.find(channel);
+  if (it == channels_.end()) return;  // a farewell to a channel everyone has left
+  Channel& ch = it->second;
   Message m{ch.nextId++, u.userId, text};
   WireWriter w(MsgType::ChatMessages);
   w.Str(channel).Array(1).Array(3).I32(m.id).Str(m.sender).Str(m.text);

@@ -24,32 +24,35 @@ bool EnetFastPath::Supports(uint32_t version, std::string* why) {
   return false;
 }
 
-void EnetFastPath::Start(ENetHost* host, bool wanted, SocketBatch::Taker taker, void* context) {
+void EnetFastPath::Start(ENetHost* host, bool wanted, bool ipv6Socket, SocketBatch::Taker taker, void* context) {
   host_ = host;
   std::string why;
   on_ = wanted && Supports(LinkedVersion(), &why);
   if (wanted && !on_) Log::Warning("server: " + why + "; using plain ENet");
-  if (on_) SocketBatch::Adopt(host_->socket, taker, context);
+  adopted_ = on_ || ipv6Socket;
+  if (adopted_) SocketBatch::Adopt(host_->socket, on_ ? taker : nullptr, context);
 }
 
 void EnetFastPath::Stop() {
-  if (on_) SocketBatch::Release(host_->socket);
-  on_ = false;
+  if (adopted_) SocketBatch::Release(host_->socket);
+  on_ = adopted_ = false;
 }
 
 void EnetFastPath::Flush() {
-  if (on_) SocketBatch::Flush(host_->socket);
+  if (adopted_) SocketBatch::Flush(host_->socket);
 }
 
-bool EnetFastPath::HasReadAhead() const { return on_ && SocketBatch::HasReadAhead(host_->socket); }
+bool EnetFastPath::HasReadAhead() const { return adopted_ && SocketBatch::HasReadAhead(host_->socket); }
 
-uint64_t EnetFastPath::EmptyReads() const { return on_ ? SocketBatch::CountersOf(host_->socket).emptyReads : 0; }
+uint64_t EnetFastPath::EmptyReads() const { return adopted_ ? SocketBatch::CountersOf(host_->socket).emptyReads : 0; }
 
 uint64_t EnetFastPath::SocketCalls() const {
-  if (!on_) return 0;
+  if (!adopted_) return 0;
   SocketBatch::Counters c = SocketBatch::CountersOf(host_->socket);
   return c.receiveCalls + c.sendCalls;
 }
+
+uint64_t EnetFastPath::Dropped() const { return adopted_ ? SocketBatch::CountersOf(host_->socket).dropped : 0; }
 
 bool EnetFastPath::Send(ENetPeer& peer, uint8_t channel, std::span<const uint8_t> payload) {
   return on_ && StreamDatagrams::Send(*host_, peer, channel, payload);

@@ -2,7 +2,8 @@
 // How the server's ENet host moves its datagrams: on the fast path the socket is read and
 // written in batches and stream packets pass ENet's queues in ENet's own datagram format
 // (socket_batch, stream_datagrams); on the plain path ENet does all of it, one system
-// call per datagram. The fast path reads and writes ENet's internal peer and channel
+// call per datagram, except that an IPv6 socket, which ENet cannot speak, is still
+// read and written by the server's socket layer for it. The fast path reads and writes ENet's internal peer and channel
 // fields, so it runs only with the ENet release it was written against; with any other
 // the host falls back to the plain path and says so in the log.
 #include <cstddef>
@@ -29,7 +30,7 @@ class EnetFastPath {
 
   // Chooses the path for `host` (after it is created): the fast one when `wanted` and the
   // linked ENet supports it. `taker` is offered each datagram read on the fast path.
-  void Start(_ENetHost* host, bool wanted, SocketBatch::Taker taker, void* context);
+  void Start(_ENetHost* host, bool wanted, bool ipv6Socket, SocketBatch::Taker taker, void* context);
   // Sends what is queued and lets go of the socket (before the host is destroyed).
   void Stop();
   bool on() const { return on_; }
@@ -41,6 +42,7 @@ class EnetFastPath {
   // Batched reads that found the socket empty, and batched system calls made so far.
   uint64_t EmptyReads() const;
   uint64_t SocketCalls() const;
+  uint64_t Dropped() const;
   // A stream packet sent as a datagram of its own; false when ENet has to send it (always
   // on the plain path).
   bool Send(_ENetPeer& peer, uint8_t channel, std::span<const uint8_t> payload);
@@ -48,6 +50,7 @@ class EnetFastPath {
  private:
   _ENetHost* host_ = nullptr;
   bool on_ = false;
+  bool adopted_ = false;  // the socket layer batches the socket
 };
 
 }  // namespace trelvona

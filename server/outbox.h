@@ -7,6 +7,9 @@
 namespace trelvona {
 
 using ClientId = uint32_t;
+// Where a connection comes from as the host tells addresses apart (an IPv4 address, or
+// the host's number for an IPv6 one); limits per address are kept by it.
+using PeerAddress = uint32_t;
 
 class Outbox {
  public:

@@ -4,9 +4,10 @@
 
 namespace trelvona {
 namespace {
-// The whole service runs on one thread, so a hash must cost about a millisecond, not
-// the interactive default (which takes 64 MB and a tenth of a second per join). Wrong
-// guesses are rate-limited per connection, and room passwords live only as long as the room.
+// A hash costs about a millisecond, not the interactive default (which takes 64 MB and
+// a tenth of a second per join): hashes run on the password worker's thread, wrong
+// guesses are limited per address and per room, and room passwords live only as long
+// as the room.
 constexpr unsigned long long kOps = 2;
 constexpr size_t kMem = 1 << 20;
 bool Ready() {

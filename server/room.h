@@ -19,6 +19,8 @@ namespace trelvona {
 struct RoomPlayer {
   int actor = 0;
   ClientId client = 0;  // 0 while inactive
+  ClientId leftBy = 0;  // the connection that left this seat, which may take it again
+  PeerAddress address = 0;
   std::string nick;
   PropertyTable props;
   double inactiveUntil = 0;
@@ -44,6 +46,7 @@ struct RoomObject {
 class Room {
  public:
   std::string name;
+  uint64_t serial = 0;  // tells a room from a later one of the same name
   std::string appVersion;
   PropertyTable props;
   std::vector<std::string> lobbyKeys;
@@ -62,6 +65,7 @@ class Room {
     int from;
     uint8_t group;
     uint32_t offset, size;
+    double arrived;
   };
   std::vector<Pending> pending;
   std::vector<uint8_t> pendingBytes;

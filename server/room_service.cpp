@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <limits>
 
+#include <sodium.h>
+
 #include "platform/engine/log.h"
-#include "server/password_hash.h"
+#include "platform/net/protocol/net_text.h"
 
 namespace trelvona {
 namespace {
 
-bool ValidName(const std::string& name, size_t maxBytes) {
-  if (name.empty() || name.size() > maxBytes) return false;
-  // Control characters would break list lines and log lines on every client.
-  return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+// Tokens that stand for a player must not be guessable from others seen before.
+template <typename Bytes>
+void FillRandom(Bytes& bytes) {
+  static const bool ready = sodium_init() >= 0;
+  (void)ready;
+  randombytes_buf(bytes.data(), bytes.size());
 }
 
 const char* OpName(MsgType t) {
@@ -40,8 +44,14 @@ const char* OpName(MsgType t) {
 
 }  // namespace
 
-RoomService::RoomService(const ServerConfig& config, Outbox& out, ViolationSink onViolation)
-    : config_(config), out_(out), onViolation_(std::move(onViolation)), slotRooms_(SlotCount()) {}
+RoomService::RoomService(const ServerConfig& config, Outbox& out, ServerCounters& counters, ViolationSink onViolation)
+    : config_(config),
+      out_(out),
+      counters_(counters),
+      onViolation_(std::move(onViolation)),
+      guard_(config),
+      worker_(config.passwords.threads),
+      slotRooms_(SlotCount()) {}
 
 const Room* RoomService::FindRoom(const std::string& name) const {
   auto it = rooms_.find(name);
@@ -60,22 +70,32 @@ void RoomService::SendRoom(Room& room, const WireWriter& w, int exceptActor) {
 void RoomService::Refuse(Session& s, MsgType op, NetError code, const std::string& why) {
   std::string where = s.room ? " (actor " + std::to_string(s.actor) + " in room \"" + s.room->name + "\")" : "";
   onViolation_(s.id, std::string("refused ") + OpName(op) + where + ": " + why);
+  counters_.Refused(code);
   WireWriter w(MsgType::OpRefused);
   w.U32(static_cast<uint8_t>(op)).I32(static_cast<int16_t>(code)).Str(why);
   Send(s.id, w);
 }
 
 void RoomService::JoinFailed(Session& s, JoinOp op, NetError code) {
+  counters_.Refused(code);
   WireWriter w(MsgType::JoinFailed);
   w.U32(static_cast<uint8_t>(op)).I32(static_cast<int16_t>(code)).Str(NetErrorText(code));
   Send(s.id, w);
 }
 
-void RoomService::OnHello(ClientId client, std::string appVersion, std::string nick) {
+void RoomService::OnHello(ClientId client, PeerAddress address, std::string appVersion, std::string nick) {
+  if (nick.empty()) nick = "Player" + std::to_string(std::uniform_int_distribution<int>(100, 99998)(rng_));
+  std::string token(NetLimits::kChatTokenBytes, '\0');
+  do FillRandom(token);
+  while (chatTokens_.count(token));
+  chatTokens_[token] = client;
   Session& s = sessions_[client];
   s.id = client;
+  s.address = address;
   s.appVersion = std::move(appVersion);
   s.nick = std::move(nick);
+  s.chatToken = std::move(token);
+  s.joins = TokenBucket(config_.joinsPerSecond, config_.joinBurst);
   WireWriter w(MsgType::Welcome);
   w.U32(client);
   Send(client, w);
@@ -132,6 +152,9 @@ void RoomService::HandleSetNick(Session& s, WireReader& in) {
   if (!in.ok()) return;
   if (actor != 0 && actor != s.actor)
     return Refuse(s, MsgType::SetNick, NetError::NotAllowed, "actor " + std::to_string(actor) + " is not the sender's player");
+  if (!NetText::ValidName(nick, NetLimits::kMaxNick))
+    return Refuse(s, MsgType::SetNick, NetError::InvalidArgument,
+                  "a nick name has 1 to " + std::to_string(NetLimits::kMaxNick) + " bytes of printable UTF-8 text");
   s.nick = nick;
   if (!s.room) return;
   if (RoomPlayer* p = s.room->Player(s.actor)) p->nick = nick;
@@ -169,40 +192,60 @@ size_t RoomService::EncodedSize(const PropertyTable& t) {
   return w.size();
 }
 
+bool RoomService::AdmitJoin(Session& s, JoinOp op) {
+  NetError refusal = NetError::Ok;
+  if (draining_)
+    refusal = NetError::ServerDraining;
+  else if (s.checkingPassword)
+    refusal = NetError::InvalidOperation;
+  else if (!s.joins.Take(now_))
+    refusal = NetError::RateLimited;
+  if (refusal == NetError::Ok) return true;
+  JoinFailed(s, op, refusal);
+  return false;
+}
+
 void RoomService::HandleCreate(Session& s, WireReader& in, bool orJoin, double now) {
   std::string name = in.Str(NetLimits::kMaxRoomName);
   Options opt = ReadOptions(in);
-  if (!in.ok()) return JoinFailed(s, orJoin ? JoinOp::Join : JoinOp::Create, NetError::InvalidArgument);
+  JoinOp op = orJoin ? JoinOp::Join : JoinOp::Create;
+  if (!in.ok()) return JoinFailed(s, op, NetError::InvalidArgument);
+  now_ = now;
+  if (!AdmitJoin(s, op)) return;
   if (orJoin) {
     auto it = rooms_.find(name);
-    if (it != rooms_.end() && it->second->appVersion == s.appVersion) {
-      Room& room = *it->second;
-      NetError e = CheckJoin(s, room, opt.password, now);
-      if (e != NetError::Ok) return JoinFailed(s, JoinOp::Join, e);
-      return Seat(s, room, nullptr, false);
-    }
+    if (it != rooms_.end() && it->second->appVersion == s.appVersion) return JoinExisting(s, *it->second, opt.password, JoinOp::Join);
   }
-  CreateRoom(s, std::move(name), std::move(opt), orJoin ? JoinOp::Join : JoinOp::Create);
+  CreateRoom(s, std::move(name), std::move(opt), op);
 }
 
-bool RoomService::CreateRoom(Session& s, std::string name, Options opt, JoinOp op) {
-  auto fail = [&](NetError e) {
-    JoinFailed(s, op, e);
-    return false;
-  };
-  if (s.room) return fail(NetError::InvalidOperation);
+void RoomService::CreateRoom(Session& s, std::string name, Options opt, JoinOp op) {
+  if (s.room) return JoinFailed(s, op, NetError::InvalidOperation);
   if (name.empty()) {
     do name = "Room " + std::to_string(std::uniform_int_distribution<int>(100, 89999)(rng_));
     while (rooms_.count(name));
   }
-  if (!ValidName(name, NetLimits::kMaxRoomName)) return fail(NetError::InvalidArgument);
+  if (!NetText::ValidName(name, NetLimits::kMaxRoomName)) return JoinFailed(s, op, NetError::InvalidArgument);
   if (opt.maxPlayers == 0) opt.maxPlayers = NetLimits::kDefaultRoomPlayers;
-  if (opt.maxPlayers < 1 || opt.maxPlayers > NetLimits::kMaxRoomPlayers) return fail(NetError::InvalidArgument);
-  if (EncodedSize(opt.props) > NetLimits::kMaxTableBytes) return fail(NetError::InvalidArgument);
-  if (rooms_.count(name)) return fail(NetError::RoomNameTaken);
-  if (rooms_.size() >= config_.maxRooms) return fail(NetError::ServerFull);
+  if (opt.maxPlayers < 1 || opt.maxPlayers > NetLimits::kMaxRoomPlayers) return JoinFailed(s, op, NetError::InvalidArgument);
+  if (EncodedSize(opt.props) > NetLimits::kMaxTableBytes) return JoinFailed(s, op, NetError::InvalidArgument);
+  if (rooms_.count(name)) return JoinFailed(s, op, NetError::RoomNameTaken);
+  if (rooms_.size() >= config_.maxRooms) return JoinFailed(s, op, NetError::ServerFull);
+  if (opt.password.empty()) return OpenRoom(s, std::move(name), std::move(opt), {}, op);
+  // The hash is made on the worker; the room opens when it is done, if the name is still free.
+  uint64_t id = nextCheck_++;
+  PasswordWorker::Job job{id, true, {}, opt.password};
+  passwordChecks_[id] = {s.id, op, std::move(name), 0, true, std::move(opt)};
+  s.checkingPassword = true;
+  worker_.Post(std::move(job));
+  FinishPasswords(now_);
+}
+
+void RoomService::OpenRoom(Session& s, std::string name, Options opt, std::string passwordHash, JoinOp op) {
+  if (rooms_.count(name)) return JoinFailed(s, op, NetError::RoomNameTaken);
   auto room = std::make_unique<Room>();
   room->name = name;
+  room->serial = nextRoomSerial_++;
   room->relaySlot = QuietestSlot();
   slotRooms_[room->relaySlot].push_back(room.get());
   room->appVersion = s.appVersion;
@@ -211,54 +254,103 @@ bool RoomService::CreateRoom(Session& s, std::string name, Options opt, JoinOp o
   room->open = opt.open;
   room->props.Merge(opt.props);  // nil values in a new table mean nothing
   room->lobbyKeys = std::move(opt.lobbyKeys);
-  if (!opt.password.empty()) {
-    room->passwordHash = PasswordHash::Hash(opt.password);
-    // Never open a room that was meant to be locked.
-    if (room->passwordHash.empty()) return fail(NetError::InvalidOperation);
-  }
+  room->passwordHash = std::move(passwordHash);
   Room& r = *room;
   rooms_[name] = std::move(room);
   Seat(s, r, nullptr, true);
-  return true;
 }
 
-NetError RoomService::CheckJoin(Session& s, Room& room, const std::string& password, double now) {
+RoomPlayer* RoomService::KeptSeat(const Session& s, Room& room) {
+  for (auto& [actor, p] : room.players)
+    if (!p.active() && p.leftBy == s.id) return &p;
+  return nullptr;
+}
+
+NetError RoomService::CheckJoin(Session& s, Room& room) {
   if (s.room) return NetError::InvalidOperation;
   if (room.appVersion != s.appVersion) return NetError::RoomNotFound;
   if (!room.open) return NetError::RoomClosed;
-  if (static_cast<int>(room.players.size()) >= room.maxPlayers) return NetError::RoomFull;
-  if (room.locked()) {
-    std::erase_if(s.wrongPasswords, [&](double at) { return at < now - config_.wrongPasswordWindowSeconds; });
-    if (static_cast<int>(s.wrongPasswords.size()) >= config_.wrongPasswordsPerWindow) return NetError::TooManyAttempts;
-    if (!PasswordHash::Verify(room.passwordHash, password)) {
-      s.wrongPasswords.push_back(now);
-      Log::Warning("room service: client " + std::to_string(s.id) + " gave a wrong password for room \"" + room.name + "\"");
-      return NetError::WrongPassword;
-    }
-  }
+  // A connection coming back takes the seat it left rather than another one.
+  if (static_cast<int>(room.players.size()) >= room.maxPlayers && !KeptSeat(s, room)) return NetError::RoomFull;
   return NetError::Ok;
+}
+
+void RoomService::JoinExisting(Session& s, Room& room, std::string password, JoinOp op) {
+  NetError e = CheckJoin(s, room);
+  if (e != NetError::Ok) return JoinFailed(s, op, e);
+  if (!room.locked()) return Seat(s, room, KeptSeat(s, room), false);
+  if (guard_.WaitFor(s.address, room.name, now_) > 0) {
+    guard_.Refused();
+    return JoinFailed(s, op, NetError::TooManyAttempts);
+  }
+  uint64_t id = nextCheck_++;
+  PasswordWorker::Job job{id, false, room.passwordHash, std::move(password)};
+  passwordChecks_[id] = {s.id, op, room.name, room.serial, false, {}};
+  s.checkingPassword = true;
+  worker_.Post(std::move(job));
+  FinishPasswords(now_);
+}
+
+void RoomService::FinishPasswords(double now) {
+  for (const PasswordWorker::Done& done : worker_.TakeDone()) {
+    auto it = passwordChecks_.find(done.id);
+    if (it == passwordChecks_.end()) continue;
+    PasswordCheck check = std::move(it->second);
+    passwordChecks_.erase(it);
+    FinishPassword(check, done, now);
+  }
+  if (now >= nextPasswordSummary_) {
+    nextPasswordSummary_ = now + config_.passwords.summarySeconds;
+    if (std::string line = guard_.Summary(now); !line.empty()) Log::Warning(line);
+  }
+}
+
+void RoomService::FinishPassword(const PasswordCheck& check, const PasswordWorker::Done& done, double now) {
+  Session* found = sessions_.Find(check.client);
+  if (!found) return;  // the connection ended meanwhile
+  Session& s = *found;
+  s.checkingPassword = false;
+  now_ = now;
+  if (draining_) return JoinFailed(s, check.op, NetError::ServerDraining);
+  if (check.create) {
+    // Never open a room that was meant to be locked.
+    if (!done.ok) return JoinFailed(s, check.op, NetError::InvalidOperation);
+    if (s.room) return JoinFailed(s, check.op, NetError::InvalidOperation);
+    return OpenRoom(s, check.room, check.options, done.hash, check.op);
+  }
+  auto it = rooms_.find(check.room);
+  if (it == rooms_.end() || it->second->serial != check.roomSerial) return JoinFailed(s, check.op, NetError::RoomNotFound);
+  Room& room = *it->second;
+  if (!done.ok) {
+    guard_.Failed(s.address, room.name, now);
+    return JoinFailed(s, check.op, NetError::WrongPassword);
+  }
+  NetError e = CheckJoin(s, room);
+  if (e != NetError::Ok) return JoinFailed(s, check.op, e);
+  Seat(s, room, KeptSeat(s, room), false);
 }
 
 void RoomService::HandleJoin(Session& s, WireReader& in, double now) {
   std::string name = in.Str(NetLimits::kMaxRoomName);
   std::string password = in.Str(NetLimits::kMaxPassword);
   if (!in.ok()) return JoinFailed(s, JoinOp::Join, NetError::InvalidArgument);
+  now_ = now;
+  if (!AdmitJoin(s, JoinOp::Join)) return;
   auto it = rooms_.find(name);
   if (it == rooms_.end()) return JoinFailed(s, JoinOp::Join, NetError::RoomNotFound);
-  NetError e = CheckJoin(s, *it->second, password, now);
-  if (e != NetError::Ok) return JoinFailed(s, JoinOp::Join, e);
-  Seat(s, *it->second, nullptr, false);
+  JoinExisting(s, *it->second, std::move(password), JoinOp::Join);
 }
 
 void RoomService::HandleJoinRandom(Session& s, WireReader& in) {
   PropertyTable expected = in.Props(NetLimits::kMaxProperties);
   if (!in.ok()) return JoinFailed(s, JoinOp::Random, NetError::InvalidArgument);
   if (s.room) return JoinFailed(s, JoinOp::Random, NetError::InvalidOperation);
+  if (!AdmitJoin(s, JoinOp::Random)) return;
   std::vector<Room*> candidates;
   for (auto& [name, room] : rooms_) {
     Room& r = *room;
     if (r.appVersion != s.appVersion || !r.visible || !r.open || r.locked()) continue;
-    if (static_cast<int>(r.players.size()) >= r.maxPlayers) continue;
+    if (CheckJoin(s, r) != NetError::Ok) continue;
     bool match = std::all_of(expected.begin(), expected.end(), [&](const auto& e) {
       const NetValue* v = r.props.Find(e.first);
       return v && *v == e.second;
@@ -267,7 +359,7 @@ void RoomService::HandleJoinRandom(Session& s, WireReader& in) {
   }
   if (candidates.empty()) return JoinFailed(s, JoinOp::Random, NetError::NoMatchFound);
   Room* pick = candidates[std::uniform_int_distribution<size_t>(0, candidates.size() - 1)(rng_)];
-  Seat(s, *pick, nullptr, false);
+  Seat(s, *pick, KeptSeat(s, *pick), false);
 }
 
 void RoomService::HandleRejoin(Session& s, WireReader& in) {
@@ -275,6 +367,7 @@ void RoomService::HandleRejoin(Session& s, WireReader& in) {
   std::vector<uint8_t> token = in.Bin(16);
   if (!in.ok() || token.size() != 16) return JoinFailed(s, JoinOp::Join, NetError::InvalidArgument);
   if (s.room) return JoinFailed(s, JoinOp::Join, NetError::InvalidOperation);
+  if (!AdmitJoin(s, JoinOp::Join)) return;
   auto it = rooms_.find(name);
   if (it == rooms_.end() || it->second->appVersion != s.appVersion) return JoinFailed(s, JoinOp::Join, NetError::RoomNotFound);
   for (auto& [actor, p] : it->second->players) {
@@ -290,10 +383,11 @@ void RoomService::Seat(Session& s, Room& room, RoomPlayer* rejoined, bool create
     int actor = room.nextActor++;
     p = &room.players[actor];
     p->actor = actor;
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (auto& b : p->rejoinToken) b = static_cast<uint8_t>(byte(rng_));
+    FillRandom(p->rejoinToken);
   }
   p->client = s.id;
+  p->leftBy = 0;
+  p->address = s.address;
   p->nick = s.nick;
   p->ready = false;
   p->inactiveUntil = 0;
@@ -330,6 +424,7 @@ void RoomService::SendSnapshot(Session& s, Room& room, bool created) {
   WireWriter w(MsgType::RoomJoined);
   w.Bool(created).Str(room.name).I32(room.maxPlayers).Bool(room.visible).Bool(room.open).Bool(room.locked());
   w.Props(room.props).Strings(room.lobbyKeys).I32(s.actor).I32(room.master).I32(room.scene).Bin(me.rejoinToken);
+  w.Bin({reinterpret_cast<const uint8_t*>(s.chatToken.data()), s.chatToken.size()});
   w.Array(static_cast<uint32_t>(room.players.size()));
   for (const auto& [actor, p] : room.players) WritePlayer(w, p);
   WriteRoomClock(w, room);
@@ -347,6 +442,7 @@ void RoomService::OnDisconnect(ClientId client, double now) {
   Session* s = sessions_.Find(client);
   if (!s) return;
   if (s->room) Leave(*s, now, false);
+  chatTokens_.erase(s->chatToken);
   sessions_.Erase(client);
 }
 
@@ -364,6 +460,7 @@ void RoomService::Leave(Session& s, double now, bool notify) {
   for (uint32_t v : owned) DestroyObject(room, v);
   RoomPlayer* p = room.Player(actor);
   p->client = 0;
+  p->leftBy = s.id;
   p->ready = false;
   room.ReceiversChanged();
   LeaveRounds(room, actor);
@@ -372,7 +469,11 @@ void RoomService::Leave(Session& s, double now, bool notify) {
   WireWriter left(MsgType::PlayerLeft);
   left.I32(actor).Bool(config_.inactiveSeconds > 0);
   SendRoom(room, left);
-  if (config_.inactiveSeconds <= 0) RemovePlayer(room, actor);
+  if (config_.inactiveSeconds <= 0)
+    RemovePlayer(room, actor);
+  else
+    LimitKeptSeats(room, p->address);
+  if (onSeatLost_) onSeatLost_(s.id, room.name, now);
   if (room.master == actor) {
     room.master = room.LowestActive();
     if (room.master != 0) {
@@ -383,6 +484,22 @@ void RoomService::Leave(Session& s, double now, bool notify) {
   }
   room.listDirty = true;
   if (room.players.empty()) DeleteRoom(room.name);
+}
+
+void RoomService::LimitKeptSeats(Room& room, PeerAddress address) {
+  std::vector<const RoomPlayer*> kept;
+  for (const auto& [actor, p] : room.players)
+    if (!p.active() && p.address == address) kept.push_back(&p);
+  if (static_cast<int>(kept.size()) <= config_.keptSeatsPerAddress) return;
+  std::sort(kept.begin(), kept.end(), [](const RoomPlayer* a, const RoomPlayer* b) { return a->inactiveUntil < b->inactiveUntil; });
+  std::vector<int> freed;
+  for (size_t i = 0; i + config_.keptSeatsPerAddress < kept.size(); ++i) freed.push_back(kept[i]->actor);
+  for (int actor : freed) {
+    RemovePlayer(room, actor);
+    WireWriter w(MsgType::PlayerLeft);
+    w.I32(actor).Bool(false);
+    SendRoom(room, w);
+  }
 }
 
 void RoomService::RemovePlayer(Room& room, int actor) {
@@ -530,7 +647,7 @@ void RoomService::HandleStream(Session& s, std::span<const StreamRecord> records
     o.record.assign(r.payload.begin(), r.payload.end());
     auto offset = static_cast<uint32_t>(room.pendingBytes.size());
     room.pendingBytes.insert(room.pendingBytes.end(), record_.data(), record_.data() + record_.size());
-    room.pending.push_back({s.actor, o.group, offset, static_cast<uint32_t>(record_.size())});
+    room.pending.push_back({s.actor, o.group, offset, static_cast<uint32_t>(record_.size()), now_});
     if (SlotCount() == 1) JoinRound(room, s.actor);
   }
 }
@@ -662,6 +779,7 @@ void RoomService::Relay(Room& room, bool late) {
     batch_.Clear();
     batch_.Type(late ? MsgType::LateStreamBatch : MsgType::StreamBatch);
   };
+  for (const auto& rec : room.pending) counters_.relayDelay.Add(now_ - rec.arrived, now_);
   for (const Room::Receiver& to : room.Receivers()) {
     start();
     size_t records = 0;
@@ -710,6 +828,7 @@ void RoomService::WriteRoomClock(WireWriter& w, const Room& room) const {
 }
 
 void RoomService::Tick(double now) {
+  FinishPasswords(now);
   now_ = now;
   lastSlot_ = SlotAt(now);
   const size_t slots = SlotCount();
@@ -760,6 +879,43 @@ void RoomService::ExpireSeats(Room& room, double now) {
     w.I32(actor).Bool(false);
     SendRoom(room, w);
   }
+}
+
+}  // namespace trelvona
+
+namespace trelvona {
+
+std::optional<RoomService::ChatIdentity> RoomService::ChatIdentityOf(const std::string& token) const {
+  auto it = chatTokens_.find(token);
+  if (it == chatTokens_.end()) return std::nullopt;
+  const Session* s = sessions_.Find(it->second);
+  if (!s) return std::nullopt;
+  return ChatIdentity{s->id, s->nick};
+}
+
+bool RoomService::SeatedIn(ClientId roomClient, const std::string& room) const {
+  const Session* s = sessions_.Find(roomClient);
+  return s && s->room && s->room->name == room;
+}
+
+void RoomService::Drain(double seconds) {
+  if (draining_) return;
+  draining_ = true;
+  WireWriter w(MsgType::ServerDraining);
+  w.U32(static_cast<uint32_t>(std::max(0.0, std::ceil(seconds))));
+  sessions_.ForEach([&](ClientId id, Session&) { Send(id, w); });
+}
+
+size_t RoomService::ActivePlayers() const {
+  size_t n = 0;
+  for (const auto& [name, room] : rooms_) n += static_cast<size_t>(room->ActiveCount());
+  return n;
+}
+
+size_t RoomService::KeptSeats() const {
+  size_t n = 0;
+  for (const auto& [name, room] : rooms_) n += room->players.size() - static_cast<size_t>(room->ActiveCount());
+  return n;
 }
 
 }  // namespace trelvona

@@ -5,8 +5,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/net/protocol/protocol.h"
@@ -14,9 +16,13 @@
 #include "platform/net/protocol/wire_writer.h"
 #include "server/client_table.h"
 #include "server/outbox.h"
+#include "server/password_guard.h"
+#include "server/password_worker.h"
 #include "server/room.h"
 #include "server/server_config.h"
+#include "server/server_counters.h"
 #include "server/stream_packet.h"
+#include "server/token_bucket.h"
 
 namespace trelvona {
 
@@ -25,9 +31,10 @@ class RoomService {
   // Called for every refused or malformed request, so the caller can log and count it.
   using ViolationSink = std::function<void(ClientId, const std::string&)>;
 
-  RoomService(const ServerConfig& config, Outbox& out, ViolationSink onViolation);
+  RoomService(const ServerConfig& config, Outbox& out, ServerCounters& counters, ViolationSink onViolation);
 
-  void OnHello(ClientId client, std::string appVersion, std::string nick);
+  // `nick` is empty or a valid name; an empty one gets a made-up name.
+  void OnHello(ClientId client, PeerAddress address, std::string appVersion, std::string nick);
   void OnMessage(ClientId client, MsgType type, WireReader& in, double now);
   // A stream message, decoded and checked by the caller.
   void OnStream(ClientId client, std::span<const StreamRecord> records, double now);
@@ -42,23 +49,47 @@ class RoomService {
   // after its relay go out now rather than at the room's next relay. Returns the
   // packets sent.
   size_t RelayBetweenTicks(double now);
+  // Joins whose passwords the worker has checked (or hashed) since the last call.
+  void FinishPasswords(double now);
+
+  // The chat connection proves who it is with the token its room connection got with
+  // each join; its user id is that connection's nick name.
+  struct ChatIdentity {
+    ClientId roomClient = 0;
+    std::string nick;
+  };
+  std::optional<ChatIdentity> ChatIdentityOf(const std::string& token) const;
+  bool SeatedIn(ClientId roomClient, const std::string& room) const;
+  // Told whenever a room connection leaves its room (or ends), so its chat leaves the
+  // room's channel.
+  using SeatLostHandler = std::function<void(ClientId, const std::string&, double)>;
+  void SetSeatLostHandler(SeatLostHandler handler) { onSeatLost_ = std::move(handler); }
+
+  // From now on no joins; every room connection is told how long it has.
+  void Drain(double seconds);
+  bool draining() const { return draining_; }
 
   struct Stats {
     uint64_t recordsIn = 0, recordsRelayed = 0, staleDropped = 0, streamPackets = 0;
   };
   const Stats& stats() const { return stats_; }
   size_t RoomCount() const { return rooms_.size(); }
+  size_t ActivePlayers() const;
+  size_t KeptSeats() const;
   const Room* FindRoom(const std::string& name) const;
 
  private:
   struct Session {
     ClientId id = 0;
+    PeerAddress address = 0;
     std::string appVersion;
     std::string nick;
+    std::string chatToken;
     bool inLobby = false;
     Room* room = nullptr;
     int actor = 0;
-    std::vector<double> wrongPasswords;  // a few at most: the attempts within the window
+    TokenBucket joins;
+    bool checkingPassword = false;  // a join waits for the password worker
     // The object this session streamed last, good while none of its room went since.
     struct Streamed {
       uint32_t view = 0;
@@ -95,12 +126,32 @@ class RoomService {
   void HandleLoadScene(Session& s, WireReader& in);
   void HandleInterest(Session& s, WireReader& in);
 
+  // A password the worker is checking for a join, or hashing for a new room.
+  struct PasswordCheck {
+    ClientId client = 0;
+    JoinOp op = JoinOp::Join;
+    std::string room;
+    uint64_t roomSerial = 0;
+    bool create = false;
+    Options options;
+  };
+
   static Options ReadOptions(WireReader& in);
-  bool CreateRoom(Session& s, std::string name, Options opt, JoinOp op);
+  // Draining, a check under way or too many joins answer the request; false then.
+  bool AdmitJoin(Session& s, JoinOp op);
+  void CreateRoom(Session& s, std::string name, Options opt, JoinOp op);
+  void OpenRoom(Session& s, std::string name, Options opt, std::string passwordHash, JoinOp op);
+  // The checks of a join, then the password (on the worker) when the room is locked.
+  void JoinExisting(Session& s, Room& room, std::string password, JoinOp op);
+  void FinishPassword(const PasswordCheck& check, const PasswordWorker::Done& done, double now);
+  // The seat this connection left in the room and may take again, or null.
+  RoomPlayer* KeptSeat(const Session& s, Room& room);
+  // An address keeps a few seats of players who left; a further one frees the oldest.
+  void LimitKeptSeats(Room& room, PeerAddress address);
   // Seats the session in the room (new actor or the rejoined one) and sends the snapshot.
   void Seat(Session& s, Room& room, RoomPlayer* rejoined, bool created);
   void SendSnapshot(Session& s, Room& room, bool created);
-  NetError CheckJoin(Session& s, Room& room, const std::string& password, double now);
+  NetError CheckJoin(Session& s, Room& room);
   void Leave(Session& s, double now, bool notify);
   void RemovePlayer(Room& room, int actor);
   void DestroyObject(Room& room, uint32_t view);
@@ -131,7 +182,17 @@ class RoomService {
 
   const ServerConfig& config_;
   Outbox& out_;
+  ServerCounters& counters_;
   ViolationSink onViolation_;
+  SeatLostHandler onSeatLost_;
+  PasswordGuard guard_;
+  PasswordWorker worker_;
+  std::unordered_map<uint64_t, PasswordCheck> passwordChecks_;
+  uint64_t nextCheck_ = 1;
+  double nextPasswordSummary_ = 0;
+  std::unordered_map<std::string, ClientId> chatTokens_;
+  uint64_t nextRoomSerial_ = 1;
+  bool draining_ = false;
   ClientTable<Session> sessions_;
   std::map<std::string, std::unique_ptr<Room>> rooms_;
   struct Removal {

@@ -9,11 +9,18 @@
 namespace trelvona {
 
 struct ServerConfig {
+  // An IPv4 or IPv6 address; "::" listens on both (IPv4 as mapped addresses).
   std::string host = "127.0.0.1";
   uint16_t port = 7780;  // 0 picks a free port
   size_t maxPeers = 1024;         // ENet allows at most 4095 per host
   size_t peersPerAddress = 32;    // players behind one address (a household, a test)
   int connectsPerSecondPerAddress = 20;
+  // Handshakes that were started and not finished, per address and in all; a datagram
+  // that would start one more is dropped before ENet gives it a slot, and one that
+  // takes longer than the timeout gives its slot back.
+  size_t halfOpenPerAddress = 8;
+  size_t halfOpenTotal = 128;
+  double handshakeTimeoutSeconds = 1.0;
   // Service ticks per second, and how often each room relays. Owners write at 10 per
   // second; relaying every tick, a room's round of records goes out as soon as every
   // owner has written (or half a tick after its first record), so each client gets one
@@ -41,8 +48,28 @@ struct ServerConfig {
   size_t maxWaitingData = 256 * 1024;  // per peer, before ENet drops the connection
   double messagesPerSecond = 60;       // per connection, besides the stream
   double messageBurst = 120;
-  int wrongPasswordsPerWindow = 5;
-  double wrongPasswordWindowSeconds = 30;
+  // Wrong room passwords, counted per address and per room whatever the connection:
+  // a few are free, then each further guess waits twice as long as the last, up to a
+  // most. Guesses are checked on their own threads (0: on the relay thread, for tests
+  // that drive the service by hand), and the log gets one summary line per interval.
+  struct Passwords {
+    int freePerAddress = 3;
+    int freePerRoom = 10;
+    double firstDelaySeconds = 2;
+    double maxDelayPerAddressSeconds = 60;
+    double maxDelayPerRoomSeconds = 15;
+    double forgetAfterSeconds = 600;
+    double summarySeconds = 10;
+    int threads = 1;
+  } passwords;
+  // Joins per connection (create, join, rejoin): a burst, then this many per second.
+  double joinsPerSecond = 0.5;
+  double joinBurst = 6;
+  // Seats kept for players who left a room, per address; a further one frees the oldest.
+  int keptSeatsPerAddress = 2;
+  // After a stop is asked for: no new joins, clients are told, rooms get this long to
+  // finish before every connection is closed.
+  double drainSeconds = 30;
   int violationsBeforeDisconnect = 200;
   size_t maxRooms = 4096;
   size_t maxChannels = 8192;

@@ -1,18 +1,23 @@
 #include "server/server_core.h"
 
 #include "platform/engine/log.h"
+#include "platform/net/protocol/net_text.h"
 
 namespace trelvona {
 
 ServerCore::ServerCore(const ServerConfig& config, Outbox& out)
     : config_(config),
       out_(out),
-      rooms_(config, out, [this](ClientId c, const std::string& w) { Violation(c, w); }),
-      chat_(config, out, [this](ClientId c, const std::string& w) { Violation(c, w); }) {}
+      rooms_(config, out, counters_, [this](ClientId c, const std::string& w) { Violation(c, w); }),
+      chat_(config, out, rooms_, counters_, [this](ClientId c, const std::string& w) { Violation(c, w); }) {
+  rooms_.SetSeatLostHandler(
+      [this](ClientId roomClient, const std::string& room, double now) { chat_.OnSeatLost(roomClient, room, now); });
+}
 
-void ServerCore::OnConnect(ClientId client, double now) {
+void ServerCore::OnConnect(ClientId client, double now, PeerAddress address) {
   Peer& p = peers_[client];
   p.connectedAt = now;
+  p.address = address;
   p.messages = TokenBucket(config_.messagesPerSecond, config_.messageBurst);
   // Owners send one stream packet per tick; leave room for jitter bunching them up.
   p.stream = TokenBucket(config_.tickRate * 3.0, config_.tickRate * 6.0);
@@ -35,28 +40,27 @@ void ServerCore::Violation(ClientId client, const std::string& what) {
   }
 }
 
+void ServerCore::Drop(ClientId client, const char* reason, const std::string& what) {
+  ++dropped_;
+  counters_.Dropped(reason);
+  Violation(client, what);
+}
+
 void ServerCore::OnReceive(ClientId client, const uint8_t* data, size_t size, uint8_t channel, double now) {
   Peer* found = peers_.Find(client);
   if (!found || found->kicked) return;
   Peer& peer = *found;
-  if (size > NetLimits::kMaxIncomingPacket) {
-    ++dropped_;
-    return Violation(client, "packet of " + std::to_string(size) + " bytes over the " +
+  if (size > NetLimits::kMaxIncomingPacket)
+    return Drop(client, "oversized", "packet of " + std::to_string(size) + " bytes over the " +
                                  std::to_string(NetLimits::kMaxIncomingPacket) + "-byte limit dropped");
-  }
   if (StreamPacket::IsStream(data, size)) return OnStream(client, peer, data, size, channel, now);
   WireReader in = WireReader::Parse(data, size, WireReader::ServerLimits());
   uint32_t raw = in.U32();
-  if (!in.ok() || raw > 255) {
-    ++dropped_;
-    return Violation(client, "undecodable packet of " + std::to_string(size) + " bytes dropped: " +
-                                 (in.ok() ? std::string("unknown message kind") : in.error()));
-  }
+  if (!in.ok() || raw > 255)
+    return Drop(client, "undecodable", "undecodable packet of " + std::to_string(size) + " bytes dropped: " +
+                                           (in.ok() ? std::string("unknown message kind") : in.error()));
   auto type = static_cast<MsgType>(raw);
-  if (!peer.messages.Take(now)) {
-    ++dropped_;
-    return Violation(client, "message rate over the limit, message " + std::to_string(raw) + " dropped");
-  }
+  if (!peer.messages.Take(now)) return Drop(client, "rate_limited", "message rate over the limit, message " + std::to_string(raw) + " dropped");
   switch (peer.kind) {
     case Kind::Unknown: Hello(client, peer, type, in); break;
     case Kind::Room:
@@ -65,28 +69,21 @@ void ServerCore::OnReceive(ClientId client, const uint8_t* data, size_t size, ui
       break;
     case Kind::Chat:
       if (raw < 128 || raw >= 160) return Violation(client, "message " + std::to_string(raw) + " is not a chat request");
-      chat_.OnMessage(client, type, in);
+      chat_.OnMessage(client, type, in, now);
       break;
   }
-  if (!in.ok()) {
-    ++dropped_;
-    Violation(client, "malformed message " + std::to_string(raw) + " dropped: " + in.error());
-  }
+  if (!in.ok()) Drop(client, "malformed", "malformed message " + std::to_string(raw) + " dropped: " + in.error());
 }
 
 void ServerCore::OnStream(ClientId client, Peer& peer, const uint8_t* data, size_t size, uint8_t channel, double now) {
   constexpr auto kStream = static_cast<int>(MsgType::Stream);
-  if (!(channel == kStreamChannel ? peer.stream : peer.messages).Take(now)) {
-    ++dropped_;
-    return Violation(client, "message rate over the limit, message " + std::to_string(kStream) + " dropped");
-  }
+  if (!(channel == kStreamChannel ? peer.stream : peer.messages).Take(now))
+    return Drop(client, "rate_limited", "message rate over the limit, message " + std::to_string(kStream) + " dropped");
   if (peer.kind == Kind::Unknown) return Violation(client, "first message must be a hello");
   if (peer.kind == Kind::Chat) return Violation(client, "message " + std::to_string(kStream) + " is not a chat request");
   std::string error;
-  if (!StreamPacket::Read(data, size, &records_, &error)) {
-    ++dropped_;
-    return Violation(client, "malformed message " + std::to_string(kStream) + " dropped: " + error);
-  }
+  if (!StreamPacket::Read(data, size, &records_, &error))
+    return Drop(client, "malformed", "malformed message " + std::to_string(kStream) + " dropped: " + error);
   rooms_.OnStream(client, records_, now);
 }
 
@@ -94,10 +91,9 @@ void ServerCore::Hello(ClientId client, Peer& peer, MsgType type, WireReader& in
   if (type != MsgType::Hello && type != MsgType::ChatHello) return Violation(client, "first message must be a hello");
   uint32_t version = in.U32();
   std::string appVersion = in.Str(NetLimits::kMaxAppVersion);
-  std::string name = in.Str(type == MsgType::Hello ? NetLimits::kMaxNick : NetLimits::kMaxUserId);
-  if (!in.ok()) return;
   auto refuse = [&](NetError code, const std::string& why) {
     Log::Warning("server: client " + std::to_string(client) + " refused: " + why);
+    counters_.Refused(code);
     WireWriter w(MsgType::Refused);
     w.I32(static_cast<int16_t>(code)).Str(why);
     out_.Send(client, {w.data(), w.size()}, true);
@@ -107,13 +103,22 @@ void ServerCore::Hello(ClientId client, Peer& peer, MsgType type, WireReader& in
   if (version != kProtocolVersion)
     return refuse(NetError::ProtocolMismatch, "protocol version " + std::to_string(version) + ", the server speaks " +
                                                   std::to_string(kProtocolVersion));
+  if (!in.ok()) return;
   if (type == MsgType::Hello) {
+    // The same rules as room names, except that an empty nick name gets a made-up one.
+    std::string nick = in.Str(NetLimits::kMaxNick);
+    if (!in.ok()) return;
+    if (!nick.empty() && !NetText::ValidName(nick, NetLimits::kMaxNick))
+      return refuse(NetError::InvalidArgument,
+                    "a nick name has 1 to " + std::to_string(NetLimits::kMaxNick) + " bytes of printable UTF-8 text");
     peer.kind = Kind::Room;
-    rooms_.OnHello(client, std::move(appVersion), std::move(name));
+    rooms_.OnHello(client, peer.address, std::move(appVersion), std::move(nick));
   } else {
-    if (name.empty()) return refuse(NetError::InvalidArgument, "empty chat user id");
+    std::vector<uint8_t> token = in.Bin(NetLimits::kChatTokenBytes);
+    if (!in.ok()) return;
     peer.kind = Kind::Chat;
-    chat_.OnHello(client, std::move(name));
+    if (!chat_.OnHello(client, std::string(token.begin(), token.end())))
+      return refuse(NetError::NotAllowed, "chat needs the token of a room connection");
   }
 }
 
@@ -135,6 +140,7 @@ void ServerCore::Tick(double now) {
     Peer& p = *found;
     if (p.kind == Kind::Unknown && !p.kicked) {
       p.kicked = true;
+      counters_.Dropped("no_hello");
       Log::Warning("server: client " + std::to_string(id) + " sent no hello in time, disconnected");
       out_.Kick(id);
     }

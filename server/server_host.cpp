@@ -1,8 +1,15 @@
 #include "server/server_host.h"
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <thread>
 
@@ -13,7 +20,7 @@
 
 namespace trelvona {
 
-ServerHost::ServerHost(ServerConfig config) : config_(std::move(config)), core_(config_, *this) {
+ServerHost::ServerHost(ServerConfig config) : config_(std::move(config)), core_(config_, *this), handshakes_(config_) {
   epoch_ = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -35,18 +42,34 @@ bool ServerHost::Open(std::string* error) {
     return false;
   };
   if (!EnetRuntime::Ensure()) return fail("could not initialise ENet");
-  ENetAddress address{};
-  if (enet_address_set_host_ip(&address, config_.host.c_str()) != 0 && enet_address_set_host(&address, config_.host.c_str()) != 0)
-    return fail("unknown host address \"" + config_.host + "\"");
-  address.port = config_.port;
   size_t peers = std::min<size_t>(config_.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID);
-  host_ = enet_host_create(&address, peers, kChannelCount, 0, 0);
+  std::string host = config_.host;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  in6_addr ipv6{};
+  bool ipv6Socket = inet_pton(AF_INET6, host.c_str(), &ipv6) == 1;
+  if (ipv6Socket) {
+    // ENet's sockets are IPv4; the host gets an IPv6 one in place of its own, which the
+    // socket layer (socket_batch) speaks for it.
+    host_ = enet_host_create(nullptr, peers, kChannelCount, 0, 0);
+    if (!host_) return fail("could not create the ENet host");
+    if (std::string why = ListenIpv6(ipv6); !why.empty()) {
+      enet_host_destroy(host_);
+      host_ = nullptr;
+      return fail(why);
+    }
+  } else {
+    ENetAddress address{};
+    if (enet_address_set_host_ip(&address, host.c_str()) != 0 && enet_address_set_host(&address, host.c_str()) != 0)
+      return fail("unknown host address \"" + config_.host + "\"");
+    address.port = config_.port;
+    host_ = enet_host_create(&address, peers, kChannelCount, 0, 0);
+  }
   if (!host_) return fail("could not listen on " + config_.host + ":" + std::to_string(config_.port) + " (port in use?)");
   host_->maximumPacketSize = config_.maxPacketSize;
   host_->maximumWaitingData = config_.maxWaitingData;
   host_->duplicatePeers = std::max<size_t>(1, config_.peersPerAddress);
   SizeSocketBuffers();
-  fastPath_.Start(host_, config_.fastPath, &ServerHost::TakeStream, this);
+  fastPath_.Start(host_, config_.fastPath, ipv6Socket, &ServerHost::TakeStream, this);
   toEnetInDrain_.assign(host_->peerCount, 0);
   ENetAddress bound{};
   if (enet_socket_get_address(host_->socket, &bound) == 0) port_ = bound.port;
@@ -54,6 +77,27 @@ bool ServerHost::Open(std::string* error) {
   double rate = std::max(1, config_.tickRate);
   nextTick_ = std::ceil(Now() * rate) / rate;
   return true;
+}
+
+std::string ServerHost::ListenIpv6(const in6_addr& address) {
+  int fd = socket(AF_INET6, SOCK_DGRAM, 0);
+  if (fd < 0) return std::string("could not open an IPv6 socket: ") + std::strerror(errno);
+  // "::" takes IPv4 clients too, as mapped addresses; any other address only its own family.
+  int v6only = IN6_IS_ADDR_UNSPECIFIED(&address) ? 0 : 1;
+  int on = 1;
+  setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in6 bind6{};
+  bind6.sin6_family = AF_INET6;
+  bind6.sin6_addr = address;
+  bind6.sin6_port = htons(config_.port);
+  std::string why;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&bind6), sizeof bind6) != 0)
+    why = "could not listen on [" + config_.host + "]:" + std::to_string(config_.port) + ": " + std::strerror(errno);
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 || dup2(fd, host_->socket) < 0)
+    why = std::string("could not set up the IPv6 socket: ") + std::strerror(errno);
+  close(fd);
+  return why;
 }
 
 void ServerHost::SizeSocketBuffers() {
@@ -84,7 +128,8 @@ void ServerHost::Handle(void* raw, double now) {
   switch (ev.type) {
     case ENET_EVENT_TYPE_CONNECT: {
       if (!AdmitConnect(ev.peer->address.host, now)) {
-        Log::Warning("server: too many connections per second from one address, refused");
+        if (++connectRateRefused_ <= 20 || connectRateRefused_ % 1000 == 0)
+          Log::Warning("server: too many connections per second from one address, refused (" + std::to_string(connectRateRefused_) + " so far)");
         enet_peer_disconnect_now(ev.peer, 0);
         return;
       }
@@ -94,7 +139,7 @@ void ServerHost::Handle(void* raw, double now) {
       // Clients stream several datagrams a second and ping the server themselves; the
       // server's own pings only have to notice a silent client.
       enet_peer_ping_interval(ev.peer, config_.pingIntervalMs);
-      core_.OnConnect(id, now);
+      core_.OnConnect(id, now, ev.peer->address.host);
       break;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
@@ -129,6 +174,7 @@ void ServerHost::Drain() {
     while (enet_host_check_events(host_, &ev) > 0);
     if (fastPath_.EmptyReads() != emptyReadsBefore && !fastPath_.HasReadAhead()) break;
   }
+  if (handshakes_.AdmittedSinceScan()) handshakes_.Scan(*host_, Now());
   CollectTraffic();
 }
 
@@ -137,6 +183,8 @@ bool ServerHost::TakeStream(void* self, uint32_t fromHost, uint16_t fromPort, co
 }
 
 bool ServerHost::TakeStream(uint32_t fromHost, uint16_t fromPort, const uint8_t* data, size_t size) {
+  // A handshake past the limits is taken, so ENet never gives it a slot.
+  if (HandshakeGuard::StartsHandshake(data, size)) return !handshakes_.Admit(*host_, fromHost, drainNow_);
   int slot = StreamDatagrams::SlotOf(data, size);
   if (slot < 0 || static_cast<size_t>(slot) >= toEnetInDrain_.size()) return false;
   uint64_t& toEnet = toEnetInDrain_[static_cast<size_t>(slot)];
@@ -203,6 +251,7 @@ void ServerHost::Poll(int maxWaitMs) {
   }
   Drain();
   now = Now();
+  core_.Pump(now);
   if (now < nextTick_) {
     // The relays and the replies to what was read go in one flush, as the next service
     // call would have sent the replies.
@@ -212,6 +261,10 @@ void ServerHost::Poll(int maxWaitMs) {
   }
   // The rooms' clocks run on the ticks' due times, so a late tick does not shift them.
   core_.Tick(nextTick_);
+  if (handshakes_.UnderWay() > 0) handshakes_.Scan(*host_, now);
+  // IPv6 numbers of addresses with no peer go back before the table runs out.
+  if (SocketBatch::Ipv6Numbered(host_->socket) > SocketBatch::kMaxIpv6Peers / 2) ForgetUnheldIpv6();
+  if (now >= nextPublish_) PublishMetrics(now);
   nextTick_ += interval;
   // Behind: each missed tick relays rooms of its own, so they run at once rather than
   // leave those rooms a whole room tick late; only past a whole room tick behind are
@@ -255,6 +308,88 @@ void ServerHost::Send(ClientId client, std::span<const uint8_t> bytes, bool reli
 void ServerHost::Kick(ClientId client) {
   if (ENetPeer* peer = PeerOf(client)) enet_peer_disconnect_later(peer, 0);
   enetQueued_ = true;
+}
+
+}  // namespace trelvona
+
+namespace trelvona {
+
+ServerMetrics ServerHost::Metrics(double now) {
+  RoomService& rooms = core_.rooms();
+  ServerCounters& counters = core_.counters();
+  ServerMetrics m;
+  m.uptimeSeconds = now;
+  m.draining = rooms.draining();
+  m.rooms = rooms.RoomCount();
+  m.players = rooms.ActivePlayers();
+  m.keptSeats = rooms.KeptSeats();
+  m.connections = connections_;
+  m.handshakesUnderWay = handshakes_.UnderWay();
+  m.chatChannels = core_.chat().ChannelCount();
+  m.datagramsIn = traffic_.datagramsIn;
+  m.datagramsOut = traffic_.datagramsOut;
+  m.bytesIn = traffic_.bytesIn;
+  m.bytesOut = traffic_.bytesOut;
+  m.recordsIn = rooms.stats().recordsIn;
+  m.recordsRelayed = rooms.stats().recordsRelayed;
+  m.streamPackets = rooms.stats().streamPackets;
+  m.refusals = counters.refusals;
+  m.drops = counters.drops;
+  m.drops["stale_record"] = rooms.stats().staleDropped;
+  m.drops["handshake_over_limit"] = handshakes_.refused();
+  m.drops["handshake_timeout"] = handshakes_.timedOut();
+  m.drops["handshake_evicted"] = handshakes_.evicted();
+  m.drops["connect_rate"] = connectRateRefused_;
+  m.drops["socket"] = fastPath_.Dropped();
+  m.relayDelayP50 = counters.relayDelay.Percentile(0.5);
+  m.relayDelayP99 = counters.relayDelay.Percentile(0.99);
+  m.relayDelayCount = counters.relayDelay.Total();
+  return m;
+}
+
+void ServerHost::PublishMetrics(double now) {
+  nextPublish_ = now + 0.5;
+  ServerMetrics m = Metrics(now);
+  std::lock_guard lock(metricsMutex_);
+  published_ = std::move(m);
+}
+
+ServerMetrics ServerHost::PublishedMetrics() const {
+  std::lock_guard lock(metricsMutex_);
+  return published_;
+}
+
+void ServerHost::Drain(const std::atomic<bool>& hurry) {
+  if (!host_) return;
+  double until = Now() + config_.drainSeconds;
+  core_.rooms().Drain(config_.drainSeconds);
+  PublishMetrics(Now());
+  Log::Warning("server: shutting down; no new joins, rooms have " + std::to_string(static_cast<int>(config_.drainSeconds)) + " s");
+  while (!hurry.load(std::memory_order_relaxed) && Now() < until && core_.rooms().ActivePlayers() > 0) Poll(5);
+  CloseAll();
+}
+
+void ServerHost::CloseAll() {
+  for (size_t i = 0; i < host_->peerCount; ++i)
+    if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect(&host_->peers[i], 0);
+  enetQueued_ = true;
+  Flush();
+  // The goodbyes are acknowledged within a round trip; a client that does not answer
+  // is dropped when the host goes.
+  double until = Now() + 1.0;
+  while (connections_ > 0 && Now() < until) Poll(5);
+  Flush();
+}
+
+}  // namespace trelvona
+
+namespace trelvona {
+
+void ServerHost::ForgetUnheldIpv6() {
+  std::vector<uint32_t> held;
+  for (size_t i = 0; i < host_->peerCount; ++i)
+    if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) held.push_back(host_->peers[i].address.host);
+  SocketBatch::ForgetIpv6Except(host_->socket, held);
 }
 
 }  // namespace trelvona

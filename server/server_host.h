@@ -6,17 +6,21 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "server/enet_fast_path.h"
+#include "server/handshake_guard.h"
 #include "server/outbox.h"
 #include "server/server_config.h"
 #include "server/server_core.h"
+#include "server/server_metrics.h"
 
 struct _ENetHost;
 struct _ENetPeer;
+struct in6_addr;
 
 namespace trelvona {
 
@@ -33,6 +37,11 @@ class ServerHost : public Outbox {
   // Handles what arrived, waiting at most maxWaitMs, and runs the relay tick when due.
   void Poll(int maxWaitMs);
   void Run(const std::atomic<bool>& stop);
+  // Stops taking joins and tells every client, serves the rooms until they are empty or
+  // the config's drain time ran out (or `hurry` is set), then closes every connection.
+  void Drain(const std::atomic<bool>& hurry);
+  // The figures as of the last tick, safe to read from any thread.
+  ServerMetrics PublishedMetrics() const;
   ServerCore& core() { return core_; }
   size_t ConnectionCount() const { return connections_; }
   bool FastPathOn() const { return fastPath_.on(); }
@@ -51,6 +60,8 @@ class ServerHost : public Outbox {
  private:
   double Now() const;
   void SizeSocketBuffers();
+  // Puts an IPv6 socket bound to the address under the host; an error text, or empty.
+  std::string ListenIpv6(const ::in6_addr& address);
   bool Busy() const;
   void Drain();
   // ENet's queued packets into the socket batch (one pass over the peers), then the batch
@@ -63,6 +74,10 @@ class ServerHost : public Outbox {
   static bool TakeStream(void* self, uint32_t fromHost, uint16_t fromPort, const uint8_t* data, size_t size);
   bool TakeStream(uint32_t fromHost, uint16_t fromPort, const uint8_t* data, size_t size);
   void CollectTraffic();
+  ServerMetrics Metrics(double now);
+  void PublishMetrics(double now);
+  void CloseAll();
+  void ForgetUnheldIpv6();
   bool AdmitConnect(uint32_t address, double now);
   void Handle(void* event, double now);
   // A client id names the peer's slot in the host and how many connections that slot
@@ -92,6 +107,11 @@ class ServerHost : public Outbox {
   double nextTick_ = 0;
   double epoch_ = 0;
   Traffic traffic_;
+  HandshakeGuard handshakes_;
+  uint64_t connectRateRefused_ = 0;
+  double nextPublish_ = 0;
+  mutable std::mutex metricsMutex_;
+  ServerMetrics published_;
 };
 
 }  // namespace trelvona

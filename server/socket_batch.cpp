@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace trelvona {
 namespace {
@@ -34,11 +38,58 @@ void FromSockaddr(const sockaddr_in& sin, ENetAddress* a) {
   a->port = ntohs(sin.sin_port);
 }
 
+// IPv6 peers by a 32-bit number in 0.0.0.0/8, in network order like ENet's hosts.
+// Numbers no peer holds go back to a free list when the host says so, so addresses seen
+// once (a flood of made-up ones) do not use the table up.
+class Ipv6Numbers {
+ public:
+  // 0 when the table is full.
+  uint32_t NumberOf(const in6_addr& a) {
+    std::string key(reinterpret_cast<const char*>(&a), sizeof a);
+    if (auto it = numbers_.find(key); it != numbers_.end()) return it->second;
+    uint32_t index;
+    if (!free_.empty()) {
+      index = free_.back();
+      free_.pop_back();
+      addresses_[index - 1] = a;
+    } else {
+      if (addresses_.size() >= SocketBatch::kMaxIpv6Peers) return 0;
+      addresses_.push_back(a);
+      index = static_cast<uint32_t>(addresses_.size());
+    }
+    uint32_t n = htonl(index);
+    numbers_.emplace(std::move(key), n);
+    return n;
+  }
+  static bool IsNumber(uint32_t host) { return host != 0 && (ntohl(host) >> 24) == 0; }
+  const in6_addr* AddressOf(uint32_t host) const {
+    uint32_t i = ntohl(host);
+    return i >= 1 && i <= addresses_.size() ? &addresses_[i - 1] : nullptr;
+  }
+  size_t InUse() const { return numbers_.size(); }
+  template <typename Held>
+  void ForgetUnheld(Held&& held) {
+    for (auto it = numbers_.begin(); it != numbers_.end();) {
+      if (held(it->second)) {
+        ++it;
+        continue;
+      }
+      free_.push_back(ntohl(it->second));
+      it = numbers_.erase(it);
+    }
+  }
+
+ private:
+  std::unordered_map<std::string, uint32_t> numbers_;
+  std::vector<in6_addr> addresses_;
+  std::vector<uint32_t> free_;  // indices (from 1) of addresses no longer numbered
+};
+
 // One direction's slots: headers, addresses and room for a full datagram each.
 struct Slots {
   std::array<mmsghdr, SocketBatch::kSlots> headers{};
   std::array<iovec, SocketBatch::kSlots> vectors{};
-  std::array<sockaddr_in, SocketBatch::kSlots> addresses{};
+  std::array<sockaddr_in6, SocketBatch::kSlots> addresses{};
   std::unique_ptr<uint8_t[]> bytes = std::make_unique<uint8_t[]>(SocketBatch::kSlots * kDatagramBytes);
 
   uint8_t* At(int i) { return bytes.get() + static_cast<size_t>(i) * kDatagramBytes; }
@@ -46,7 +97,7 @@ struct Slots {
     vectors[i] = {At(i), length};
     headers[i].msg_hdr = {};
     headers[i].msg_hdr.msg_name = &addresses[i];
-    headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in6);
     headers[i].msg_hdr.msg_iov = &vectors[i];
     headers[i].msg_hdr.msg_iovlen = 1;
   }
@@ -54,6 +105,8 @@ struct Slots {
 
 struct Batch {
   int socket = -1;
+  bool ipv6 = false;
+  Ipv6Numbers ipv6Numbers;
   Slots in, out;
   int inCount = 0, inNext = 0;
   int outCount = 0;
@@ -65,6 +118,10 @@ struct Batch {
   int Receive(ENetAddress* address, ENetBuffer* buffers, size_t bufferCount);
   int Queue(const ENetAddress* address, const ENetBuffer* buffers, size_t bufferCount);
   void Flush();
+  // The sender as ENet knows it; false for an IPv6 one the table has no room for.
+  bool Sender(const sockaddr_in6& from, ENetAddress* address);
+  // Where a datagram for ENet's address goes; false for a number never handed out.
+  bool Destination(const ENetAddress& address, int i);
 
  private:
   // 1: datagrams read, 0: none waiting, -1: a socket error.
@@ -109,8 +166,12 @@ int Batch::Receive(ENetAddress* address, ENetBuffer* buffers, size_t bufferCount
       continue;
     }
     const uint8_t* from = in.At(i);
-    const sockaddr_in& sender = in.addresses[static_cast<size_t>(i)];
-    if (taker && taker(takerContext, sender.sin_addr.s_addr, ntohs(sender.sin_port), from, length)) {
+    ENetAddress sender{};
+    if (!Sender(in.addresses[static_cast<size_t>(i)], &sender)) {
+      ++counters.dropped;
+      continue;
+    }
+    if (taker && taker(takerContext, sender.host, sender.port, from, length)) {
       ++counters.taken;
       continue;
     }
@@ -124,9 +185,47 @@ int Batch::Receive(ENetAddress* address, ENetBuffer* buffers, size_t bufferCount
       ++counters.dropped;
       continue;
     }
-    FromSockaddr(sender, address);
+    if (address) *address = sender;
     return static_cast<int>(length);
   }
+}
+
+bool Batch::Sender(const sockaddr_in6& from, ENetAddress* address) {
+  if (from.sin6_family == AF_INET) {
+    FromSockaddr(reinterpret_cast<const sockaddr_in&>(from), address);
+    return true;
+  }
+  address->port = ntohs(from.sin6_port);
+  if (IN6_IS_ADDR_V4MAPPED(&from.sin6_addr)) {
+    std::memcpy(&address->host, from.sin6_addr.s6_addr + 12, 4);
+    return true;
+  }
+  address->host = ipv6Numbers.NumberOf(from.sin6_addr);
+  return address->host != 0;
+}
+
+bool Batch::Destination(const ENetAddress& address, int i) {
+  mmsghdr& h = out.headers[static_cast<size_t>(i)];
+  sockaddr_in6& to = out.addresses[static_cast<size_t>(i)];
+  if (!ipv6) {
+    reinterpret_cast<sockaddr_in&>(to) = ToSockaddr(address);
+    h.msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    return true;
+  }
+  to = {};
+  to.sin6_family = AF_INET6;
+  to.sin6_port = htons(address.port);
+  if (Ipv6Numbers::IsNumber(address.host)) {
+    const in6_addr* a = ipv6Numbers.AddressOf(address.host);
+    if (!a) return false;
+    to.sin6_addr = *a;
+  } else {
+    to.sin6_addr.s6_addr[10] = 0xff;
+    to.sin6_addr.s6_addr[11] = 0xff;
+    std::memcpy(to.sin6_addr.s6_addr + 12, &address.host, 4);
+  }
+  h.msg_hdr.msg_namelen = sizeof(sockaddr_in6);
+  return true;
 }
 
 int Batch::Queue(const ENetAddress* address, const ENetBuffer* buffers, size_t bufferCount) {
@@ -139,7 +238,11 @@ int Batch::Queue(const ENetAddress* address, const ENetBuffer* buffers, size_t b
   for (size_t b = 0, at = 0; b < bufferCount; at += buffers[b].dataLength, ++b)
     std::memcpy(to + at, buffers[b].data, buffers[b].dataLength);
   out.Point(i, length);
-  out.addresses[static_cast<size_t>(i)] = ToSockaddr(*address);
+  if (!Destination(*address, i)) {
+    --outCount;
+    ++counters.dropped;
+    return static_cast<int>(length);
+  }
   return static_cast<int>(length);
 }
 
@@ -202,6 +305,9 @@ void SocketBatch::Adopt(int socket, Taker taker, void* context) {
   if (socket < 0 || socket >= kMaxSockets || BatchOf(socket)) return;
   auto* b = new Batch;
   b->socket = socket;
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  b->ipv6 = getsockname(socket, reinterpret_cast<sockaddr*>(&bound), &length) == 0 && bound.ss_family == AF_INET6;
   b->taker = taker;
   b->takerContext = context;
   batches[static_cast<size_t>(socket)].store(b, std::memory_order_release);
@@ -222,6 +328,18 @@ void SocketBatch::Flush(int socket) {
 bool SocketBatch::HasReadAhead(int socket) {
   Batch* b = BatchOf(socket);
   return b && b->inNext < b->inCount;
+}
+
+size_t SocketBatch::Ipv6Numbered(int socket) {
+  Batch* b = BatchOf(socket);
+  return b ? b->ipv6Numbers.InUse() : 0;
+}
+
+void SocketBatch::ForgetIpv6Except(int socket, const std::vector<uint32_t>& held) {
+  Batch* b = BatchOf(socket);
+  if (!b) return;
+  std::unordered_set<uint32_t> keep(held.begin(), held.end());
+  b->ipv6Numbers.ForgetUnheld([&](uint32_t n) { return keep.count(n) > 0; });
 }
 
 SocketBatch::Counters SocketBatch::CountersOf(int socket) {

@@ -12,8 +12,15 @@
 //
 // An adopted socket may have a taker: every datagram read is offered to it first, and
 // one it takes never reaches ENet.
+//
+// An adopted socket may be an IPv6 one (ENet's own are IPv4 only). ENet still sees a
+// 32-bit host per peer: an IPv4 client's own address (arriving as a mapped IPv6
+// address on a dual-stack socket), or for an IPv6 client a number of the batch's own
+// in 0.0.0.0/8, a range no datagram comes from, which it turns back into the address
+// when sending.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace trelvona {
 
@@ -47,6 +54,12 @@ class SocketBatch {
     uint64_t emptyReads = 0;    // reads that found nothing waiting
   };
   static Counters CountersOf(int socket);
+  // IPv6 addresses numbered at once at most; datagrams from further new ones are
+  // dropped until the host gives numbers back.
+  static constexpr size_t kMaxIpv6Peers = 1 << 16;
+  static size_t Ipv6Numbered(int socket);
+  // Gives back every number but the held ones (the hosts of the host's peers).
+  static void ForgetIpv6Except(int socket, const std::vector<uint32_t>& held);
 };
 
 }  // namespace trelvona

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/trelvona-content/content_generator.h"
@@ -613,6 +614,12 @@ json GarageCanvas() {
   json children = json::array();
   children.push_back(Label("MoneyText", "00", -700, 480));
   children.push_back(Label("GoldText", "00", -300, 480));
+  // The currencies' icons left of the balances.
+  for (auto [name, sprite, x] : {std::tuple{"MoneyBalanceIcon", "money", -810.f}, {"GoldBalanceIcon", "gold", -355.f}}) {
+    json icon = PictureIcon(name, x, 480, sprite);
+    icon["active"] = true;
+    children.push_back(icon);
+  }
   children.push_back(Label("CarType", "", 0, 400, 56));
   children.push_back(Label("PriceText", "", 0, 330, 48));
   children.push_back(PictureIcon("MoneyIcon", -200, 330, "money"));

@@ -510,6 +510,7 @@ json SuccessPanel(const std::string& name) {
   std::string self = "/LevelEnd/" + name;
   return Panel(name,
                json::array({Label("CompletedText", "Completed: ", 0, 300, 900, 100, 56), Label("RewardText", "0", 0, 180, 600, 100, 64),
+                            {{"name", "MoneyIcon"}, {"components", json::array({Rect(-170, 180, 80, 80), {{"type", "Image"}, {"sprite", "money"}, {"raycastTarget", false}}})}},
                             ButtonObject("DoubleReward", "x2 REWARD", -400, 0, {Call(self, "LevelCompletedMenu", "DoubleReward")}),
                             ButtonObject("NextLevel", "NEXT LEVEL", 0, 0, {Call(self, "LevelCompletedMenu", "NextLevel")}),
                             ButtonObject("SkipLevel", "SKIP LEVEL", 400, 0, {Call(self, "LevelCompletedMenu", "SkipLevel")}),
@@ -758,8 +759,13 @@ json LevelSelect(json& manager) {
                                                 {{"type", "ScrollRect"}, {"content", rowPath + "/Buttons"}, {"vertical", false}},
                                                 {{"type", "LevelRow"}, {"levelType", f.type}, {"scroll", rowPath},
                                                  {"viewWidth", kRowWidth}, {"buttonSpacing", kTileSpacing}, {"lead", kRowLead}}})},
-                    // The header after the tiles, so tiles scrolled left pass under it.
-                    {"children", json::array({tiles, SectionHeader(f)})}});
+                    // The header after the tiles, on a strip of the menu's background, so
+                    // tiles scrolled left pass out of sight under it.
+                    {"children", json::array({tiles,
+                                              {{"name", "HeaderBack"},
+                                               {"components", json::array({RectFromLeft(kRowLead / 2, 0, kRowLead, kRowHeight),
+                                                                           {{"type", "Image"}, {"color", "#1E2A3A"}}})}},
+                                              SectionHeader(f)})}});
     manager[f.parentField] = rowPath + "/Buttons";
     manager[std::string("unlocked") + f.spriteStem] = Sprite(true, f);
     manager[std::string("locked") + f.spriteStem] = Sprite(false, f);
@@ -819,6 +825,11 @@ const MissionCounter kMissionCounters[] = {
 };
 const int kMissionTargets[] = {1, 3, 5, 10};
 
+// A currency's icon left of its balance.
+json BalanceIcon(const std::string& name, const std::string& sprite, float x, float y) {
+  return {{"name", name}, {"components", json::array({Rect(x, y, 56, 56), {{"type", "Image"}, {"sprite", sprite}, {"raycastTarget", false}}})}};
+}
+
 json MissionEntry(const MissionCounter& c, int target, int row) {
   std::string name = std::string(c.key) + std::to_string(target);
   std::string self = "/MissionsPanel/Missions/" + name;
@@ -871,7 +882,8 @@ json MissionsPanel() {
                       json::array({ButtonObject("Refresh", "MISSIONS", 0, 470, {Call("/MissionsPanel", "MissionsController", "CheckMissions")}, 400, 90, "#3050A0"),
                                    {{"name", "Balance"},
                                     {"components", json::array({{{"type", "MenuBalance"}, {"moneyText", "/MissionsPanel/Balance/Money"}, {"goldText", "/MissionsPanel/Balance/Gold"}}})},
-                                    {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80)})}},
+                                    {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80),
+                                                              BalanceIcon("MoneyIcon", "money", -810, 470), BalanceIcon("GoldIcon", "gold", -520, 470)})}},
                                    {{"name", "Missions"}, {"components", json::array({Rect(0, 540 - height / 2, 1300, height)})}, {"children", entries}}}),
                       false, 14);
   panel["components"].push_back({{"type", "ScrollRect"}, {"content", "/MissionsPanel/Missions"}, {"horizontal", false}});

@@ -36,6 +36,8 @@ const std::map<std::string, int> kGlyphs = {
     {"card_giftcard", 0xe8f6}, {"north", 0xf1e0},          {"north_east", 0xf1e1},    {"east", 0xf1df},
     {"south_east", 0xf1e4},    {"south", 0xf1e3},          {"south_west", 0xf1e5},    {"west", 0xf1e6},
     {"north_west", 0xf1e2},    {"warning", 0xe002},        {"tune", 0xe429},          {"flag", 0xe153},
+    {"public", 0xe80b},        {"car_repair", 0xea56},     {"assignment", 0xe85d},    {"trending_up", 0xe8e5},
+    {"settings", 0xe8b8},      {"calendar_today", 0xe935}, {"redeem", 0xe8b1},
 };
 
 // Where a glyph goes in its image, as fractions of the image from the top-left.
@@ -88,7 +90,7 @@ json Sprites() {
   s["unlockedLevel"] = UnlockedTile("local_parking", false);
   s["lockedLevel"] = LockedTile();
   // Currencies, on whatever the icon sits.
-  s["money"] = s["icon_money"] = Picture("#00000000", json::array({Glyph("paid", "#31C000")}));
+  s["money"] = s["icon_money"] = Picture("#00000000", json::array({Glyph("paid", "#22A010")}));
   s["gold"] = s["icon_gold"] = Picture("#00000000", json::array({Glyph("diamond", "#FFB800")}));
   s["icon_car"] = Picture("#00000000", json::array({Glyph("directions_car", "#4FA3FF")}));
   // Missions, by the counter they watch.
@@ -100,6 +102,13 @@ json Sprites() {
   // Maps: the mini-map cameras' views, a map glyph while none draws.
   for (const char* map : {"DayMap", "NightMap", "FullMap"})
     s[map] = Picture("#22303A", json::array({Glyph("map", "#8899AA", {0.3f, 0.3f, 0.7f, 0.7f})}), true);
+  // The main menu's buttons: white glyphs the button's icon image tints.
+  const std::pair<const char*, const char*> menu[] = {
+      {"menu_levels", "flag"},          {"menu_free_drive", "directions_car"}, {"menu_online", "public"},
+      {"menu_garage", "car_repair"},    {"menu_missions", "assignment"},       {"menu_progress", "trending_up"},
+      {"menu_settings", "settings"},    {"menu_daily", "calendar_today"},      {"menu_free_rewards", "redeem"},
+      {"menu_watch_ad", "ondemand_video"}};
+  for (auto& [name, icon] : menu) s[name] = Picture("#00000000", json::array({Glyph(icon, "#FFFFFF")}));
   // The driving HUD.
   const std::pair<const char*, const char*> hud[] = {
       {"hud_gas", "speed"},          {"hud_brake", "stop"},         {"hud_left", "chevron_left"},

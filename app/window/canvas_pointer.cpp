@@ -153,15 +153,44 @@ void CanvasPointer::ScrollBy(Engine& engine, const std::vector<WidgetNode>& layo
   }
 }
 
+int CanvasPointer::ScrollAncestor(const std::vector<WidgetNode>& layout, int node) {
+  for (int i = node; i >= 0; i = layout[static_cast<size_t>(i)].parent)
+    if (auto* s = layout[static_cast<size_t>(i)].object->GetComponent<ScrollRect>(); s && s->enabled()) return i;
+  return -1;
+}
+
+CanvasPointer::Grab CanvasPointer::ScrollGrab(const std::vector<WidgetNode>& layout, int node, Vector2 at) {
+  const WidgetNode& n = layout[static_cast<size_t>(node)];
+  Grab g;
+  g.object = n.object;
+  g.component = n.object->GetComponent<ScrollRect>();
+  g.kind = Kind::Scroll;
+  g.rect = n.rect;
+  g.last = at;
+  g.node = node;
+  return g;
+}
+
 void CanvasPointer::Down(Engine& engine, const std::vector<WidgetNode>& layout, int pointer, Vector2 at) {
   if (grabs_.count(pointer)) Up(engine, layout, pointer, at);
   Grab g;
   bool found = Find(layout, at, g);
   // Pressing anywhere but the field being edited ends the edit.
   if (editObject_ && (!found || g.object != editObject_)) EndEdit(engine);
+  int scroll = ScrollAncestor(layout, TopmostTarget(layout, at));
+  if (!found && scroll >= 0) {
+    // A press on a widget that takes no input (a locked level) still drags its list.
+    Deselect(engine, nullptr);
+    grabs_[pointer] = ScrollGrab(layout, scroll, at);
+    return;
+  }
   if (!found) {
     Deselect(engine, nullptr);
     return;
+  }
+  if (g.kind == Kind::Button && scroll >= 0) {
+    g.start = at;
+    g.scrollNode = scroll;
   }
   if (auto* s = dynamic_cast<Selectable*>(g.component)) s->Select();
   switch (g.kind) {
@@ -181,6 +210,13 @@ void CanvasPointer::Move(Engine& engine, const std::vector<WidgetNode>& layout, 
   if (!StillThere(engine, g)) {
     grabs_.erase(it);
     return;
+  }
+  if (g.kind == Kind::Button && g.scrollNode >= 0 && g.scrollNode < static_cast<int>(layout.size()) &&
+      (at - g.start).Magnitude() > kDragSlop) {
+    // The press was the start of a drag through the list: the button lets go unclicked.
+    Deselect(engine, g.object);
+    Vector2 start = g.start;
+    g = ScrollGrab(layout, g.scrollNode, start);
   }
   switch (g.kind) {
     case Kind::Slider: SetSlider(g, at); break;
@@ -234,8 +270,10 @@ void CanvasPointer::Wheel(Engine& engine, const std::vector<WidgetNode>& layout,
       g.object = n.object;
       g.component = s;
       g.rect = n.rect;
-      // One notch up shows what lies above: the content moves down.
-      ScrollBy(engine, layout, g, {0, -notches * 60.f});
+      // One notch up shows what lies above (or, in a list that only scrolls sideways,
+      // what lies left): the content moves down (or right).
+      Vector2 delta = s->vertical || !s->horizontal ? Vector2{0, -notches * 60.f} : Vector2{notches * 110.f, 0};
+      ScrollBy(engine, layout, g, delta);
       return;
     }
   }

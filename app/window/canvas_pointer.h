@@ -53,7 +53,14 @@ class CanvasPointer {
     CanvasRect rect;
     Vector2 last;
     int node = -1;
+    // A button inside a scroll view: where it was pressed and the view's node. Moved
+    // further than a tap wanders, the press becomes a drag of the view.
+    Vector2 start;
+    int scrollNode = -1;
   };
+  static constexpr float kDragSlop = 24;  // canvas units
+  static int ScrollAncestor(const std::vector<WidgetNode>& layout, int node);
+  static Grab ScrollGrab(const std::vector<WidgetNode>& layout, int node, Vector2 at);
   // The reacting widget for a hit, searching up from the topmost target.
   static bool Find(const std::vector<WidgetNode>& layout, Vector2 at, Grab& out);
   static bool StillThere(Engine& engine, const Grab& g);

@@ -28,7 +28,18 @@ bool SpriteAtlas::Load(const std::string& manifestPath, std::string& error) {
     error = manifestPath + ": not a sprite list";
     return false;
   }
-  for (auto it = j["sprites"].begin(); it != j["sprites"].end(); ++it) {
+  try {
+    ReadPictures(j["sprites"]);
+  } catch (const nlohmann::json::exception& e) {
+    pictures_.clear();
+    error = manifestPath + ": " + e.what();
+    return false;
+  }
+  return true;
+}
+
+void SpriteAtlas::ReadPictures(const nlohmann::json& sprites) {
+  for (auto it = sprites.begin(); it != sprites.end(); ++it) {
     const auto& p = it.value();
     Picture picture;
     picture.background = ColourOf(p, "background", Color::Clear());
@@ -44,7 +55,6 @@ bool SpriteAtlas::Load(const std::string& manifestPath, std::string& error) {
       }
     pictures_[it.key()] = std::move(picture);
   }
-  return true;
 }
 
 const SpriteAtlas::Picture* SpriteAtlas::Find(const std::string& name) const {

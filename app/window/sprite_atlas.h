@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/engine/math.h"
 
 namespace trelvona {
@@ -36,6 +38,7 @@ class SpriteAtlas {
   std::vector<std::string> Names() const;
 
  private:
+  void ReadPictures(const nlohmann::json& sprites);  // throws on a value of the wrong type
   std::map<std::string, Picture> pictures_;
 };
 

@@ -252,9 +252,10 @@ int WindowApp::Run(GameRuntime& runtime) {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(m.window, &dw, &dh);
     Letterbox box(dw, dh);
-    Vector2 at = box.ToCanvas({x, y});
-    m.pointer.Down(engine, CanvasLayout::Build(engine), CanvasPointer::kMouse, at);
-    m.pointer.Up(engine, CanvasLayout::Build(engine), CanvasPointer::kMouse, at);
+    auto layout = CanvasLayout::Build(engine);
+    WindowMouse mouse(engine, m.pointer, layout, box, dh);
+    mouse.Button(0, true, {x, y});
+    mouse.Button(0, false, {x, y});
     return "";
   };
 

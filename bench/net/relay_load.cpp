@@ -409,6 +409,8 @@ int main(int argc, char** argv) {
   config.maxPeers = static_cast<size_t>(players) + 64;
   config.peersPerAddress = 4095;
   config.connectsPerSecondPerAddress = 100000;
+  config.halfOpenPerAddress = 4095;  // every generated client shares one address
+  config.halfOpenTotal = 4095;
   config.socketBufferBytes = 4 * 1024 * 1024;  // what the standalone server asks for
   if (tickRate) config.tickRate = tickRate;
   config.roomTickRate = roomClock && !spread ? kTickRate : config.tickRate;

@@ -153,9 +153,9 @@ void ChatGui::Connect() {
   gameObject()->SetActive(true);
   ChatClient& chat = s->chat();
   if (connected_ && s->chatRelay().target == this && chat.State() != ChatState::Disconnected) {
-    // Still connected from an earlier room: under the same name it only changes channel
-    // (a connection still under way subscribes `roomName` when it completes).
-    if (chat.UserId() == userId_) {
+    // Still connected for the same room connection from an earlier room: it only changes
+    // channel (a connection still under way subscribes `roomName` when it completes).
+    if (chat.ChatToken() == s->room().ChatToken()) {
       if (chat.CanChat()) JoinRoomChannel();
       return;
     }
@@ -164,7 +164,9 @@ void ChatGui::Connect() {
   auto settings = s->Settings();
   if (!settings) return;
   s->chatRelay().target = this;
-  connected_ = s->chat().Connect(settings->host, settings->port, settings->appVersion, userId_);
+  // The service names the chat after the room connection's nick name, which the lobby
+  // set from the same stored name as `KullaniciAdi`.
+  connected_ = s->chat().Connect(settings->host, settings->port, settings->appVersion, s->room().ChatToken());
   if (Live(BaglantiDurumLabel)) BaglantiDurumLabel->SetActive(true);
 }
 
@@ -199,7 +201,7 @@ void ChatGui::JoinRoomChannel() {
   channel_ = roomName;
   c->Subscribe({roomName}, GecmisMesajlariGorebilmeTercihi, -1);
   if (Live(BaglantiDurumLabel)) BaglantiDurumLabel->SetActive(false);
-  if (KullaniciAdiText) KullaniciAdiText->text = "Bağlanan Kişi: " + userId_;
+  if (KullaniciAdiText) KullaniciAdiText->text = "Bağlanan Kişi: " + c->UserId();
   c->PublishMessage(roomName, kJoined);
   c->SetOnlineStatus(ChatClient::kOnline, "Hey!");
 }

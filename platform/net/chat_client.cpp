@@ -21,17 +21,17 @@ bool ChatClient::Ready(const char* what) {
   return false;
 }
 
-bool ChatClient::Connect(const std::string& host, uint16_t port, const std::string& appVersion, const std::string& userId) {
+bool ChatClient::Connect(const std::string& host, uint16_t port, const std::string& appVersion, const std::vector<uint8_t>& chatToken) {
   auto error = [&](const std::string& why) {
     if (listener_) listener_->DebugReturn(ChatDebugLevel::Error, "chat: " + why);
     return false;
   };
   if (state_ != ChatState::Disconnected) return error("already connected or connecting");
-  if (userId.empty() || userId.size() > NetLimits::kMaxUserId)
-    return error("user id must have 1 to " + std::to_string(NetLimits::kMaxUserId) + " bytes");
+  if (chatToken.size() != NetLimits::kChatTokenBytes) return error("chat needs the token of a room the player joined");
   std::string why;
   if (!transport_->Connect(host, port, &why)) return error(why);
-  userId_ = userId;
+  token_ = chatToken;
+  userId_.clear();
   appVersion_ = appVersion;
   channels_.clear();
   SetState(ChatState::Connecting);
@@ -57,7 +57,7 @@ void ChatClient::Service() {
     switch (ev.kind) {
       case ClientTransport::EventKind::Connected: {
         WireWriter w(MsgType::ChatHello);
-        w.U32(kProtocolVersion).Str(appVersion_).Str(userId_);
+        w.U32(kProtocolVersion).Str(appVersion_).Bin(token_);
         transport_->Send(w, true);
         break;
       }
@@ -96,6 +96,8 @@ void ChatClient::Handle(const std::vector<uint8_t>& bytes) {
   };
   switch (static_cast<MsgType>(raw)) {
     case MsgType::ChatWelcome:
+      userId_ = in.Str(NetLimits::kMaxUserId);
+      if (!in.ok()) break;
       SetState(ChatState::Connected);
       if (listener_) listener_->OnConnected();
       break;

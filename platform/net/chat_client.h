@@ -22,12 +22,16 @@ class ChatClient {
   ChatClient(const ChatClient&) = delete;
   ChatClient& operator=(const ChatClient&) = delete;
 
-  bool Connect(const std::string& host, uint16_t port, const std::string& appVersion, const std::string& userId);
+  // The chat speaks for a room connection: `chatToken` is the one that connection got
+  // with its join (RoomClient::ChatToken), and the service gives the user id.
+  bool Connect(const std::string& host, uint16_t port, const std::string& appVersion, const std::vector<uint8_t>& chatToken);
   void Disconnect();
   void Service();
   ChatState State() const { return state_; }
   bool CanChat() const { return state_ == ChatState::Connected; }
+  // The user id the service gave; empty until connected.
   const std::string& UserId() const { return userId_; }
+  const std::vector<uint8_t>& ChatToken() const { return token_; }
 
   // historyCount -1 asks for the service's default; lines with ids up to lastMessageId are skipped.
   bool Subscribe(const std::vector<std::string>& channels, int lastMessageId = 0, int historyCount = -1);
@@ -46,6 +50,7 @@ class ChatClient {
   std::unique_ptr<ClientTransport> transport_;
   ChatState state_ = ChatState::Disconnected;
   std::string userId_, appVersion_;
+  std::vector<uint8_t> token_;
   std::map<std::string, ChatChannel> channels_;
   bool disconnectPending_ = false;
 };

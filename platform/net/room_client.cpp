@@ -299,6 +299,7 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
       room_ = std::move(reply.room);
       localActor_ = reply.localActor;
       rejoinToken_ = std::move(reply.rejoinToken);
+      chatToken_ = std::move(reply.chatToken);
       for (auto& p : reply.players) players_[p.actorNumber] = std::move(p);
       // ENet's round trip starts from a guess of half a second; the first ping reply
       // measures the real one.
@@ -450,6 +451,13 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
       uint32_t nowMs = static_cast<uint32_t>(static_cast<uint64_t>(NowSeconds() * 1000) & 0xffffffffu);
       pingMs_ = static_cast<int>(nowMs - sent);
       if (!in.AtEnd()) ReadRoomClock(in, pingMs_ / 1000.0);
+      break;
+    }
+    case MsgType::ServerDraining: {
+      uint32_t seconds = in.U32();
+      if (!in.ok()) break;
+      drainingSeconds_ = static_cast<int>(std::min<uint32_t>(seconds, 86400));
+      Log::Warning("room client: the room service is shutting down in " + std::to_string(drainingSeconds_) + " s");
       break;
     }
     case MsgType::OpRefused: {
@@ -637,7 +645,10 @@ bool RoomClient::SetRoomFlags(bool visible, bool open) {
 }
 
 void RoomClient::SetNickName(const std::string& nick) {
-  nick_ = nick.substr(0, NetLimits::kMaxNick);
+  // Cut at the limit, but never inside a character: the server takes only whole UTF-8.
+  size_t length = std::min(nick.size(), NetLimits::kMaxNick);
+  while (length < nick.size() && length > 0 && (static_cast<uint8_t>(nick[length]) & 0xC0) == 0x80) --length;
+  nick_ = nick.substr(0, length);
   if (!IsConnected()) return;
   WireWriter w(MsgType::SetNick);
   w.I32(0).Str(nick_);

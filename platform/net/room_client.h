@@ -105,6 +105,10 @@ class RoomClient {
   void ResetTrafficStats();
   std::string TrafficStatsToText() const;
   const std::string& LastRefusal() const { return refusal_; }
+  // What the chat connection shows to speak for this player; empty before the first join.
+  const std::vector<uint8_t>& ChatToken() const { return chatToken_; }
+  // Seconds the service gave when it said it is shutting down; -1 while it is not.
+  int ServerDrainingSeconds() const { return drainingSeconds_; }
 
  private:
   struct Impl;
@@ -147,6 +151,8 @@ class RoomClient {
   NetRoom room_;
   int localActor_ = 0;
   std::vector<uint8_t> rejoinToken_;
+  std::vector<uint8_t> chatToken_;
+  int drainingSeconds_ = -1;
   std::string lastRoom_;
   std::map<int, NetPlayer> players_;
   std::map<int, NetObject> objects_;

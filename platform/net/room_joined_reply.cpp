@@ -29,6 +29,7 @@ RoomJoinedReply RoomJoinedReply::Read(WireReader& in) {
   r.room.masterActor = in.I32();
   r.room.scene = in.I32();
   r.rejoinToken = in.Bin(16);
+  r.chatToken = in.Bin(NetLimits::kChatTokenBytes);
   WireReader list = in.Array(NetLimits::kMaxRoomPlayers);
   while (in.ok() && !list.AtEnd()) r.players.push_back(ReadNetPlayer(list));
   if (in.ok() && !in.AtEnd()) {

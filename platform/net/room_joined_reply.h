@@ -16,6 +16,7 @@ struct RoomJoinedReply {
   NetRoom room;
   int localActor = 0;
   std::vector<uint8_t> rejoinToken;
+  std::vector<uint8_t> chatToken;  // what the chat connection shows to speak for this one
   std::vector<NetPlayer> players;
   bool hasClock = false;
   uint32_t tickMicros = 0;       // the room's tick length

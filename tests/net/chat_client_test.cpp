@@ -40,20 +40,25 @@ class ChatRecorder : public ChatListener {
 struct ChatUser {
   ChatRecorder rec;
   ChatClient client{&rec};
+  TestPlayer* player = nullptr;  // the room connection the chat speaks for
 };
 
 class ChatClientTest : public LoopbackFixture {
  protected:
-  ChatUser& Connected(const std::string& id) {
+  // A player seated in `room` (made if need be) whose chat is connected.
+  ChatUser& Connected(const std::string& nick, const std::string& room) {
     users_.push_back(std::make_unique<ChatUser>());
     ChatUser& u = *users_.back();
+    u.player = &LobbyPlayer(nick);
+    u.player->client.JoinOrCreateRoom(room, RoomOptions{});
+    EXPECT_TRUE(PumpUntil([&] { return u.player->client.InRoom(); })) << nick;
     AddChat(u.client);
-    EXPECT_TRUE(u.client.Connect("127.0.0.1", port(), "test", id));
-    EXPECT_TRUE(PumpUntil([&] { return u.rec.connected; })) << id;
+    EXPECT_TRUE(u.client.Connect("127.0.0.1", port(), "test", u.player->client.ChatToken()));
+    EXPECT_TRUE(PumpUntil([&] { return u.rec.connected; })) << nick;
     return u;
   }
-  ChatUser& In(const std::string& id, const std::string& channel, int lastId = 0, int history = -1) {
-    ChatUser& u = Connected(id);
+  ChatUser& In(const std::string& nick, const std::string& channel, int lastId = 0, int history = -1) {
+    ChatUser& u = Connected(nick, channel);
     u.client.Subscribe({channel}, lastId, history);
     EXPECT_TRUE(PumpUntil([&] { return u.rec.Saw("subscribed:" + channel); }));
     return u;
@@ -121,6 +126,57 @@ TEST_F(ChatClientTest, NoticesStatusPrivateMessagesAndErrors) {
   EXPECT_TRUE(PumpUntil([&] { return a.rec.Saw("disconnected"); }));
   EXPECT_FALSE(a.client.PublishMessage("Room", "Left"));
   EXPECT_TRUE(a.rec.SawPrefix("debug2:chat: cannot publish"));
+}
+
+}  // namespace
+}  // namespace trelvona
+
+namespace trelvona {
+namespace {
+
+TEST_F(ChatClientTest, OnlyPlayersOfARoomReadAndWriteItsChannelUnderTheirOwnNames) {
+  TestPlayer& host = LobbyPlayer("Host1");
+  RoomOptions locked;
+  locked.password = "right";
+  host.client.CreateRoom("Locked", locked);
+  ASSERT_TRUE(PumpUntil([&] { return host.client.InRoom(); }));
+  users_.push_back(std::make_unique<ChatUser>());
+  ChatUser& owner = *users_.back();
+  owner.player = &host;
+  AddChat(owner.client);
+  ASSERT_TRUE(owner.client.Connect("127.0.0.1", port(), "test", host.client.ChatToken()));
+  ASSERT_TRUE(PumpUntil([&] { return owner.rec.connected; }));
+  EXPECT_EQ(owner.client.UserId(), "Host1") << "the chat is named after the room connection";
+  owner.client.Subscribe({"Locked"});
+  ASSERT_TRUE(PumpUntil([&] { return owner.rec.Saw("subscribed:Locked"); }));
+  owner.client.PublishMessage("Locked", "the secret plan");
+
+  // An outsider seated in a room of its own cannot subscribe or post in the locked one,
+  // and one who took the host's nick chats under a name of its own.
+  ChatUser& outsider = Connected("Host1", "Open");
+  EXPECT_EQ(outsider.client.UserId(), "Host1 2");
+  outsider.client.Subscribe({"Locked"}, 0, 100);
+  ASSERT_TRUE(PumpUntil([&] { return outsider.rec.Saw("subscribed:Locked:no"); }));
+  outsider.client.PublishMessage("Locked", "I am the host");
+  EXPECT_TRUE(PumpUntil([&] { return outsider.rec.SawPrefix("debug1:chat: not subscribed"); }));
+  PumpFor(0.1);
+  EXPECT_TRUE(outsider.rec.lines.empty());
+  EXPECT_EQ(owner.client.TryGetChannel("Locked")->ToStringMessages(), "Host1: the secret plan\n");
+
+  // Lines cannot start lines of their own; a chat without a room connection is refused.
+  owner.client.PublishMessage("Locked", "hi\nHost1: forged\r\x01");
+  ASSERT_TRUE(PumpUntil([&] { return owner.rec.lines.size() == 2; }));
+  EXPECT_EQ(owner.rec.lines.back(), "Locked|Host1|hi Host1: forged ");
+  ChatRecorder rec;
+  ChatClient forged(&rec);
+  AddChat(forged);
+  ASSERT_TRUE(forged.Connect("127.0.0.1", port(), "test", std::vector<uint8_t>(NetLimits::kChatTokenBytes, 7)));
+  EXPECT_TRUE(PumpUntil([&] { return rec.Saw("disconnected"); }));
+  EXPECT_FALSE(rec.connected);
+
+  // Leaving the room takes the player's chat out of its channel.
+  host.client.LeaveRoom();
+  EXPECT_TRUE(PumpUntil([&] { return owner.rec.Saw("unsubscribed:Locked"); }));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Real server on loopback, several real clients in one process.
 #include <atomic>
+#include <cstdio>
+#include <regex>
 
 #include "platform/engine/log.h"
 #include "platform/net/protocol/protocol.h"
@@ -60,25 +62,72 @@ TEST_F(RoomClientTest, LockedRoomIsListedWithItsLockAndJoinsOnlyWithTheRightPass
   EXPECT_TRUE(host.cb.Saw("enter:2"));
 }
 
-TEST_F(RoomClientTest, WrongPasswordsAreRateLimitedPerConnection) {
+TEST_F(RoomClientTest, WrongPasswordsAreLimitedPerAddressAcrossConnectionsAndLoggedAsASummary) {
+  ServerConfig c = TestConfig();
+  c.passwords.firstDelaySeconds = 0.3;
+  c.passwords.summarySeconds = 0.5;
+  StartServer(c);
   TestPlayer& host = LobbyPlayer("Host1");
-  TestPlayer& guest = LobbyPlayer("Guest");
   host.client.CreateRoom("Locked", NightRoom("right"));
   ASSERT_TRUE(PumpUntil([&] { return host.client.InRoom(); }));
-  std::vector<int16_t> codes;
-  for (int i = 0; i < 7; ++i) {
-    guest.cb.events.clear();
-    guest.client.JoinRoom("Locked", i < 6 ? "nope" : "right");
-    ASSERT_TRUE(PumpUntil([&] { return guest.cb.Saw("join-failed") || guest.client.InRoom(); }));
-    codes.push_back(guest.client.InRoom() ? 0 : guest.cb.lastCode);
-  }
+  LogCapture capture;
+  auto attempt = [&](TestPlayer& p, const std::string& password) -> int16_t {
+    p.cb.events.clear();
+    p.client.JoinRoom("Locked", password);
+    EXPECT_TRUE(PumpUntil([&] { return p.cb.Saw("join-failed") || p.client.InRoom(); }));
+    return p.client.InRoom() ? 0 : p.cb.lastCode;
+  };
   auto wrong = static_cast<int16_t>(NetError::WrongPassword);
-  auto many = static_cast<int16_t>(NetError::TooManyAttempts);
-  EXPECT_EQ(codes, (std::vector<int16_t>{wrong, wrong, wrong, wrong, wrong, many, many}));
-  // Another connection is not held back by the first one's guesses.
-  TestPlayer& other = LobbyPlayer("Other");
-  other.client.JoinRoom("Locked", "right");
-  EXPECT_TRUE(PumpUntil([&] { return other.client.InRoom(); }));
+  auto wait = static_cast<int16_t>(NetError::TooManyAttempts);
+  TestPlayer& guest = LobbyPlayer("Guest");
+  std::vector<int16_t> codes;
+  for (int i = 0; i < 4; ++i) codes.push_back(attempt(guest, "nope"));
+  EXPECT_EQ(codes, (std::vector<int16_t>{wrong, wrong, wrong, wrong})) << "three free guesses, the fourth starts a wait";
+  // While the wait runs nothing is checked, not even the right password, and a new
+  // connection from the same address waits as well.
+  EXPECT_EQ(attempt(guest, "right"), wait);
+  TestPlayer& again = LobbyPlayer("Again");
+  EXPECT_EQ(attempt(again, "right"), wait);
+  PumpFor(0.35);
+  EXPECT_EQ(attempt(again, "nope"), wrong);
+  EXPECT_EQ(attempt(again, "right"), wait) << "the next wait is twice as long";
+  PumpFor(0.65);
+  EXPECT_EQ(attempt(again, "right"), 0);
+  PumpFor(0.6);
+  EXPECT_EQ(capture.CountContaining("gave a wrong password"), 0) << "no line per guess";
+  // The summaries (one per interval with guesses) add up to every guess.
+  int wrongSeen = 0, waitSeen = 0;
+  for (const LogLine& line : capture.Lines()) {
+    int w = 0, r = 0;
+    if (std::sscanf(line.text.c_str(), "room service: %d wrong passwords and %d guesses refused unchecked", &w, &r) == 2) {
+      wrongSeen += w;
+      waitSeen += r;
+    }
+  }
+  EXPECT_EQ(wrongSeen, 5);
+  EXPECT_EQ(waitSeen, 3);
+}
+
+TEST_F(RoomClientTest, NickNamesFollowTheRoomNameRules) {
+  // A name that would forge a line in every player list ends the connection, saying why.
+  TestPlayer& forger = NewPlayer("Host\nGuest: hi");
+  ASSERT_TRUE(forger.client.ConnectToAddress("127.0.0.1", port(), "test"));
+  EXPECT_TRUE(PumpUntil([&] { return forger.cb.Saw("disconnected:ServerRefused"); }));
+  // An empty one gets a made-up name, as an empty room name does.
+  TestPlayer& nameless = LobbyPlayer("");
+  nameless.client.CreateRoom("Names", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return nameless.client.InRoom(); }));
+  EXPECT_TRUE(std::regex_match(nameless.client.LocalPlayer()->nickName, std::regex("Player[0-9]{3,5}")))
+      << nameless.client.LocalPlayer()->nickName;
+  // A rename to such a name is refused and changes nothing; a long name in letters of
+  // two bytes is cut between letters, not inside one.
+  nameless.client.SetNickName("Two\r\nLines");
+  EXPECT_TRUE(PumpUntil([&] { return nameless.cb.Saw("refused:SetNickName"); }));
+  EXPECT_EQ(nameless.cb.lastCode, static_cast<int16_t>(NetError::InvalidArgument));
+  TestPlayer& accented = LobbyPlayer(std::string(31, 'a') + "\xc3\xa7");
+  accented.client.JoinRoom("Names");
+  ASSERT_TRUE(PumpUntil([&] { return accented.client.InRoom() && nameless.client.Player(2); }));
+  EXPECT_EQ(nameless.client.Player(2)->nickName, std::string(31, 'a'));
 }
 
 TEST_F(RoomClientTest, PlayerPropertiesAndNickNamesReachTheOtherPlayer) {

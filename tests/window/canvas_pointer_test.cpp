@@ -11,6 +11,7 @@
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/rect_transform.h"
+#include "platform/engine/ui/scroll_rect.h"
 #include "platform/engine/ui/slider.h"
 #include "platform/engine/ui/toggle.h"
 #include "platform/vehicle/press_hold_button.h"
@@ -235,4 +236,55 @@ TEST(CanvasPointer, APanelOverTheHudKeepsThePointerAndTheKeysFromIt) {
   pauseKey.pause = true;
   keys.Apply(s.engine, pauseKey, [&](GameObject* w) { return CanvasPointer::Reaches(layout, w); });
   EXPECT_EQ(resumeClicks, 2);
+}
+
+TEST(CanvasPointer, ButtonsOfASidewaysListDragTheListAndTapsStillClick) {
+  Board s;
+  // A view 400 wide holding a row of ten buttons 200 apart, the row laid out from its left.
+  auto* view = s.Widget("Row", 500, 500);
+  view->GetComponent<RectTransform>()->sizeDelta = {400, 100};
+  auto* scroll = view->AddComponent<ScrollRect>();
+  scroll->vertical = false;
+  auto* content = s.engine.CreateObject("Buttons", view);
+  auto* cr = content->AddComponent<RectTransform>();
+  cr->anchorMin = cr->anchorMax = {0, 0.5f};
+  cr->pivot = {0, 0.5f};
+  cr->sizeDelta = {2000, 100};
+  scroll->content = content;
+  int clicks[10] = {};
+  for (int i = 0; i < 10; ++i) {
+    auto* b = s.engine.CreateObject("B" + std::to_string(i), content);
+    auto* r = b->AddComponent<RectTransform>();
+    r->anchorMin = r->anchorMax = {0, 0.5f};
+    r->anchoredPosition = {100.f + 200.f * static_cast<float>(i), 0};
+    r->sizeDelta = {180, 100};
+    AddButton(b, clicks[i]);
+  }
+  content->GetChild(1)->GetComponent<Button>()->interactable = false;  // a locked one
+  CanvasPointer p;
+  auto layout = s.Layout();
+  // A tap that wanders a little clicks.
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {400, 500});
+  p.Move(s.engine, layout, CanvasPointer::kMouse, {410, 505});
+  p.Up(s.engine, layout, CanvasPointer::kMouse, {410, 505});
+  EXPECT_EQ(clicks[0], 1);
+  // Dragged from the first button leftwards: the row moves with it and nothing clicks.
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {400, 500});
+  p.Move(s.engine, layout, CanvasPointer::kMouse, {300, 500});
+  p.Up(s.engine, layout, CanvasPointer::kMouse, {300, 500});
+  EXPECT_FLOAT_EQ(cr->anchoredPosition.x, -100);
+  EXPECT_EQ(clicks[0], 1);
+  // From the locked button the row drags all the same.
+  layout = s.Layout();
+  p.Down(s.engine, layout, CanvasPointer::kMouse, {500, 500});
+  p.Move(s.engine, layout, CanvasPointer::kMouse, {450, 500});
+  p.Up(s.engine, layout, CanvasPointer::kMouse, {450, 500});
+  EXPECT_FLOAT_EQ(cr->anchoredPosition.x, -150);
+  // A wheel notch towards the player shows what lies right; at the end the row stops.
+  layout = s.Layout();
+  p.Wheel(s.engine, layout, {500, 500}, -1);
+  EXPECT_FLOAT_EQ(cr->anchoredPosition.x, -260);
+  for (int i = 0; i < 30; ++i) p.Wheel(s.engine, s.Layout(), {500, 500}, -1);
+  EXPECT_FLOAT_EQ(cr->anchoredPosition.x, -1600);
+  for (int c : clicks) EXPECT_LE(c, 1);
 }

@@ -7,7 +7,7 @@
 
 namespace trelvona {
 
-inline constexpr uint32_t kProtocolVersion = 2;
+inline constexpr uint32_t kProtocolVersion = 3;
 
 // ENet channels: reliable and ordered for everything but the per-tick stream.
 inline constexpr uint8_t kReliableChannel = 0;
@@ -43,7 +43,7 @@ enum class MsgType : uint8_t {
   LobbyJoined = 66,
   LobbyLeft = 67,
   RoomList = 68,        // entries
-  RoomJoined = 69,      // snapshot
+  RoomJoined = 69,      // snapshot, with this connection's chat token
   RoomLeft = 70,
   JoinFailed = 71,      // operation, code, message
   PlayerJoined = 72,    // player
@@ -61,9 +61,10 @@ enum class MsgType : uint8_t {
   OpRefused = 84,       // operation, code, message
   SnapshotEnd = 85,     // the room snapshot is complete
   LateStreamBatch = 86, // records that reached the room after its relay, sent soon after it
+  ServerDraining = 87,  // seconds until the service closes; no new joins meanwhile
 
   // client -> server, chat connection
-  ChatHello = 128,      // protocol version, app version, user id
+  ChatHello = 128,      // protocol version, app version, chat token of the room connection
   ChatSubscribe = 129,  // channels, last message id, history count
   ChatUnsubscribe = 130,
   ChatPublish = 131,    // channel, text
@@ -71,7 +72,7 @@ enum class MsgType : uint8_t {
   ChatStatus = 133,     // status, message
 
   // server -> client, chat connection
-  ChatWelcome = 160,
+  ChatWelcome = 160,      // the user id the service gave this connection
   ChatSubscribed = 161,   // channel, ok, history [id, sender, text]...
   ChatUnsubscribed = 162, // channel
   ChatMessages = 163,     // channel, [id, sender, text]...
@@ -94,6 +95,7 @@ enum class NetError : int16_t {
   NotAllowed = 4,         // the sender lacks the right (owner, master, own player)
   ProtocolMismatch = 5,
   ServerFull = 6,
+  ServerDraining = 7,     // the service is shutting down
   RoomNotFound = 10,
   RoomFull = 11,
   RoomClosed = 12,
@@ -114,6 +116,7 @@ inline const char* NetErrorText(NetError e) {
     case NetError::NotAllowed: return "not allowed";
     case NetError::ProtocolMismatch: return "protocol version mismatch";
     case NetError::ServerFull: return "server full";
+    case NetError::ServerDraining: return "the server is shutting down";
     case NetError::RoomNotFound: return "room does not exist";
     case NetError::RoomFull: return "room is full";
     case NetError::RoomClosed: return "room is closed";
@@ -150,6 +153,7 @@ struct NetLimits {
   static constexpr int kDefaultRoomPlayers = 12;
   static constexpr int kMaxSceneIndex = 63;
   static constexpr size_t kMaxUserId = 64;
+  static constexpr size_t kChatTokenBytes = 16;
   static constexpr size_t kMaxChannelName = 64;
   static constexpr size_t kMaxChatLine = 500;
   static constexpr size_t kMaxStatusMessage = 128;
