@@ -231,6 +231,7 @@ void RoomService::CreateRoom(Session& s, std::string name, Options opt, JoinOp o
   if (EncodedSize(opt.props) > NetLimits::kMaxTableBytes) return JoinFailed(s, op, NetError::InvalidArgument);
   if (rooms_.count(name)) return JoinFailed(s, op, NetError::RoomNameTaken);
   if (rooms_.size() >= config_.maxRooms) return JoinFailed(s, op, NetError::ServerFull);
+  if (directory_ && (directory_->remote().count(name) || !directory_->Claim(name))) return JoinFailed(s, op, NetError::RoomNameTaken);
   if (opt.password.empty()) return OpenRoom(s, std::move(name), std::move(opt), {}, op);
   // The hash is made on the worker; the room opens when it is done, if the name is still free.
   uint64_t id = nextCheck_++;
@@ -736,6 +737,15 @@ void RoomService::SendFullList(Session& s) {
       w = WireWriter(MsgType::RoomList);
     }
   }
+  if (directory_)
+    for (auto& [name, room] : directory_->remote()) {
+      if (!room.visible || room.appVersion != s.appVersion) continue;
+      WriteListEntry(w, room, false);
+      if (w.size() > 16 * 1024) {
+        Send(s.id, w);
+        w = WireWriter(MsgType::RoomList);
+      }
+    }
   Send(s.id, w);  // an empty list still tells the lobby it has everything
 }
 

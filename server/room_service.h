@@ -15,6 +15,7 @@
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
 #include "server/client_table.h"
+#include "server/node_directory.h"
 #include "server/outbox.h"
 #include "server/password_guard.h"
 #include "server/password_worker.h"
@@ -77,6 +78,14 @@ class RoomService {
   size_t ActivePlayers() const;
   size_t KeptSeats() const;
   const Room* FindRoom(const std::string& name) const;
+
+  // With a directory, room names are claimed across nodes and every lobby also lists the
+  // other nodes' rooms (room_service_directory.cpp).
+  void SetDirectory(NodeDirectory* directory) { directory_ = directory; }
+  // This node's rooms as the directory lists them.
+  std::vector<ListedRoom> ListedRooms() const;
+  // Tells the lobby members what changed on the other nodes.
+  void ShowDirectoryChanges(const std::vector<NodeDirectory::Change>& changes);
 
  private:
   struct Session {
@@ -158,6 +167,7 @@ class RoomService {
   void DeleteRoom(const std::string& name);
 
   void WriteListEntry(WireWriter& w, const Room& room, bool removed) const;
+  static void WriteListEntry(WireWriter& w, const ListedRoom& room, bool removed);
   void SendFullList(Session& s);
   void FlushLobby();
   void Relay(Room& room, bool late = false);
@@ -184,6 +194,7 @@ class RoomService {
   Outbox& out_;
   ServerCounters& counters_;
   ViolationSink onViolation_;
+  NodeDirectory* directory_ = nullptr;
   SeatLostHandler onSeatLost_;
   PasswordGuard guard_;
   PasswordWorker worker_;

@@ -25,6 +25,8 @@ ServerHost::ServerHost(ServerConfig config) : config_(std::move(config)), core_(
 }
 
 ServerHost::~ServerHost() {
+  if (directory_) core_.rooms().SetDirectory(nullptr);
+  directory_.reset();
   if (!host_) return;
   for (size_t i = 0; i < host_->peerCount; ++i)
     if (host_->peers[i].data) enet_peer_disconnect_now(&host_->peers[i], 0);
@@ -73,6 +75,12 @@ bool ServerHost::Open(std::string* error) {
   toEnetInDrain_.assign(host_->peerCount, 0);
   ENetAddress bound{};
   if (enet_socket_get_address(host_->socket, &bound) == 0) port_ = bound.port;
+  if (!config_.redis.empty()) {
+    std::string advertise = config_.advertise.empty() ? config_.host + ":" + std::to_string(port_) : config_.advertise;
+    directory_ = std::make_unique<NodeDirectory>(config_.redis, advertise);
+    core_.rooms().SetDirectory(directory_.get());
+    UpdateDirectory(Now());
+  }
   // Ticks fall on whole multiples of the tick length, which number them for the rooms.
   double rate = std::max(1, config_.tickRate);
   nextTick_ = std::ceil(Now() * rate) / rate;
@@ -265,6 +273,7 @@ void ServerHost::Poll(int maxWaitMs) {
   // IPv6 numbers of addresses with no peer go back before the table runs out.
   if (SocketBatch::Ipv6Numbered(host_->socket) > SocketBatch::kMaxIpv6Peers / 2) ForgetUnheldIpv6();
   if (now >= nextPublish_) PublishMetrics(now);
+  UpdateDirectory(now);
   nextTick_ += interval;
   // Behind: each missed tick relays rooms of its own, so they run at once rather than
   // leave those rooms a whole room tick late; only past a whole room tick behind are
@@ -384,6 +393,13 @@ void ServerHost::CloseAll() {
 }  // namespace trelvona
 
 namespace trelvona {
+
+void ServerHost::UpdateDirectory(double now) {
+  if (!directory_ || !directory_->Due(now)) return;
+  std::vector<NodeDirectory::Change> changes;
+  directory_->Update(now, core_.rooms().ListedRooms(), &changes);
+  core_.rooms().ShowDirectoryChanges(changes);
+}
 
 void ServerHost::ForgetUnheldIpv6() {
   std::vector<uint32_t> held;

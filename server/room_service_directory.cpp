@@ -1,0 +1,49 @@
+// The room service's side of the directory shared by the nodes.
+#include "server/room_service.h"
+
+namespace trelvona {
+
+std::vector<ListedRoom> RoomService::ListedRooms() const {
+  std::vector<ListedRoom> list;
+  list.reserve(rooms_.size());
+  for (auto& [name, room] : rooms_) {
+    ListedRoom l;
+    l.name = name;
+    if (directory_) {
+      l.node = directory_->nodeId();
+      l.address = directory_->advertise();
+    }
+    l.appVersion = room->appVersion;
+    l.players = static_cast<int>(room->players.size());
+    l.maxPlayers = room->maxPlayers;
+    l.open = room->open;
+    l.visible = room->visible;
+    l.locked = room->locked();
+    l.lobbyProps = room->props.Only(room->lobbyKeys);
+    list.push_back(std::move(l));
+  }
+  return list;
+}
+
+void RoomService::WriteListEntry(WireWriter& w, const ListedRoom& room, bool removed) {
+  w.Array(7).Str(room.name).I32(room.players).I32(room.maxPlayers);
+  w.Bool(room.open).Bool(room.locked).Bool(removed).Props(room.lobbyProps);
+}
+
+void RoomService::ShowDirectoryChanges(const std::vector<NodeDirectory::Change>& changes) {
+  std::map<std::string, WireWriter> updates;  // per app version
+  for (const auto& c : changes) {
+    // A room made invisible leaves the lobby as a removed one would.
+    bool removed = c.removed || !c.room.visible;
+    auto it = updates.find(c.room.appVersion);
+    if (it == updates.end()) it = updates.emplace(c.room.appVersion, WireWriter(MsgType::RoomList)).first;
+    WriteListEntry(it->second, c.room, removed);
+  }
+  if (updates.empty()) return;
+  sessions_.ForEach([&](ClientId id, Session& s) {
+    if (s.inLobby)
+      if (auto it = updates.find(s.appVersion); it != updates.end()) Send(id, it->second);
+  });
+}
+
+}  // namespace trelvona
