@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "platform/engine/camera.h"
 #include "platform/engine/log.h"
+#include "platform/engine/number_text.h"
 #include "platform/engine/scene_file.h"
 
 namespace trelvona {
@@ -35,6 +37,13 @@ std::string SetNumber(const Value& v, const std::function<void(double)>& apply) 
   apply(v.number);
   return "";
 }
+// Engine values that are whole numbers take only whole numbers in their range.
+std::string SetWhole(const Value& v, long long min, long long max, const std::function<void(int)>& apply) {
+  std::optional<long long> n = v.kind == Value::Kind::Number ? WholeInRange(v.number, min, max) : std::nullopt;
+  if (!n) return "expected a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+  apply(static_cast<int>(*n));
+  return "";
+}
 }  // namespace
 
 void GameRuntime::AddInitializer(int order, std::function<std::string(GameRuntime&)> init) {
@@ -54,10 +63,16 @@ std::string GameRuntime::DefaultDataDir() {
   return (fs::current_path() / "trelvona-data").string();
 }
 
-std::string GameRuntime::FindContentDir() {
+std::string GameRuntime::FindContentDir(std::string* error) {
   std::vector<fs::path> candidates;
-  if (const char* env = std::getenv("TRELVONA_CONTENT"); env && *env) candidates.emplace_back(env);
   std::error_code ec;
+  // A folder named on purpose is the one to use: a wrong one is an error, not a reason
+  // to play whatever content lies elsewhere.
+  if (const char* env = std::getenv("TRELVONA_CONTENT"); env && *env) {
+    if (fs::exists(fs::path(env) / "scenes/menu.json", ec)) return env;
+    if (error) *error = std::string("TRELVONA_CONTENT names ") + env + ", which holds no game content (scenes/menu.json)";
+    return "";
+  }
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
@@ -68,12 +83,17 @@ std::string GameRuntime::FindContentDir() {
   candidates.push_back(fs::current_path() / "content");
   for (auto& c : candidates)
     if (fs::exists(c / "scenes/menu.json", ec)) return c.string();
+  if (error) *error = "cannot find the game content (scenes/menu.json) in any content folder; set TRELVONA_CONTENT";
   return "";
 }
 
 bool GameRuntime::Open(std::string& error) {
   dataDir_ = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
   std::error_code ec;
+  if (fs::exists(dataDir_, ec) && !fs::is_directory(dataDir_, ec)) {
+    error = "the data directory " + dataDir_ + " is a file, not a folder";
+    return false;
+  }
   fs::create_directories(dataDir_, ec);
   if (ec || !fs::is_directory(dataDir_)) {
     error = "cannot create the data directory " + dataDir_ + (ec ? ": " + ec.message() : "");
@@ -83,10 +103,10 @@ bool GameRuntime::Open(std::string& error) {
     error = "the data directory " + dataDir_ + " is not writable";
     return false;
   }
-  contentDir_ = options_.contentDir.empty() ? FindContentDir() : options_.contentDir;
-  if (contentDir_.empty() || !fs::exists(fs::path(contentDir_) / "scenes/menu.json")) {
-    error = "cannot find the game content (scenes/menu.json) in " +
-            (contentDir_.empty() ? std::string("any content folder; set TRELVONA_CONTENT") : contentDir_);
+  contentDir_ = options_.contentDir.empty() ? FindContentDir(&error) : options_.contentDir;
+  if (contentDir_.empty()) return false;
+  if (!fs::exists(fs::path(contentDir_) / "scenes/menu.json")) {
+    error = "cannot find the game content (scenes/menu.json) in " + contentDir_;
     return false;
   }
   auto& app = engine_->application();
@@ -118,9 +138,9 @@ void GameRuntime::InstallEngineProperties() {
   properties_["$audio.listenerVolume"] = {[&e] { return Num(e.listenerVolume); },
                                           [&e](const Value& v) { return SetNumber(v, [&e](double x) { e.listenerVolume = static_cast<float>(x); }); }};
   properties_["$quality.level"] = {[&e] { return Num(e.quality().level); },
-                                   [&e](const Value& v) { return SetNumber(v, [&e](double x) { e.quality().level = static_cast<int>(x); }); }};
+                                   [&e](const Value& v) { return SetWhole(v, 0, 5, [&e](int x) { e.quality().level = x; }); }};
   properties_["$app.targetFrameRate"] = {[&e] { return Num(e.application().targetFrameRate); },
-                                         [&e](const Value& v) { return SetNumber(v, [&e](double x) { e.application().targetFrameRate = static_cast<int>(x); }); }};
+                                         [&e](const Value& v) { return SetWhole(v, -1, 1000, [&e](int x) { e.application().targetFrameRate = x; }); }};
   properties_["$camera.main.farClipPlane"] = {
       [&e] { Camera* c = e.MainCamera(); return c ? Num(c->farClipPlane) : Value{}; },
       [&e](const Value& v) {

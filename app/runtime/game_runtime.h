@@ -83,7 +83,9 @@ class GameRuntime {
   static void AddInitializer(int order, std::function<std::string(GameRuntime&)> init);
 
   static std::string DefaultDataDir();
-  static std::string FindContentDir();
+  // "" (with why in `error`) when there is none, or when TRELVONA_CONTENT names a folder
+  // without content.
+  static std::string FindContentDir(std::string* error = nullptr);
 
  private:
   void InstallEngineProperties();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/runtime/game_runtime.h"
+#include "platform/engine/number_text.h"
 #include "game/multiplayer/online_session.h"
 #include "platform/engine/log.h"
 #include "server/embedded_server.h"
@@ -44,16 +45,11 @@ struct Endpoint {
   bool Join(const std::string& hostAndPort) {
     size_t colon = hostAndPort.rfind(':');
     if (colon == std::string::npos || colon == 0) return false;
-    int port = 0;
-    try {
-      port = std::stoi(hostAndPort.substr(colon + 1));
-    } catch (...) {
-      return false;
-    }
-    if (port <= 0 || port > 65535) return false;
+    std::optional<long long> port = ParseWhole(hostAndPort.substr(colon + 1), 1, 65535);
+    if (!port) return false;
     AppSettings s;
     s.host = hostAndPort.substr(0, colon);
-    s.port = static_cast<uint16_t>(port);
+    s.port = static_cast<uint16_t>(*port);
     s.appVersion = kAppVersion;
     address = s;
     return true;

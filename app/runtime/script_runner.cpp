@@ -1,12 +1,19 @@
 #include "app/runtime/script_runner.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <optional>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "app/runtime/game_runtime.h"
+#include "app/runtime/profile_alerts.h"
+#include "platform/engine/number_text.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/collider.h"
 #include "platform/engine/component_registry.h"
@@ -28,12 +35,29 @@ LineResult Ok(std::string msg = "") { return {LineStatus::Ok, std::move(msg)}; }
 LineResult Err(std::string msg) { return {LineStatus::Error, std::move(msg)}; }
 LineResult Fail(std::string msg) { return {LineStatus::Failed, std::move(msg)}; }
 
+// Every number of a script line reads through the one strict parser: decimal, finite,
+// the whole word.
 bool ParseNumber(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end && *end == '\0';
+  std::optional<double> n = ParseDecimal(s);
+  if (n) out = *n;
+  return n.has_value();
 }
+
+// Indices of lists and children: whole numbers from 0.
+bool ParseIndex(const std::string& s, std::size_t& out) {
+  std::optional<long long> n = ParseWhole(s, 0, std::numeric_limits<int>::max());
+  if (n) out = static_cast<std::size_t>(*n);
+  return n.has_value();
+}
+
+// Limits of the time lines: a frame longer than a minute, a time scale above 100 or a
+// run longer than a day is a typing error, and each would keep the game busy for ages.
+constexpr double kMaxFrameSeconds = 60;
+constexpr double kMaxTimeScale = 100;
+constexpr double kMaxRunSeconds = 86400;
+constexpr long long kMaxSteps = 10000000;
+// A failed line quotes at most this much of what it was given.
+constexpr std::size_t kQuoteLimit = 200;
 
 std::string Join(const std::vector<std::string>& w, size_t from) {
   std::string out;
@@ -235,10 +259,10 @@ bool ScriptRunner::Resolve(const std::string& ref, Target& out, std::string& err
       if (i < ref.size() && ref[i] == '[') {
         size_t close = ref.find(']', i);
         if (close == std::string::npos) return fail("unclosed [");
-        double n;
-        if (!ParseNumber(ref.substr(i + 1, close - i - 1), n)) return fail("child index is not a number");
+        std::size_t n = 0;
+        if (!ParseIndex(ref.substr(i + 1, close - i - 1), n)) return fail("child index is not a whole number from 0");
         next = o->GetChild(static_cast<int>(n));
-        if (!next) return fail(o->Path() + " has no child " + std::to_string(static_cast<int>(n)));
+        if (!next) return fail(o->Path() + " has no child " + std::to_string(n));
         i = close + 1;
       } else if (i < ref.size() && ref[i] == '{') {
         size_t close = ref.find('}', i);
@@ -273,13 +297,11 @@ bool ScriptRunner::Resolve(const std::string& ref, Target& out, std::string& err
     } else if (c == '[') {
       size_t close = ref.find(']', i);
       if (close == std::string::npos) return fail("unclosed [");
-      double n;
-      if (!ParseNumber(ref.substr(i + 1, close - i - 1), n)) return fail("index is not a number");
+      size_t index = 0;
+      if (!ParseIndex(ref.substr(i + 1, close - i - 1), index)) return fail("index is not a whole number from 0");
       if (!field || !field->IsList()) return fail("[N] needs a list before it");
-      size_t index = static_cast<size_t>(n);
-      if (n < 0 || index >= field->Size())
-        return fail("index " + std::to_string(static_cast<long long>(n)) + " is outside the list of " +
-                    std::to_string(field->Size()));
+      if (index >= field->Size())
+        return fail("index " + std::to_string(index) + " is outside the list of " + std::to_string(field->Size()));
       std::shared_ptr<FieldAccess> el = field->Element(index);
       i = close + 1;
       if (el->IsRecord() || el->IsList()) {
@@ -396,7 +418,12 @@ bool ScriptRunner::Resolve(const std::string& ref, Target& out, std::string& err
         out.value = Value::Number(o->childCount());
       } else if (name == "siblingIndex") {
         out.value = Value::Number(o->siblingIndex());
-        out.set = [o](const Value& v) { o->SetSiblingIndex(static_cast<int>(v.number)); return std::string(); };
+        out.set = [o](const Value& v) {
+          std::optional<long long> n = v.kind == Value::Kind::Number ? WholeInRange(v.number, 0, std::numeric_limits<int>::max()) : std::nullopt;
+          if (!n) return std::string("expected a whole number from 0");
+          o->SetSiblingIndex(static_cast<int>(*n));
+          return std::string();
+        };
       } else if (name == "position" || name == "localPosition") {
         bool local = name == "localPosition";
         out.value = Value::Vec3(local ? o->transform().localPosition() : o->transform().position());
@@ -483,32 +510,44 @@ bool ScriptRunner::ParseArg(const std::string& word, Value& out, std::string& er
 // ---- running ------------------------------------------------------------------
 
 int ScriptRunner::RunFile(const std::string& path) {
-  std::ifstream in(path);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    std::fprintf(stderr, "%s: cannot run the script: it is a folder, not a file\n", path.c_str());
+    return 2;
+  }
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "%s: cannot open the script\n", path.c_str());
+    std::fprintf(stderr, "%s: cannot open the script: %s\n", path.c_str(), std::strerror(errno));
     return 2;
   }
   std::stringstream ss;
   ss << in.rdbuf();
+  if (in.bad()) {
+    std::fprintf(stderr, "%s: cannot read the script\n", path.c_str());
+    return 2;
+  }
   return RunText(ss.str(), path);
 }
 
 int ScriptRunner::RunText(const std::string& text, const std::string& label) {
-  std::istringstream in(text);
+  // Editors that save with a byte-order mark put it before the first line.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream in(text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? text.substr(kByteOrderMark.size())
+                                                                                      : text);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
     size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
-    if (verbose) std::printf("%s\n", line.c_str() + first);
+    if (verbose) std::printf("%s\n", Clipped(std::string_view(line).substr(first), kQuoteLimit).c_str());
     LineResult r = RunLine(line);
     if (r.status == LineStatus::Ok) {
       if (!r.message.empty()) std::printf("%s\n", r.message.c_str());
       continue;
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "%s:%d: %s\n", label.c_str(), number, r.message.c_str());
+    std::fprintf(stderr, "%s:%d: %s\n", label.c_str(), number, Clipped(r.message, 4 * kQuoteLimit).c_str());
     return r.status == LineStatus::Failed ? 1 : 2;
   }
   std::fflush(stdout);
@@ -524,7 +563,14 @@ LineResult ScriptRunner::RunLine(const std::string& line) {
   std::string error;
   if (!Tokenize(line, w, error)) return Err(error);
   if (w.empty() || w[0][0] == '#') return Ok();
-  return Dispatch(w);
+  auto* alerts = runtime_.engine().Service<ProfileAlerts>();
+  std::size_t failuresBefore = alerts ? alerts->saveFailures() : 0;
+  LineResult result = Dispatch(w);
+  // A line that made the game lose track of what it saved fails, whatever it was meant to do.
+  if (result.status == LineStatus::Ok && alerts && alerts->saveFailures() > failuresBefore)
+    return Fail("the profile could not be saved (" + alerts->lastSaveError() +
+                "); the game keeps the changes and saves them once it can");
+  return result;
 }
 
 LineResult ScriptRunner::Dispatch(const std::vector<std::string>& w) {
@@ -533,20 +579,23 @@ LineResult ScriptRunner::Dispatch(const std::vector<std::string>& w) {
   if (cmd == "scene") return Scene(w);
   if (cmd == "dt") {
     double v;
-    if (w.size() != 2 || !ParseNumber(w[1], v) || v <= 0) return Err("usage: dt SECONDS (a positive number)");
+    if (w.size() != 2 || !ParseNumber(w[1], v) || v <= 0 || v > kMaxFrameSeconds)
+      return Err("usage: dt SECONDS (a number above 0, at most 60)");
     dt_ = static_cast<float>(v);
     return Ok();
   }
   if (cmd == "timescale") {
     double v;
-    if (w.size() != 2 || !ParseNumber(w[1], v) || v < 0) return Err("usage: timescale VALUE (0 or more)");
+    if (w.size() != 2 || !ParseNumber(w[1], v) || v < 0 || v > kMaxTimeScale)
+      return Err("usage: timescale VALUE (a number from 0 to 100)");
     runtime_.engine().time().timeScale = static_cast<float>(v);
     return Ok();
   }
   if (cmd == "step") {
-    double n = 1;
-    if (w.size() > 2 || (w.size() == 2 && (!ParseNumber(w[1], n) || n < 0))) return Err("usage: step [N]");
-    StepFrames(static_cast<int>(n));
+    std::optional<long long> n = 1;
+    if (w.size() == 2) n = ParseWhole(w[1], 0, kMaxSteps);
+    if (w.size() > 2 || !n) return Err("usage: step [N] (a whole number from 0 to 10000000)");
+    StepFrames(static_cast<int>(*n));
     return Ok();
   }
   if (cmd == "run") return Run(w);
@@ -599,7 +648,8 @@ LineResult ScriptRunner::Scene(const std::vector<std::string>& w) {
 
 LineResult ScriptRunner::Run(const std::vector<std::string>& w) {
   double seconds;
-  if (w.size() != 2 || !ParseNumber(w[1], seconds) || seconds < 0) return Err("usage: run SECONDS");
+  if (w.size() != 2 || !ParseNumber(w[1], seconds) || seconds < 0 || seconds > kMaxRunSeconds)
+    return Err("usage: run SECONDS (a number from 0 to 86400)");
   double passed = 0;
   while (passed + 1e-9 < seconds) {
     runtime_.Step(dt_);
@@ -724,9 +774,7 @@ LineResult ScriptRunner::Key(const std::vector<std::string>& w) {
     if (w.size() != 6 || (w[2] != "secure" && w[2] != "plain") || (w[4] != "int" && w[4] != "string"))
       return Err("usage: key set secure|plain KEY int|string VALUE");
     if (!h.keySet) return Err("not available: the profile stores");
-    double n;
-    if (w[4] == "int" && (!ParseNumber(w[5], n) || n != std::floor(n) || n < -2147483648.0 || n > 2147483647.0))
-      return Err("the value \"" + w[5] + "\" is not a 32-bit whole number");
+    if (w[4] == "int" && !ParseInt32(w[5])) return Err("the value \"" + w[5] + "\" is not a 32-bit whole number");
     auto e = h.keySet(w[2], w[3], w[4] == "int", w[5]);
     return e.empty() ? Ok() : Err(e);
   }
@@ -745,8 +793,10 @@ LineResult ScriptRunner::Drive(const std::vector<std::string>& w) {
   std::string err;
   if (!ResolveObject(w[1], car, err) || !ResolveObject(w[2], target, err)) return Err(err);
   double kmh = 20, timeout = 60;
-  if (w.size() >= 4 && !ParseNumber(w[3], kmh)) return Err("the speed is not a number");
-  if (w.size() == 5 && !ParseNumber(w[4], timeout)) return Err("the timeout is not a number");
+  if (w.size() >= 4 && (!ParseNumber(w[3], kmh) || kmh <= 0 || kmh > 400))
+    return Err("the speed is not a number above 0 and at most 400");
+  if (w.size() == 5 && (!ParseNumber(w[4], timeout) || timeout <= 0 || timeout > kMaxRunSeconds))
+    return Err("the timeout is not a number above 0 and at most 86400");
   if (!runtime_.hooks().drive) return Err("not available: the autopilot");
   auto e = runtime_.hooks().drive(car, target, static_cast<float>(kmh), static_cast<float>(timeout));
   return e.empty() ? Ok() : Fail(e);
@@ -810,12 +860,13 @@ LineResult ScriptRunner::Ad(const std::vector<std::string>& w) {
 }
 
 LineResult ScriptRunner::Web(const std::vector<std::string>& w) {
-  double status = 0;
+  std::optional<long long> status = 0;
   bool offline = w.size() == 3 && w[2] == "offline";
-  if (!offline && (w.size() != 4 || !ParseNumber(w[2], status)))
-    return Err("usage: web URL STATUS BODY, or web URL offline");
+  if (!offline && w.size() == 4) status = ParseWhole(w[2], 100, 599);
+  if (!offline && (w.size() != 4 || !status))
+    return Err("usage: web URL STATUS BODY (STATUS 100 to 599), or web URL offline");
   if (!runtime_.hooks().web) return Err("not available: web requests");
-  auto e = runtime_.hooks().web(w[1], static_cast<int>(status), offline ? "" : w[3], offline);
+  auto e = runtime_.hooks().web(w[1], static_cast<int>(*status), offline ? "" : w[3], offline);
   return e.empty() ? Ok() : Err(e);
 }
 
@@ -827,6 +878,8 @@ LineResult ScriptRunner::Clock(const std::vector<std::string>& w) {
   }
   double s;
   if (w.size() == 3 && w[1] == "advance" && ParseNumber(w[2], s)) {
+    if (!DeviceClock::InRange(clock.Seconds() + s))
+      return Err("clock advance " + w[2] + " takes the clock past the years 1 to 9999");
     clock.Advance(s);
     return Ok();
   }

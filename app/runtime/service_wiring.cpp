@@ -65,9 +65,7 @@ std::string WireServices(GameRuntime& rt) {
     web->Pump();
     ads->Update(e.time().realtimeSinceStartup);
     if (analytics) analytics->Pump();
-    auto deviceNow = std::chrono::system_clock::time_point(
-        std::chrono::seconds(static_cast<long long>(e.clock().Seconds())));
-    notify->Update(deviceNow);
+    notify->Update(e.clock().SystemTime());
   });
 
   auto& hooks = rt.hooks();

@@ -1,5 +1,8 @@
 // trelvona: plays the game in a window, or headless through an automation script.
+#include <cerrno>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,10 +13,13 @@
 #include "app/runtime/script_runner.h"
 #include "app/window/window_app.h"
 #include "platform/engine/log.h"
+#include "platform/engine/number_text.h"
 
 using namespace trelvona;
 
 namespace {
+
+constexpr long long kMaxWindowNumber = 1000000;
 
 void Usage(FILE* to) {
   std::fprintf(to,
@@ -58,35 +64,45 @@ int main(int argc, char** argv) {
     };
     if (a == "--headless") headlessAsked = true;
     else if (a == "--script") script = value("--script");
-    else if (a == "--data-dir") options.dataDir = value("--data-dir");
+    else if (a == "--data-dir") {
+      options.dataDir = value("--data-dir");
+      // An empty name would quietly mean the player's own profile.
+      if (options.dataDir.empty()) {
+        std::fprintf(stderr, "trelvona: --data-dir needs a folder name, got \"\"\n");
+        return 2;
+      }
+    }
     else if (a == "--server") options.server = value("--server");
     else if (a == "--verbose") verbose = true;
     else if (a == "--dev") options.developmentBuild = true;
     else if (a == "--screenshot") window.screenshot = value("--screenshot");
     else if (a == "--exec") window.exec.push_back(value("--exec"));
     else if (a == "--frames" || a == "--size") {
-      const char* v = value(a.c_str());
-      int w = 0, h = 0;
-      char tail = 0;
-      bool ok = a == "--frames" ? std::sscanf(v, "%d%c", &w, &tail) == 1 && w > 0
-                                : std::sscanf(v, "%dx%d%c", &w, &h, &tail) == 2 && w > 0 && h > 0;
+      std::string v = value(a.c_str());
+      std::size_t x = v.find('x');
+      std::optional<long long> w = ParseWhole(a == "--frames" ? v : v.substr(0, x), 1, kMaxWindowNumber);
+      std::optional<long long> h = a == "--frames" ? w : x == std::string::npos ? std::nullopt
+                                                      : ParseWhole(v.substr(x + 1), 1, kMaxWindowNumber);
+      bool ok = w && h && (a == "--frames" || x != std::string::npos);
       if (!ok) {
         std::fprintf(stderr, "trelvona: %s takes %s, got \"%s\"\n", a.c_str(),
-                     a == "--frames" ? "a whole number above 0" : "WIDTHxHEIGHT", v);
+                     a == "--frames" ? "a whole number above 0" : "WIDTHxHEIGHT", Clipped(v).c_str());
         return 2;
       }
-      if (a == "--frames") window.frames = w;
-      else window.width = w, window.height = h;
+      if (a == "--frames") window.frames = static_cast<int>(*w);
+      else window.width = static_cast<int>(*w), window.height = static_cast<int>(*h);
     }
     else if (a == "--seed") {
       const char* v = value("--seed");
-      char* end = nullptr;
-      unsigned long n = std::strtoul(v, &end, 10);
-      if (!end || *end || !*v) {
-        std::fprintf(stderr, "trelvona: --seed takes a whole number, got \"%s\"\n", v);
+      // Only plain digits: "-5" or "1e3" would not be the seed the next run is given.
+      bool digits = *v && std::strspn(v, "0123456789") == std::strlen(v);
+      std::optional<long long> n = digits ? ParseWhole(v, 0, std::numeric_limits<unsigned>::max()) : std::nullopt;
+      if (!n) {
+        std::fprintf(stderr, "trelvona: --seed takes a whole number from 0 to %u, got \"%s\"\n",
+                     std::numeric_limits<unsigned>::max(), Clipped(v).c_str());
         return 2;
       }
-      options.seed = static_cast<unsigned>(n);
+      options.seed = static_cast<unsigned>(*n);
       options.seeded = true;
     } else if (a == "--help" || a == "-h") {
       Usage(stdout);
@@ -122,17 +138,27 @@ int main(int argc, char** argv) {
   if (script.empty()) {
     // Without a window the game plays its demo tour headless so a person still sees it run.
     options.headless = true;
-    std::string content = GameRuntime::FindContentDir();
+    std::string error;
+    std::string content = GameRuntime::FindContentDir(&error);
     if (content.empty()) {
-      std::fprintf(stderr, "trelvona: cannot find the game content folder (set TRELVONA_CONTENT)\n");
+      std::fprintf(stderr, "trelvona: %s\n", error.c_str());
       return 2;
     }
     script = (std::filesystem::path(content) / "demo.txt").string();
     verbose = true;
-    if (options.dataDir.empty()) {
-      // The demo plays a fresh install each time and leaves the player's profile alone.
-      options.dataDir = (std::filesystem::temp_directory_path() / ("trelvona-demo-" + std::to_string(::getpid()))).string();
-      demoDataDir = options.dataDir;
+    // The demo buys and drives: it plays a fresh install of its own each time and never
+    // touches a profile of the player's, the one named with --data-dir included.
+    if (!options.dataDir.empty())
+      std::printf("trelvona: the demo tour plays on a fresh profile of its own; %s is left as it is\n",
+                  options.dataDir.c_str());
+    options.dataDir = (std::filesystem::temp_directory_path() / ("trelvona-demo-" + std::to_string(::getpid()))).string();
+    demoDataDir = options.dataDir;
+  } else {
+    std::error_code ec;
+    if (std::filesystem::is_directory(script, ec) || ::access(script.c_str(), R_OK) != 0) {
+      std::fprintf(stderr, "trelvona: --script needs a readable file, got %s (%s)\n", script.c_str(),
+                   std::filesystem::is_directory(script, ec) ? "a folder" : std::strerror(errno));
+      return 2;
     }
   }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/runtime/profile_alerts.h"
 #include "app/window/canvas_layout.h"
 #include "app/window/console.h"
 #include "app/window/tamper_panel.h"
@@ -59,17 +60,48 @@ bool OverlayUi::DrawTamper(TamperPanel& panel, const Letterbox& box) {
   ImGui::End();
   ImGui::PopStyleColor();
   float s = box.scale();
-  ImVec2 size(900 * s, 420 * s);
+  ImVec2 size(1100 * s, 560 * s);
   ImGui::SetNextWindowPos(ImVec2(box.x + (box.width - size.x) * 0.5f, box.y + (box.height - size.y) * 0.5f));
   ImGui::SetNextWindowSize(size);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.55f, 0.08f, 0.08f, 1));
   ImGui::Begin("##tamper", nullptr, kPanel & ~ImGuiWindowFlags_NoFocusOnAppearing);
-  ImGui::SetCursorPosY(40 * s);
+  ImGui::SetCursorPosY(30 * s);
   CentredText(TamperPanel::kTitle, 3.f * s * 1.5f);
   ImGui::Spacing();
-  CentredText("The saved game data could not be read and was reset.", 1.2f * s * 1.5f);
-  ImGui::SetCursorPos(ImVec2(size.x * 0.35f, size.y - 120 * s));
-  if (ImGui::Button("Close", ImVec2(size.x * 0.3f, 80 * s))) panel.Close();
+  // What was reset or kept aside, in words the player can act on; long paths wrap.
+  ImGui::SetWindowFontScale(1.1f * s * 1.5f);
+  ImGui::PushTextWrapPos(size.x - 40 * s);
+  for (const std::string& line : panel.Lines()) {
+    ImGui::SetCursorPosX(40 * s);
+    ImGui::TextUnformatted(line.c_str());
+    ImGui::Spacing();
+  }
+  ImGui::PopTextWrapPos();
+  ImGui::SetWindowFontScale(1);
+  ImGui::SetCursorPos(ImVec2(size.x * 0.35f, size.y - 110 * s));
+  // Enter or Escape close it as well as a click (unless the keys are typing into the
+  // console); the window closes it on a controller's confirm button.
+  bool close = ImGui::Button("Close", ImVec2(size.x * 0.3f, 80 * s));
+  bool keys = !ImGui::GetIO().WantTextInput;
+  close = close || (keys && (ImGui::IsKeyPressed(ImGuiKey_Escape) || ImGui::IsKeyPressed(ImGuiKey_Enter)));
+  if (close) panel.Close();
+  ImGui::End();
+  ImGui::PopStyleColor();
+  return true;
+}
+
+bool OverlayUi::DrawUnsaved(const ProfileAlerts* alerts, const Letterbox& box) {
+  if (!alerts || !alerts->unsaved()) return false;
+  // A strip along the top that leaves the game playable: the changes are kept and saved
+  // again as soon as the disk takes them.
+  float s = box.scale();
+  ImGui::SetNextWindowPos(ImVec2(box.x, box.y));
+  ImGui::SetNextWindowSize(ImVec2(box.width, 60 * s));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.75f, 0.35f, 0.05f, 0.95f));
+  ImGui::Begin("##unsaved", nullptr, kPanel | ImGuiWindowFlags_NoInputs);
+  ImGui::SetCursorPosY(12 * s);
+  std::string text = "Progress could not be saved (" + alerts->lastSaveError() + "). The game keeps trying.";
+  CentredText(text.c_str(), 1.1f * s * 1.5f);
   ImGui::End();
   ImGui::PopStyleColor();
   return true;

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/runtime/game_runtime.h"
+#include "app/runtime/profile_alerts.h"
 #include "app/runtime/script_runner.h"
 #include "app/window/audio_mixer.h"
 #include "app/window/audio_output.h"
@@ -275,6 +276,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     float px = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.f;  // window units → pixels
     Letterbox box(dw, dh);
     auto layout = CanvasLayout::Build(engine);
+    tamper.Follow(engine.Service<ProfileAlerts>());
     bool blocked = overlayUp();
     Input& input = engine.input();
     input.screenWidth = dw;
@@ -380,6 +382,11 @@ int WindowApp::Run(GameRuntime& runtime) {
         case SDL_CONTROLLERDEVICEADDED: m.OpenController(ev.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: m.CloseController(ev.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:
+          // The controller's confirm button closes the data-error panel.
+          if (tamper.showing() && ev.cbutton.button == SDL_CONTROLLER_BUTTON_A) {
+            tamper.Close();
+            break;
+          }
           if (const char* button = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(ev.cbutton.button)))
             m.padPressed.insert(button);
           break;
@@ -506,6 +513,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     frame.box = &drawBox;
     CanvasPainter::Draw(*ImGui::GetBackgroundDrawList(), layout, frame);
     OverlayUi::DrawAd(ads, drawBox);
+    OverlayUi::DrawUnsaved(engine.Service<ProfileAlerts>(), drawBox);
     OverlayUi::DrawTamper(tamper, drawBox);
     std::string entered;
     if (m.overlay.DrawConsole(console, drawBox, entered)) {

@@ -125,8 +125,16 @@ void GarageController::OnDestroy() {
 
 void GarageController::Start() {
   SecurePrefs(*this).DeleteKey(keys::kGameMode);
-  if (SecurePrefs(*this).GetInt(keys::kFirstCar, 0) != 1) FirstRun();
-  else LaterRun();
+  bool firstRun = false;
+  {
+    // The start grant and the flag that says it was paid are saved together, and the flag
+    // is read under the same lock: a game killed half-way, or a second game starting on
+    // the same profile, never pays the grant twice.
+    StoreBatch batch(SecurePrefs(*this));
+    firstRun = SecurePrefs(*this).GetInt(keys::kFirstCar, 0) != 1;
+    if (firstRun) FirstRun();
+  }
+  if (!firstRun) LaterRun();
   DressOwnedCars();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
+#include "platform/engine/utf8.h"
 
 namespace trelvona {
 
@@ -82,7 +83,8 @@ bool PlayerName::HasNonASCIIChars(const std::string& str) { return str.size() !=
 
 void PlayerName::ApplyButton() {
   std::string typed = playerNameInput ? playerNameInput->text() : "";
-  if (HasNonASCIIChars(typed) || Utf16Length(typed) < kMinimumLength) {
+  // Bytes that are not UTF-8 would count as characters of their own and pass the rule.
+  if (!IsValidUtf8(typed) || HasNonASCIIChars(typed) || Utf16Length(typed) < kMinimumLength) {
     StartCoroutine(FadeBanner(warningText, warningBg, Color{1, 1, 1, 0}));
     return;
   }

@@ -45,8 +45,7 @@ void MobileNotifications::OnApplicationQuit() {
   n.smallIcon = "iconID";
   n.largeIcon = "icon_0";
   // The device clock counts local wall time; the schedule compares with the same clock.
-  auto quitAt = std::chrono::system_clock::time_point(
-      std::chrono::seconds(static_cast<long long>(engine().clock().Seconds())));
+  auto quitAt = engine().clock().SystemTime();
   n.fireTime = quitAt + std::chrono::hours(1);
   service->SendNotification(n, kChannelId);
 }

@@ -28,6 +28,7 @@ constexpr float kScrollZoomFactor = -5;
 // Any pinch, however small, aims straight at a zoom limit; the lerp smooths the travel.
 constexpr float kPinchGain = 100000;
 constexpr float kPanDistanceDivisor = -10;
+constexpr int kMaxStepsPerFrame = 16;
 
 
 
@@ -148,7 +149,13 @@ void Orbit::LateUpdate() {
   const Time& time = engine().time();
   timer += ignoreTimeScale ? time.unscaledDeltaTime : time.deltaTime;
   const float step = time.fixedDeltaTime;
-  while (step > 0 && timer >= step) {
+  // A long frame catches up a few steps and lets the rest go, as the engine's fixed steps
+  // do: a frame of minutes must not turn into millions of camera steps.
+  for (int steps = 0; step > 0 && timer >= step; ++steps) {
+    if (steps == kMaxStepsPerFrame) {
+      timer = 0;
+      break;
+    }
     timer -= step;
     OrbitStep();
   }

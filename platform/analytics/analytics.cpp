@@ -28,6 +28,9 @@ class Statement {
 
 constexpr double kRequestTimeoutSeconds = 10.0;
 constexpr int kBatchSize = 100;
+// Events the collector took stay this many (the latest) for a look at what was sent;
+// older ones are deleted, so the file does not grow for as long as the game is played.
+constexpr int kSentKept = 500;
 
 std::int64_t NowMs() {
   using namespace std::chrono;
@@ -206,6 +209,16 @@ void Analytics::OnAnswer(const std::vector<std::int64_t>& ids, const WebResponse
       sqlite3_bind_int64(s.get(), 1, id);
       ok = sqlite3_step(s.get()) == SQLITE_DONE;
       sqlite3_reset(s.get());
+    }
+  }
+  if (ok) {
+    Statement prune(db_->handle,
+                    "DELETE FROM events WHERE sent = 1 AND id NOT IN "
+                    "(SELECT id FROM events WHERE sent = 1 ORDER BY id DESC LIMIT ?)");
+    ok = prune.ok();
+    if (ok) {
+      sqlite3_bind_int(prune.get(), 1, kSentKept);
+      ok = sqlite3_step(prune.get()) == SQLITE_DONE;
     }
   }
   if (!ok || sqlite3_exec(db_->handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -1,5 +1,6 @@
 #include "platform/config/config.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,7 @@ void Apply(const Binding& b, const toml::node& node, const std::string& source) 
   double* number = std::get<double*>(b.target);
   if (!node.is_number()) Fail(source, node.source(), name + " must be a number");
   double value = *node.value<double>();
+  if (!std::isfinite(value)) Fail(source, node.source(), name + " must be a finite number");
   if (value < b.range.min || value > b.range.max) {
     std::ostringstream reason;
     if (b.range.min == kUnit.min && b.range.max == kUnit.max) {
@@ -118,6 +120,7 @@ Config Config::Load(const std::string& directory) {
 Config Config::LoadFile(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return Config{};
+  if (std::filesystem::is_directory(path, ec)) throw ConfigError(path + ": is a folder, not a settings file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ConfigError(path + ": cannot be read");
   std::ostringstream text;

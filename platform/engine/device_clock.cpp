@@ -1,5 +1,6 @@
 #include "platform/engine/device_clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -57,6 +58,27 @@ LocalDateTime DeviceClock::FromSeconds(double s) {
   t.minute = static_cast<int>((rest % 3600) / 60);
   t.second = static_cast<int>(rest % 60);
   return t;
+}
+
+bool DeviceClock::InRange(double seconds) {
+  static const double first = ToSeconds({kFirstYear, 1, 1, 0, 0, 0});
+  static const double last = ToSeconds({kLastYear, 12, 31, 23, 59, 59});
+  return std::isfinite(seconds) && seconds >= first && seconds <= last;
+}
+
+void DeviceClock::SetSeconds(double s) {
+  static const double first = ToSeconds({kFirstYear, 1, 1, 0, 0, 0});
+  static const double last = ToSeconds({kLastYear, 12, 31, 23, 59, 59});
+  if (std::isnan(s)) return;
+  seconds_ = std::clamp(s, first, last);
+}
+
+std::chrono::system_clock::time_point DeviceClock::SystemTime() const {
+  using namespace std::chrono;
+  constexpr long long kYear = 366LL * 86400;
+  const long long limit = duration_cast<seconds>(system_clock::duration::max()).count() - kYear;
+  double clamped = std::clamp(seconds_, -static_cast<double>(limit), static_cast<double>(limit));
+  return system_clock::time_point(duration_cast<system_clock::duration>(seconds(static_cast<long long>(clamped))));
 }
 
 LocalDateTime DeviceClock::Now() const { return FromSeconds(seconds_); }

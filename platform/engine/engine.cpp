@@ -1,5 +1,7 @@
 #include "platform/engine/engine.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "platform/engine/camera.h"
@@ -54,7 +56,7 @@ Engine::~Engine() {
 // ---- frame loop ---------------------------------------------------------------
 
 void Engine::Tick(float realDelta) {
-  if (realDelta < 0) realDelta = 0;
+  if (!std::isfinite(realDelta) || realDelta < 0) realDelta = 0;
   time_.frameCount++;
   time_.unscaledDeltaTime = realDelta;
   time_.deltaTime = std::min(realDelta, time_.maximumDeltaTime) * time_.timeScale;

@@ -1,5 +1,9 @@
 #include "platform/engine/fields.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/material.h"
@@ -17,7 +21,9 @@ bool Numbers(const Value& v, size_t n, float* out) {
   if (v.kind != Value::Kind::List || v.list.size() != n) return false;
   for (size_t i = 0; i < n; ++i) {
     if (v.list[i].kind != Value::Kind::Number) return false;
-    out[i] = static_cast<float>(v.list[i].number);
+    double x = v.list[i].number;
+    if (!std::isfinite(x) || std::fabs(x) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    out[i] = static_cast<float>(x);
   }
   return true;
 }
@@ -42,6 +48,7 @@ std::string FieldTraits<Color>::Set(Color& out, const Value& v, Resolver*) {
   if (v.kind == Value::Kind::String && Color::FromHex(v.text, out)) return "";
   float n[4] = {0, 0, 0, 255};
   if (Numbers(v, 4, n) || Numbers(v, 3, n)) {
+    for (float& byte : n) byte = std::clamp(byte, 0.f, 255.f);
     out = Color::FromBytes(static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]),
                            static_cast<int>(n[3]));
     return "";

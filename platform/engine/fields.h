@@ -2,12 +2,16 @@
 // Reflection: a component (or a plain record) lists its fields and bound operations once
 // in Describe(Fields&). That one list loads scene data, prints objects in the console,
 // lets scripts read and set values, and binds widget events to operations by name.
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "platform/engine/number_text.h"
 #include "platform/engine/value.h"
 
 namespace trelvona {
@@ -82,7 +86,25 @@ struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_
   static std::string Name() { return std::is_integral_v<T> ? "int" : "float"; }
   static Value Get(const T& v) { return Value::Number(static_cast<double>(v)); }
   static std::string Set(T& out, const Value& v, Resolver*) {
-    if (v.kind == Value::Kind::Number) { out = static_cast<T>(v.number); return ""; }
+    if (v.kind == Value::Kind::Number) {
+      // A number the field cannot hold is refused, never wrapped or rounded into one.
+      if constexpr (std::is_integral_v<T>) {
+        auto whole = WholeInRange(v.number, static_cast<long long>(std::numeric_limits<T>::lowest()),
+                                  static_cast<long long>(std::min<unsigned long long>(
+                                      std::numeric_limits<T>::max(), std::numeric_limits<long long>::max())));
+        if (!whole) {
+          std::string want = "a whole number from " + std::to_string(std::numeric_limits<T>::lowest()) + " to " +
+                             std::to_string(std::numeric_limits<T>::max());
+          return ConvertError(want.c_str(), v);
+        }
+        out = static_cast<T>(*whole);
+      } else {
+        if (!std::isfinite(v.number) || std::fabs(v.number) > static_cast<double>(std::numeric_limits<T>::max()))
+          return ConvertError("a finite number", v);
+        out = static_cast<T>(v.number);
+      }
+      return "";
+    }
     if (v.kind == Value::Kind::Bool) { out = static_cast<T>(v.b ? 1 : 0); return ""; }
     return ConvertError("a number", v);
   }
@@ -93,7 +115,12 @@ struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
   static std::string Name() { return "enum"; }
   static Value Get(const T& v) { return Value::Number(static_cast<double>(static_cast<int>(v))); }
   static std::string Set(T& out, const Value& v, Resolver*) {
-    if (v.kind == Value::Kind::Number) { out = static_cast<T>(static_cast<int>(v.number)); return ""; }
+    if (v.kind == Value::Kind::Number) {
+      auto whole = WholeInRange(v.number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      if (!whole) return ConvertError("a whole number", v);
+      out = static_cast<T>(static_cast<int>(*whole));
+      return "";
+    }
     return ConvertError("a number", v);
   }
 };

@@ -84,14 +84,21 @@ void NotificationService::Save() const {
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out << doc.dump(2, ' ', false, json::error_handler_t::replace);
-    if (!out.flush()) {
-      Log::Error(tmp + ": cannot write the notification schedule");
+    out.close();
+    if (!out) {
+      // A full disk leaves a short or empty file; the schedule in place stays the last good one.
+      std::error_code ec;
+      std::filesystem::remove(tmp, ec);
+      Log::Error(tmp + ": cannot write the notification schedule; " + path_ + " keeps the previous one");
       return;
     }
   }
   std::error_code ec;
   std::filesystem::rename(tmp, path_, ec);
-  if (ec) Log::Error(path_ + ": cannot replace the notification schedule: " + ec.message());
+  if (ec) {
+    Log::Error(path_ + ": cannot replace the notification schedule: " + ec.message());
+    std::filesystem::remove(tmp, ec);
+  }
 }
 
 void NotificationService::RegisterNotificationChannel(const NotificationChannel& channel) {

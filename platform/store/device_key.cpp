@@ -69,14 +69,20 @@ ReadOutcome ReadKeyFile(const std::filesystem::path& path, unsigned char* key, s
   return outcome;
 }
 
-// Writes the key to a temporary file and renames it into place, so a kill half-way
-// leaves either no key or a whole one, never a short one.
-bool WriteKeyFile(const std::filesystem::path& path, const unsigned char* key, std::string& error) {
-  std::filesystem::path temporary = path.string() + ".new";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// Writes the key whole under a name of this process's own, then links it into place:
+// the link fails when a key already exists, so two games starting together on a fresh
+// profile agree on one key, and a kill half-way leaves either no key or a whole one.
+enum class WriteOutcome { Written, Exists, Failed };
+WriteOutcome WriteKeyFile(const std::filesystem::path& path, const unsigned char* key, std::string& error) {
+  unsigned char tag[8];
+  randombytes_buf(tag, sizeof tag);
+  std::string suffix = "." + std::to_string(::getpid()) + "-";
+  for (unsigned char c : tag) suffix += "0123456789abcdef"[c & 15];
+  std::filesystem::path temporary = path.string() + suffix + ".new";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = "cannot create the device key " + temporary.string() + ": " + Errno();
-    return false;
+    return WriteOutcome::Failed;
   }
   bool ok = ::fchmod(fd, 0600) == 0;
   std::size_t done = 0;
@@ -89,40 +95,88 @@ bool WriteKeyFile(const std::filesystem::path& path, const unsigned char* key, s
   ok = ok && ::fsync(fd) == 0;
   if (!ok) error = "cannot write the device key " + temporary.string() + ": " + Errno();
   ::close(fd);
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot create the device key " + path.string() + ": " + Errno();
-    ok = false;
+  WriteOutcome outcome = ok ? WriteOutcome::Written : WriteOutcome::Failed;
+  if (ok && ::link(temporary.c_str(), path.c_str()) != 0) {
+    if (errno == EEXIST) {
+      outcome = WriteOutcome::Exists;
+    } else {
+      error = "cannot create the device key " + path.string() + ": " + Errno();
+      outcome = WriteOutcome::Failed;
+    }
   }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // The rename must reach the disk before any value sealed with the key does.
+  ::unlink(temporary.c_str());
+  if (outcome != WriteOutcome::Written) return outcome;
+  // The key's name must reach the disk before any value sealed with the key does.
   int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
+  }
+  return outcome;
+}
+
+bool StartSodium(std::string& error) {
+  if (sodium_init() < 0) {
+    error = "profile store: the cryptography library failed to start";
+    return false;
   }
   return true;
 }
 
 }  // namespace
 
-std::unique_ptr<DeviceKey> DeviceKey::LoadOrCreate(const std::filesystem::path& path, std::string& error) {
-  if (sodium_init() < 0) {
-    error = "profile store: the cryptography library failed to start";
-    return nullptr;
-  }
+void DeviceKey::DeriveMacKey() {
+  static constexpr char kContext[] = "profile digest";
+  crypto_generichash(macKey_.data(), macKey_.size(), reinterpret_cast<const unsigned char*>(kContext),
+                     sizeof kContext - 1, key_.data(), key_.size());
+}
+
+std::unique_ptr<DeviceKey> DeviceKey::Load(const std::filesystem::path& path, Found& found, std::string& error) {
+  found = Found::Failed;
+  if (!StartSodium(error)) return nullptr;
   std::unique_ptr<DeviceKey> key(new DeviceKey());
   std::string reason;
-  ReadOutcome outcome = ReadKeyFile(path, key->key_.data(), reason);
-  if (outcome == ReadOutcome::Ok) return key;
-  if (outcome == ReadOutcome::Failed) {
-    error = "profile store: " + reason;
-    return nullptr;
+  switch (ReadKeyFile(path, key->key_.data(), reason)) {
+    case ReadOutcome::Ok:
+      found = Found::Ok;
+      key->DeriveMacKey();
+      return key;
+    case ReadOutcome::Missing: found = Found::Missing; return nullptr;
+    case ReadOutcome::WrongSize: found = Found::WrongSize; return nullptr;
+    case ReadOutcome::Failed: break;
   }
-  if (outcome == ReadOutcome::WrongSize) {
+  error = "profile store: " + reason;
+  return nullptr;
+}
+
+std::unique_ptr<DeviceKey> DeviceKey::Create(const std::filesystem::path& path, std::string& error) {
+  if (!StartSodium(error)) return nullptr;
+  std::unique_ptr<DeviceKey> key(new DeviceKey());
+  crypto_aead_xchacha20poly1305_ietf_keygen(key->key_.data());
+  std::string reason;
+  switch (WriteKeyFile(path, key->key_.data(), reason)) {
+    case WriteOutcome::Written:
+      key->DeriveMacKey();
+      return key;
+    case WriteOutcome::Exists: {
+      Found found = Found::Failed;
+      std::unique_ptr<DeviceKey> winner = Load(path, found, error);
+      if (!winner && found != Found::Failed) error = "profile store: the device key " + path.string() + " another game made is unreadable";
+      return winner;
+    }
+    case WriteOutcome::Failed: break;
+  }
+  error = "profile store: " + reason;
+  return nullptr;
+}
+
+std::unique_ptr<DeviceKey> DeviceKey::LoadOrCreate(const std::filesystem::path& path, std::string& error) {
+  Found found = Found::Failed;
+  std::unique_ptr<DeviceKey> key = Load(path, found, error);
+  if (key || found == Found::Failed) return key;
+  if (found == Found::WrongSize) {
     std::filesystem::path aside = FileAside::NameFor(path);
+    std::string reason;
     if (!FileAside::Move(path, aside, reason)) {
       error = "profile store: the device key " + path.string() + " is damaged and " + reason;
       return nullptr;
@@ -130,15 +184,19 @@ std::unique_ptr<DeviceKey> DeviceKey::LoadOrCreate(const std::filesystem::path& 
     Log::Error("profile store: the device key " + path.string() + " is damaged; moved it to " + aside.string() +
                " and made a new key");
   }
-  crypto_aead_xchacha20poly1305_ietf_keygen(key->key_.data());
-  if (!WriteKeyFile(path, key->key_.data(), reason)) {
-    error = "profile store: " + reason;
-    return nullptr;
-  }
-  return key;
+  return Create(path, error);
 }
 
-DeviceKey::~DeviceKey() { sodium_memzero(key_.data(), key_.size()); }
+DeviceKey::~DeviceKey() {
+  sodium_memzero(key_.data(), key_.size());
+  sodium_memzero(macKey_.data(), macKey_.size());
+}
+
+std::array<unsigned char, 32> DeviceKey::Mac(std::string_view message) const {
+  std::array<unsigned char, 32> out{};
+  crypto_generichash(out.data(), out.size(), Bytes(message), message.size(), macKey_.data(), macKey_.size());
+  return out;
+}
 
 std::string DeviceKey::Seal(std::string_view plaintext, std::string_view associatedData) const {
   std::string sealed(kNonceBytes + plaintext.size() + kTagBytes, '\0');

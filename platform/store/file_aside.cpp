@@ -42,4 +42,35 @@ bool FileAside::Move(const std::filesystem::path& path, const std::filesystem::p
   return true;
 }
 
+std::filesystem::path FileAside::KeepTogether(const std::filesystem::path& directory,
+                                              const std::vector<std::string>& names, const std::string& prefix,
+                                              std::string& error) {
+  std::string base = (directory / (prefix + "-" + TimeStamp())).string();
+  std::filesystem::path folder = base;
+  std::error_code ec;
+  for (int n = 2; !std::filesystem::create_directory(folder, ec); ++n) {
+    if (ec) {
+      error = "cannot create " + folder.string() + ": " + ec.message();
+      return {};
+    }
+    folder = base + "-" + std::to_string(n);
+  }
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moved;
+  for (const std::string& name : names) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      std::filesystem::path from = directory / (name + suffix), to = folder / (name + suffix);
+      if (!std::filesystem::exists(from, ec)) continue;
+      std::filesystem::rename(from, to, ec);
+      if (ec) {
+        error = "cannot move " + from.string() + " to " + to.string() + ": " + ec.message();
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) std::filesystem::rename(it->second, it->first, ec);
+        std::filesystem::remove(folder, ec);
+        return {};
+      }
+      moved.emplace_back(from, to);
+    }
+  }
+  return folder;
+}
+
 }  // namespace trelvona

@@ -36,19 +36,32 @@ int DecodeInt(std::string_view bytes) {
 SecureStore::SecureStore(StoreDatabase& database, const DeviceKey& deviceKey)
     : database_(database), deviceKey_(deviceKey) {}
 
+const SecureStore::Known& SecureStore::Lookup(std::string_view key) {
+  // Another game or a tool wrote to the file: what this store remembers may be stale.
+  if (std::int64_t version = database_.ForeignVersion(); version != foreignVersion_ || version < 0) {
+    known_.clear();
+    foreignVersion_ = version;
+  }
+  if (auto it = known_.find(key); it != known_.end()) return it->second;
+  Known known;
+  if (std::optional<StoredRow> row = database_.Read(StoreTable::Secure, key)) {
+    known.type = row->type;
+    if (!row->valueIsInteger) known.plaintext = deviceKey_.Open(row->bytes, AssociatedData(key, row->type));
+    if (known.plaintext && row->type == StoredType::Int && known.plaintext->size() != 4) known.plaintext.reset();
+  }
+  return known_.emplace(std::string(key), std::move(known)).first->second;
+}
+
 std::optional<std::string> SecureStore::OpenValue(std::string_view key, StoredType wanted) {
-  std::optional<StoredRow> row = database_.Read(StoreTable::Secure, key);
-  if (!row) return std::nullopt;
-  std::optional<std::string> plaintext;
-  if (!row->valueIsInteger) plaintext = deviceKey_.Open(row->bytes, AssociatedData(key, row->type));
-  if (plaintext && row->type == StoredType::Int && plaintext->size() != 4) plaintext.reset();
-  if (!plaintext) {
+  const Known& known = Lookup(key);
+  if (!known.type) return std::nullopt;
+  if (!known.plaintext) {
     ReportTampered(key);
     return std::nullopt;
   }
   // A value of the other type is a caller's mistake, not tampering: it reads as the default.
-  if (row->type != wanted) return std::nullopt;
-  return plaintext;
+  if (*known.type != wanted) return std::nullopt;
+  return known.plaintext;
 }
 
 void SecureStore::ReportTampered(std::string_view key) {
@@ -66,8 +79,8 @@ void SecureStore::ReportTampered(std::string_view key) {
 }
 
 void SecureStore::Forget(std::string_view key) {
-  auto it = tampered_.find(key);
-  if (it != tampered_.end()) tampered_.erase(it);
+  if (auto it = tampered_.find(key); it != tampered_.end()) tampered_.erase(it);
+  if (auto it = known_.find(key); it != known_.end()) known_.erase(it);
 }
 
 void SecureStore::SetTamperHook(TamperHook hook) {
@@ -95,21 +108,30 @@ std::string SecureStore::GetString(std::string_view key, std::string_view defaul
 }
 
 void SecureStore::Write(std::string_view key, StoredType type, std::string_view plaintext) {
-  if (database_.WriteBlob(StoreTable::Secure, key, type, deviceKey_.Seal(plaintext, AssociatedData(key, type)))) {
-    Forget(key);
-  }
+  // A value kept unsaved after a failed write still reads back as written.
+  database_.WriteBlob(StoreTable::Secure, key, type, deviceKey_.Seal(plaintext, AssociatedData(key, type)));
+  Forget(key);
 }
 
 void SecureStore::SetInt(std::string_view key, int value) { Write(key, StoredType::Int, EncodeInt(value)); }
 
 void SecureStore::SetString(std::string_view key, std::string_view value) { Write(key, StoredType::String, value); }
 
-bool SecureStore::HasKey(std::string_view key) { return database_.Exists(StoreTable::Secure, key); }
+bool SecureStore::HasKey(std::string_view key) { return Lookup(key).type.has_value(); }
 
 void SecureStore::DeleteKey(std::string_view key) {
-  if (database_.Delete(StoreTable::Secure, key)) Forget(key);
+  database_.Delete(StoreTable::Secure, key);
+  Forget(key);
 }
 
-std::optional<StoredType> SecureStore::TypeOf(std::string_view key) { return database_.TypeOf(StoreTable::Secure, key); }
+void SecureStore::BeginBatch() { database_.BeginBatch(); }
+
+void SecureStore::EndBatch() { database_.EndBatch(); }
+
+bool SecureStore::OpensWith(const DeviceKey& deviceKey, std::string_view key, const StoredRow& row) {
+  return !row.valueIsInteger && deviceKey.Open(row.bytes, AssociatedData(key, row.type)).has_value();
+}
+
+std::optional<StoredType> SecureStore::TypeOf(std::string_view key) { return Lookup(key).type; }
 
 }  // namespace trelvona

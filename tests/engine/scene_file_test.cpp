@@ -134,7 +134,7 @@ TEST(SceneFile, BoundCallsShowHiddenObjectsAndPassObjectPaths) {
 
   auto bad = LoadSceneText(engine, R"({"objects": [{"name": "B", "components": [{"type": "Button", "onClick": [
     {"target": "/B", "component": "GameObject", "method": "Explode"}]}]}]})", "bad.json");
-  EXPECT_EQ(bad.error, "bad.json: /B: Button.onClick[0]: GameObject has no operation \"Explode\"");
+  EXPECT_EQ(bad.error, "bad.json:1: /B: Button.onClick[0]: GameObject has no operation \"Explode\"");
 }
 
 TEST(SceneFile, AMistakeFailsWithOneMessageNamingTheFileTheObjectAndTheField) {
@@ -145,13 +145,13 @@ TEST(SceneFile, AMistakeFailsWithOneMessageNamingTheFileTheObjectAndTheField) {
   };
   const Case cases[] = {
       {"misspelled field", R"("count": 3)", R"("cuont": 3)",
-       "level.json: /Root/Score: FileCounter.cuont: unknown field"},
+       "level.json:8: /Root/Score: FileCounter.cuont: unknown field"},
       {"unknown type", R"({"type": "FileCounter", "count": 3})", R"({"type": "FileCountr"})",
-       "level.json: /Root/Score: unknown component type \"FileCountr\""},
+       "level.json:8: /Root/Score: unknown component type \"FileCountr\""},
       {"unknown operation", R"("method": "Add")", R"("method": "Ad")",
-       "level.json: /Root/Hud: Button.onClick[0]: FileCounter has no operation \"Ad\""},
+       "level.json:10: /Root/Hud: Button.onClick[0]: FileCounter has no operation \"Ad\""},
       {"dangling reference", R"("counter": "/Root/Score")", R"("counter": "/Root/Scor")",
-       "level.json: /Root: FileWiring.counter: no object at \"/Root/Scor\""},
+       "level.json:5: /Root: FileWiring.counter: no object at \"/Root/Scor\""},
   };
   for (const Case& c : cases) {
     Engine engine;
@@ -159,6 +159,16 @@ TEST(SceneFile, AMistakeFailsWithOneMessageNamingTheFileTheObjectAndTheField) {
     EXPECT_EQ(result.error, c.message) << c.what;
     EXPECT_TRUE(result.roots.empty()) << c.what;
   }
+}
+
+TEST(SceneFile, ABrokenTemplateNamesTheLineItWasWrittenOnWhenItIsBuilt) {
+  Engine engine;
+  LogCapture log;
+  auto result = LoadSceneText(engine, "{\"templates\": [\n\n  {\"name\": \"Cone\", \"components\": [{\"type\": \"FileCounter\", \"cuont\": 1}]}]}",
+                              "cones.json");
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(engine.Instantiate("Cone", {}, Quaternion::Identity()), nullptr);
+  EXPECT_TRUE(log.Contains("cones.json:3 (template Cone): /Cone: FileCounter.cuont: unknown field"));
 }
 
 TEST(SceneFile, ABuildEntryLoadsItsFileAndABrokenFileKeepsTheCurrentScene) {

@@ -41,6 +41,8 @@ TEST_F(LobbyEdgesTest, RenameTakesFiveAsciiCharactersAndExactlyThePrice) {
       {"Abcde", 99, false},         // one gold short: silently nothing
       {"Abcde", 100, true},         // exactly five, exactly the price
       {"Zoltan Kaya", 250, true},   // blanks are ASCII
+      {"\xff\xfe\xfd\xfc\xfb\xfa", 500, false},  // six bytes that are not UTF-8
+      {"Abcd\xc0\xaf", 500, false},       // an overlong "/" after four letters
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.typed);
@@ -51,7 +53,7 @@ TEST_F(LobbyEdgesTest, RenameTakesFiveAsciiCharactersAndExactlyThePrice) {
     name->playerNameMenu->SetActive(true);
     name->playerNameInput->set_text(k.typed);
     name->ApplyButton();
-    bool invalid = PlayerName::HasNonASCIIChars(k.typed) || PlayerName::Utf16Length(k.typed) < PlayerName::kMinimumLength;
+    bool invalid = !k.renamed && k.gold >= name->gold;
     EXPECT_EQ(name->warningBg->gameObject()->activeSelf(), invalid);
     EXPECT_EQ(c.secure().GetString("PlayerName", ""), k.renamed ? k.typed : "Start");
     EXPECT_EQ(c.secure().GetInt("Gold", -1), k.renamed ? k.gold - name->gold : k.gold);

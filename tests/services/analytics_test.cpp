@@ -130,6 +130,21 @@ TEST(AnalyticsTest, LongBacklogIsPostedInSeveralBatches) {
   EXPECT_GT(server.Requests().size(), 1u);
 }
 
+TEST(AnalyticsTest, SentEventsArePrunedDownToTheLatestFiveHundred) {
+  LoopbackHttpServer server([](const HttpRequest&) { return HttpAnswer{200, ""}; });
+  TempDir dir;
+  Analytics a(dir.path(), Collector(server.Url("/collect")));
+  for (int i = 0; i < 1200; ++i) a.AddDesignEvent("e" + std::to_string(i), i);
+  ASSERT_TRUE(PumpUntil(a, [&] { return a.UnsentCount() == 0; }));
+  a.AddDesignEvent("unsent", 0);
+  auto kept = a.EventsSince(0);
+  ASSERT_EQ(kept.size(), 501u);
+  EXPECT_EQ(kept.front().text, "e700");
+  EXPECT_EQ(kept.back().text, "unsent");
+  EXPECT_FALSE(kept.back().sent);
+  EXPECT_EQ(a.LastEventId(), 1201) << "ids keep counting: a script's cursor stays valid";
+}
+
 TEST(AnalyticsTest, EventsWaitWhileCollectorIsDownAndArriveWhenItIsBack) {
   LogCapture log;
   std::atomic<bool> up{false};

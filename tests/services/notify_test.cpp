@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/engine/log.h"
@@ -110,6 +115,31 @@ TEST_F(NotifyTest, CancelAllEmptiesTheStoredSchedule) {
   service->Update(quit_ + 2h);
   EXPECT_TRUE(service->Scheduled().empty());
   EXPECT_TRUE(delivered_.empty());
+}
+
+TEST_F(NotifyTest, AScheduleThatCannotBeWrittenLeavesTheLastGoodOneAndNoTemporaryFile) {
+  {
+    auto service = Open();
+    service->SendNotification(Reminder("kept", quit_ + 1h), "channel_id");
+  }
+  std::string good = dir_.Read("notifications.json");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // No byte may be written: a full disk, as the file system sees it.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    LogCapture quiet;
+    auto service = Open();
+    service->SendNotification(Reminder("lost", quit_ + 2h), "channel_id");
+    ::_exit(quiet.Contains("cannot write the notification schedule") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("notifications.json.tmp")));
+  EXPECT_EQ(dir_.Read("notifications.json"), good);
 }
 
 TEST_F(NotifyTest, UnreadableScheduleIsSetAsideAndReported) {

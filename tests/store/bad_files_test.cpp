@@ -155,12 +155,13 @@ TEST(BadFiles, AnUnusableDataDirectoryIsRefusedWithItsName) {
   EXPECT_TRUE(fs::is_directory(dir.File("dbisdir/profile.db"))) << "nothing is removed to make room";
 }
 
-TEST(BadFiles, ADamagedDeviceKeyIsMovedAsideAndItsValuesReportTampering) {
+// With sealed values in the profile the key and the database go aside together
+// (profile_guard_test); without any, only the damaged key is moved and a new one made.
+TEST(BadFiles, ADamagedDeviceKeyOfAProfileWithoutSealedValuesIsMovedAside) {
   testing::TempDir dir;
   {
     auto opened = ProfileStores::Open(dir.path());
     ASSERT_TRUE(opened.stores);
-    opened.stores->secure().SetInt("Money", 1000);
     opened.stores->plain().SetInt("FPS", 30);
   }
   dir.Write("device.key", "short");
@@ -171,11 +172,10 @@ TEST(BadFiles, ADamagedDeviceKeyIsMovedAsideAndItsValuesReportTampering) {
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(ReadFile(aside[0]), "short");
   EXPECT_TRUE(log.Contains(aside[0].string()));
-  std::vector<std::string> tampered;
-  opened.stores->secure().SetTamperHook([&](const std::string& key) { tampered.push_back(key); });
-  EXPECT_EQ(opened.stores->secure().GetInt("Money"), 0);
-  EXPECT_EQ(tampered, std::vector<std::string>{"Money"});
+  EXPECT_TRUE(opened.notices.empty());
   EXPECT_EQ(opened.stores->plain().GetInt("FPS"), 30);
+  opened.stores->secure().SetInt("Money", 5);
+  EXPECT_EQ(opened.stores->secure().GetInt("Money"), 5);
 }
 
 }  // namespace

@@ -92,6 +92,10 @@ bool GameShot::Start(const std::string& display, std::string& error) {
   fs::remove(png_);
   fs::remove(logPath_);
   fs::remove_all(dataDir_);
+  if (prepare) {
+    fs::create_directories(dataDir_);
+    prepare(dataDir_);
+  }
   std::string cmd = Command(display);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -143,7 +147,8 @@ Shot GameShot::Finish(double seconds) {
   return shot;
 }
 
-Shot GameShot::Run(const std::string& name, int frames, const std::vector<std::string>& exec) {
+Shot GameShot::Run(const std::string& name, int frames, const std::vector<std::string>& exec,
+                   const std::function<void(const std::string& dataDir)>& prepare) {
   XvfbServer x;
   std::string error;
   if (!x.Start(1280, 720, error)) {
@@ -151,6 +156,7 @@ Shot GameShot::Run(const std::string& name, int frames, const std::vector<std::s
     return {};
   }
   GameShot game(name, frames, exec);
+  game.prepare = prepare;
   if (!game.Start(x.display(), error)) {
     ADD_FAILURE() << error;
     return {};

@@ -2,6 +2,7 @@
 // One run of the window build under Xvfb with Mesa's software OpenGL, for the screenshot
 // tests: the game plays a few frames after its --exec lines and writes the last one as
 // a PNG, which stays in the build folder's screenshots/ with the run's output beside it.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,13 @@ class GameShot {
   // picture; a missing or broken picture is a test failure.
   Shot Finish(double seconds);
 
-  // On its own display: starts, finishes within two minutes.
-  static Shot Run(const std::string& name, int frames, const std::vector<std::string>& exec);
+  // On its own display: starts, finishes within two minutes. `prepare`, when given, is
+  // called with the run's empty data directory before the game starts (a profile to
+  // start from).
+  static Shot Run(const std::string& name, int frames, const std::vector<std::string>& exec,
+                  const std::function<void(const std::string& dataDir)>& prepare = nullptr);
+
+  std::function<void(const std::string& dataDir)> prepare;
 
  private:
   std::string Command(const std::string& display) const;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/window/game_shot.h"
+#include "platform/store/profile_stores.h"
+#include "platform/store/store_database.h"
 #include "tests/window/pixel_checks.h"
 
 using namespace trelvona;
@@ -134,4 +136,33 @@ TEST(WindowScreenshot, NightCityDrawsTheCarOnTheDarkGround) {
   // The menu button top left and the controls' gas pedal bottom right.
   EXPECT_TRUE(Near(s.image, 30, 28, 0x20, 0x20, 0x20));
   EXPECT_GT(s.image.at(1150, 680)[0], 180);
+}
+
+TEST(WindowScreenshot, ATamperedProfileShowsTheDataErrorPanelOverTheMenu) {
+  // A profile whose Money was overwritten behind the game's back (a value that is not
+  // sealed, written past the digest as an outside tool would).
+  auto tamper = [](const std::string& dataDir) {
+    {
+      auto opened = ProfileStores::Open(dataDir);
+      ASSERT_TRUE(opened.stores);
+      opened.stores->secure().SetInt("Money", 91600);
+      opened.stores->secure().SetInt("FirstCar", 1);
+    }
+    std::string error;
+    auto raw = StoreDatabase::Open(dataDir + "/profile.db", error);
+    ASSERT_TRUE(raw) << error;
+    raw->WriteBlob(StoreTable::Secure, "Money", StoredType::Int, "edited by hand");
+  };
+  Shot s = GameShot::Run("tamper_panel", 3, {}, tamper);
+  ASSERT_EQ(s.status, 0) << s.log;
+  // The panel's red body in the middle of the screen (canvas 1100 x 560 around the
+  // centre), over a darkened menu; its title and its sentences in white.
+  EXPECT_TRUE(Near(s.image, 640, 420, 0x8C, 0x14, 0x14, 8));
+  EXPECT_TRUE(Near(s.image, 290, 530, 0x8C, 0x14, 0x14, 8));
+  EXPECT_GT(WhitePixels(s.image, 500, 195, 780, 250), 200) << "the title";
+  EXPECT_GT(WhitePixels(s.image, 290, 260, 990, 360), 400) << "what was reset, in words";
+  const std::uint8_t* veil = s.image.at(40, 680);
+  EXPECT_LT(veil[0] + veil[1] + veil[2], 0x1E + 0x2A + 0x3A) << "the menu behind is darkened";
+  EXPECT_NE(s.log.find("\"Money\" failed its integrity check"), std::string::npos) << s.log;
+  EXPECT_NE(s.log.find("changed outside the game"), std::string::npos) << s.log;
 }
