@@ -338,6 +338,7 @@ void RoomService::HandleJoin(Session& s, WireReader& in, double now) {
   now_ = now;
   if (!AdmitJoin(s, JoinOp::Join)) return;
   auto it = rooms_.find(name);
+  if (it == rooms_.end() && RedirectJoin(s, name)) return;
   if (it == rooms_.end()) return JoinFailed(s, JoinOp::Join, NetError::RoomNotFound);
   JoinExisting(s, *it->second, std::move(password), JoinOp::Join);
 }

@@ -119,6 +119,9 @@ class RoomService {
   void Refuse(Session& s, MsgType op, NetError code, const std::string& why);
   void JoinFailed(Session& s, JoinOp op, NetError code);
 
+  // A join of another node's room is sent on to that node, which makes every check of
+  // the join itself; false when no node lists the room.
+  bool RedirectJoin(Session& s, const std::string& room);
   void HandleSetNick(Session& s, WireReader& in);
   void HandleLobby(Session& s, bool join);
   void HandleCreate(Session& s, WireReader& in, bool orJoin, double now);

@@ -46,4 +46,14 @@ void RoomService::ShowDirectoryChanges(const std::vector<NodeDirectory::Change>&
   });
 }
 
+bool RoomService::RedirectJoin(Session& s, const std::string& room) {
+  if (!directory_) return false;
+  auto it = directory_->remote().find(room);
+  if (it == directory_->remote().end() || it->second.appVersion != s.appVersion) return false;
+  WireWriter w(MsgType::Redirect);
+  w.Str(room).Str(it->second.address);
+  Send(s.id, w);
+  return true;
+}
+
 }  // namespace trelvona

@@ -239,6 +239,16 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
     case MsgType::Welcome:
       in.U32();
       if (!in.ok()) break;
+      if (redirected_) {
+        // The player asked to join, not to connect: the node change stays out of sight.
+        beforeJoin_ = ClientState::ConnectedToMaster;
+        state_ = ClientState::Joining;
+        WireWriter w(MsgType::JoinRoom);
+        w.Str(redirected_->room).Str(redirected_->password);
+        redirected_.reset();
+        t.Send(w, true);
+        break;
+      }
       if (wantRejoin_) {
         wantRejoin_ = false;
         beforeJoin_ = ClientState::ConnectedToMaster;
@@ -453,6 +463,13 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
       if (!in.AtEnd()) ReadRoomClock(in, pingMs_ / 1000.0);
       break;
     }
+    case MsgType::Redirect: {
+      std::string room = in.Str(NetLimits::kMaxRoomName);
+      std::string address = in.Str(NetLimits::kMaxStringValue);
+      if (!in.ok() || state_ != ClientState::Joining) break;
+      FollowRedirect(room, address);
+      return;
+    }
     case MsgType::ServerDraining: {
       uint32_t seconds = in.U32();
       if (!in.ok()) break;
@@ -584,8 +601,34 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
   return impl_->transport.Send(w, true);
 }
 
+void RoomClient::FollowRedirect(const std::string& room, const std::string& address) {
+  auto colon = address.rfind(':');
+  int port = 0;
+  if (colon != std::string::npos && colon + 1 < address.size() && address.size() - colon <= 6 &&
+      std::all_of(address.begin() + static_cast<long>(colon) + 1, address.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    port = std::stoi(address.substr(colon + 1));
+  if (colon == std::string::npos || colon == 0 || port < 1 || port > 65535) {
+    Log::Warning("room client: the server sent the join to \"" + address + "\", which is not HOST:PORT");
+    state_ = beforeJoin_;
+    Fire([&](RoomCallbacks& c) { c.OnJoinRoomFailed(static_cast<int16_t>(NetError::RoomNotFound), "room not found"); });
+    return;
+  }
+  Redirected next{room, joinPassword_};
+  impl_->transport.Close();
+  state_ = ClientState::Disconnected;
+  roomList_.clear();
+  bool rejoin = wantRejoin_;
+  if (!Connect(address.substr(0, colon), static_cast<uint16_t>(port), appVersion_)) {
+    Fire([&](RoomCallbacks& c) { c.OnDisconnected(DisconnectCause::ConnectFailed); });
+    return;
+  }
+  wantRejoin_ = rejoin;
+  redirected_ = std::move(next);
+}
+
 bool RoomClient::JoinRoom(const std::string& name, const std::string& password) {
   if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a room")) return false;
+  joinPassword_ = password;
   WireWriter w(MsgType::JoinRoom);
   w.Str(name).Str(password);
   beforeJoin_ = state_;

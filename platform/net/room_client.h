@@ -144,6 +144,13 @@ class RoomClient {
   int sendRate_ = 10;
   bool syncScene_ = true;
   bool wantRejoin_ = false;
+  // A join another node's room was redirected to, made again once connected there.
+  struct Redirected {
+    std::string room, password;
+  };
+  std::optional<Redirected> redirected_;
+  void FollowRedirect(const std::string& room, const std::string& address);
+  std::string joinPassword_;  // of the join under way, for a redirect
   DisconnectCause pendingCause_ = DisconnectCause::None;
   bool refusedByServer_ = false;
 

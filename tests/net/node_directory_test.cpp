@@ -176,6 +176,41 @@ TEST_F(NodeDirectoryTest, EveryLobbyListsEveryNodesRoomsAndANameTakenOnOneNodeIs
   EXPECT_FALSE(thief.client.InRoom());
 }
 
+TEST_F(NodeDirectoryTest, AJoinOnOneNodeOfARoomOnAnotherLandsThereAndThePlayersSeeEachOther) {
+  TestPlayer& host = HostOf(nodes_[1]->port(), "Bridge");
+  TestPlayer& guest = LobbyPlayerAt(nodes_[0]->port(), "Guest");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(guest, {"Bridge"}); }));
+  guest.client.JoinRoom("Bridge");
+  ASSERT_TRUE(PumpUntil([&] { return guest.client.InRoom(); }));
+  EXPECT_EQ(std::count(guest.cb.events.begin(), guest.cb.events.end(), "connected"), 1) << "the node change stayed out of sight";
+  EXPECT_TRUE(PumpUntil([&] { return host.cb.Saw("enter:2"); }));
+  ASSERT_NE(guest.client.Player(1), nullptr);
+  EXPECT_EQ(guest.client.Player(1)->nickName, "Host Bridge");
+  // Both cars: an object of each reaches the other.
+  int hostCar = host.client.Instantiate("Passat", {}, {});
+  int guestCar = guest.client.Instantiate("Passat", {}, {});
+  EXPECT_TRUE(PumpUntil([&] { return guest.client.Object(hostCar) && host.client.Object(guestCar); }));
+}
+
+TEST_F(NodeDirectoryTest, FortyJoinersAcrossTheNodesAtOnceSeatExactlyTwelve) {
+  HostOf(nodes_[2]->port(), "Crowded");
+  std::vector<TestPlayer*> joiners;
+  for (int i = 0; i < 40; ++i) joiners.push_back(&LobbyPlayerAt(nodes_[i % 3]->port(), "J" + std::to_string(i)));
+  ASSERT_TRUE(PumpUntil([&] { return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return Lists(*j, {"Crowded"}); }); }));
+  for (TestPlayer* j : joiners) j->client.JoinRoom("Crowded");
+  auto settled = [&] {
+    return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return j->client.InRoom() || j->cb.Saw("join-failed"); });
+  };
+  ASSERT_TRUE(PumpUntil(settled, 10.0));
+  long seated = std::count_if(joiners.begin(), joiners.end(), [](TestPlayer* j) { return j->client.InRoom(); });
+  EXPECT_EQ(seated, 11) << "with the host, twelve";
+  for (TestPlayer* j : joiners) {
+    if (!j->client.InRoom()) {
+      EXPECT_EQ(j->cb.lastCode, static_cast<int16_t>(NetError::RoomFull)) << j->client.NickName();
+    }
+  }
+}
+
 TEST_F(NodeDirectoryTest, AKilledNodesRoomsLeaveTheOtherLobbiesWithinFiveSecondsWhileTheyServeOn) {
   uint16_t b = StartKillableNode();
   ASSERT_NE(b, 0) << "the node process did not say its port";
