@@ -704,7 +704,7 @@ void RoomService::HandleLoadScene(Session& s, WireReader& in) {
   if (!in.ok()) return;
   if (!s.room) return Refuse(s, MsgType::LoadScene, NetError::InvalidOperation, "not in a room");
   if (s.room->master != s.actor) return Refuse(s, MsgType::LoadScene, NetError::NotAllowed, "only the master client loads a scene");
-  if (scene < 0 || scene > NetLimits::kMaxSceneIndex) return Refuse(s, MsgType::LoadScene, NetError::InvalidArgument, "scene index out of range");
+  if (!NetLimits::IsRoomScene(scene)) return Refuse(s, MsgType::LoadScene, NetError::InvalidArgument, "scene index is not a city of the game");
   s.room->scene = scene;
   WireWriter w(MsgType::SceneLoad);
   w.I32(scene);

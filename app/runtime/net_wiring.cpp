@@ -88,6 +88,12 @@ std::string WireNet(GameRuntime& rt) {
       std::fflush(stdout);
       return "";
     }
+    if (w[1] == "stop") {
+      // As when a server goes away: every player of it loses the connection at once.
+      if (!endpoint->server) return "no room service of this game to stop (net host starts one)";
+      endpoint->server.reset();
+      return "";
+    }
     if (!endpoint->Join(w[2])) return "net join needs HOST:PORT, not \"" + w[2] + "\"";
     return "";
   };

@@ -907,9 +907,9 @@ LineResult ScriptRunner::Click(const std::vector<std::string>& w) {
 }
 
 LineResult ScriptRunner::Net(const std::vector<std::string>& w) {
-  if (w.size() < 2 || (w[1] != "host" && w[1] != "join") || (w[1] == "join" && w.size() != 3) ||
-      (w[1] == "host" && w.size() != 2))
-    return Err("usage: net host, or net join HOST:PORT");
+  if (w.size() < 2 || (w[1] != "host" && w[1] != "join" && w[1] != "stop") || (w[1] == "join" && w.size() != 3) ||
+      (w[1] != "join" && w.size() != 2))
+    return Err("usage: net host, net stop, or net join HOST:PORT");
   if (!runtime_.hooks().net) return Err("not available: the room service");
   auto e = runtime_.hooks().net(w);
   return e.empty() ? Ok() : Err(e);

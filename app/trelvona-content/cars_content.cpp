@@ -120,6 +120,11 @@ float ChassisHeight(const CarSpec& c) { return WheelRadius(c) + c.height * 0.3f;
 // instantiated by its car name as a networked car of an online room.
 enum class CarUse { Garage, City, Online };
 
+// The light buttons of the driving controls, by the names an online car looks them up by.
+constexpr const char* kLeftIndicatorButton = "Left Indicator Button";
+constexpr const char* kRightIndicatorButton = "Right Indicator Button";
+constexpr const char* kHazardLightsButton = "Hazard Lights";
+
 // One car as the garage, the cities and online rooms carry it. Outside the garage it gets
 // what driving needs; `parent` is the path of the object it sits under ("" for a template).
 json Car(const CarSpec& c, const std::string& parent, CarUse use) {
@@ -264,9 +269,14 @@ json Materials(bool withDefaults) {
   return out;
 }
 
+void AddLights(json& car, const CarSpec& c, const std::string& path, CarUse use);
+
 json CarsRoot(bool city) {
   json cars = json::array();
-  for (auto& c : kCars) cars.push_back(Car(c, "/Cars", city ? CarUse::City : CarUse::Garage));
+  for (auto& c : kCars) {
+    cars.push_back(Car(c, "/Cars", city ? CarUse::City : CarUse::Garage));
+    if (city) AddLights(cars.back(), c, std::string("/Cars/") + c.name, CarUse::City);
+  }
   return {{"name", "Cars"}, {"children", cars}};
 }
 
@@ -278,9 +288,10 @@ json CarsRoot(bool city) {
 std::string IndicatorMaterial(const CarSpec& c) { return std::string(c.name) + "Indicator"; }
 std::string RearLightMaterial(const CarSpec& c) { return std::string(c.name) + "RearLight"; }
 
-json OnlineCar(const CarSpec& c) {
-  json car = Car(c, "", CarUse::Online);
-  std::string path = std::string("/") + c.name;
+// The indicator lamps and rear lights of a driven car and the `Emission` that makes them
+// glow. Offline the car's own driving controls and blink click are named here; an online
+// car finds the scene's by name when it is made.
+void AddLights(json& car, const CarSpec& c, const std::string& path, CarUse use) {
   float halfLength = c.length / 2, halfWidth = c.width / 2;
   float lampHeight = ChassisHeight(c);
   struct Lamp {
@@ -306,13 +317,29 @@ json OnlineCar(const CarSpec& c) {
   }
   emission["intensity"] = 2;
   emission["carController"] = path;
+  if (use == CarUse::City) {
+    const std::string controls = "/DrivingControls/";
+    emission["leftIndicator"] = controls + kLeftIndicatorButton;
+    emission["rightIndicator"] = controls + kRightIndicatorButton;
+    emission["hazardLights"] = controls + kHazardLightsButton;
+    emission["leftIndicatorImage"] = controls + kLeftIndicatorButton + "/Glow";
+    emission["rightIndicatorImage"] = controls + kRightIndicatorButton + "/Glow";
+    emission["hazardLightsImage"] = controls + kHazardLightsButton;
+    emission["brakeButton"] = controls + "BrakePedal";
+    emission["signal"] = "/Sounds/Signal1";
+  }
+  car["components"].push_back(emission);
+  car["children"].push_back({{"name", "Lights"}, {"children", lights}});
+}
 
+json OnlineCar(const CarSpec& c) {
+  json car = Car(c, "", CarUse::Online);
+  std::string path = std::string("/") + c.name;
   auto& components = car["components"];
   components.push_back({{"type", "NetworkView"}, {"unreliable", true}});
   components.push_back({{"type", "VehicleNetworkSync"}});
-  components.push_back(emission);
+  AddLights(car, c, path, CarUse::Online);
   components.push_back({{"type", "HornMp"}, {"horn", path + "/Horn"}});
-  car["children"].push_back({{"name", "Lights"}, {"children", lights}});
   car["tag"] = "Player";
   return car;
 }
@@ -336,7 +363,7 @@ json PlayerMarker() {
 }
 
 // The lamps start dark; the owner's lights tint them while it drives.
-json OnlineMaterials() {
+json LampMaterials() {
   json out = json::array();
   for (auto& c : kCars)
     for (const std::string& name : {IndicatorMaterial(c), RearLightMaterial(c)})
@@ -348,7 +375,7 @@ json OnlineTemplates() {
   json templates = json::array();
   for (auto& c : kCars) templates.push_back(OnlineCar(c));
   templates.push_back(PlayerMarker());
-  return {{"materials", OnlineMaterials()}, {"templates", templates}};
+  return {{"materials", LampMaterials()}, {"templates", templates}};
 }
 
 // ---- the garage screen ------------------------------------------------------------------
@@ -785,7 +812,9 @@ const char* kOnlineFile = "generated/cars/online_cars.json";
 std::string Generate(const ContentContext& ctx) {
   json garage = {{"materials", Materials(true)}, {"objects", json::array({CarsRoot(false), GarageControllerObject(), GarageCanvas()})}};
   if (auto err = WriteIfChanged(ctx.contentDir / kGarageFile, Dump(garage)); !err.empty()) return err;
-  json city = {{"materials", Materials(false)}, {"objects", json::array({CarsRoot(true)})}};
+  json cityMaterials = Materials(false);
+  for (auto& lamp : LampMaterials()) cityMaterials.push_back(lamp);
+  json city = {{"materials", cityMaterials}, {"objects", json::array({CarsRoot(true)})}};
   if (auto err = WriteIfChanged(ctx.contentDir / kCityFile, Dump(city)); !err.empty()) return err;
   return WriteIfChanged(ctx.contentDir / kOnlineFile, Dump(OnlineTemplates()));
 }

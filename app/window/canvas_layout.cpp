@@ -5,6 +5,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/canvas.h"
 #include "platform/engine/ui/canvas_group.h"
+#include "platform/engine/ui/content_size_fitter.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/rect_transform.h"
 #include "platform/engine/ui/scroll_rect.h"
@@ -54,7 +55,27 @@ CanvasRect CanvasLayout::Place(const GameObject& object, const CanvasRect& paren
   return r;
 }
 
+float CanvasLayout::LineCountHeight(const Text& text) {
+  float lines = 1;
+  for (char c : text.text)
+    if (c == '\n') ++lines;
+  return lines * static_cast<float>(text.fontSize) * kLineSpacing;
+}
+
 namespace {
+
+// A fitted text keeps its width and its pivot's place, and takes the height its lines need.
+void FitToText(const GameObject& o, CanvasRect& r, const TextMeasure& measure) {
+  auto* fitter = o.GetComponent<ContentSizeFitter>();
+  auto* text = o.GetComponent<Text>();
+  if (!fitter || !fitter->enabled() || !text) return;
+  float h = std::max(fitter->minHeight, measure ? measure(*text, r.width()) : CanvasLayout::LineCountHeight(*text));
+  auto* rt = o.GetComponent<RectTransform>();
+  float pivot = rt ? rt->pivot.y : 0.5f;
+  float py = r.y0 + (r.y1 - r.y0) * pivot;
+  r.y0 = py - pivot * h;
+  r.y1 = r.y0 + h;
+}
 
 struct Inherited {
   CanvasRect rect, clip;
@@ -64,11 +85,13 @@ struct Inherited {
 };
 
 // The canvas object itself fills the screen; its own RectTransform, if any, is ignored.
-void AddSubtree(GameObject& o, const Inherited& above, std::vector<WidgetNode>& out, bool canvasRoot = false) {
+void AddSubtree(GameObject& o, const Inherited& above, std::vector<WidgetNode>& out, const TextMeasure& measure,
+                bool canvasRoot = false) {
   if (!o.activeSelf() || o.destroying()) return;
   WidgetNode n;
   n.object = &o;
   n.rect = canvasRoot ? above.rect : CanvasLayout::Place(o, above.rect);
+  if (!canvasRoot) FitToText(o, n.rect, measure);
   n.clip = above.clip;
   n.alpha = above.alpha;
   n.interactable = above.interactable;
@@ -82,7 +105,7 @@ void AddSubtree(GameObject& o, const Inherited& above, std::vector<WidgetNode>& 
   out.push_back(n);
   Inherited below{n.rect, n.clip, n.alpha, n.interactable, n.raycastable, static_cast<int>(out.size() - 1)};
   if (auto* s = o.GetComponent<ScrollRect>(); s && s->enabled()) below.clip = n.clip.Intersect(n.rect);
-  for (auto& ch : o.children()) AddSubtree(*ch, below, out);
+  for (auto& ch : o.children()) AddSubtree(*ch, below, out, measure);
 }
 
 void FindCanvases(GameObject& o, std::vector<std::pair<Canvas*, int>>& found, int& order) {
@@ -97,7 +120,7 @@ void FindCanvases(GameObject& o, std::vector<std::pair<Canvas*, int>>& found, in
 
 }  // namespace
 
-std::vector<WidgetNode> CanvasLayout::Build(Engine& engine) {
+std::vector<WidgetNode> CanvasLayout::Build(Engine& engine, const TextMeasure& measure) {
   std::vector<std::pair<Canvas*, int>> canvases;
   int order = 0;
   for (GameObject* root : engine.Roots()) FindCanvases(*root, canvases, order);
@@ -111,7 +134,7 @@ std::vector<WidgetNode> CanvasLayout::Build(Engine& engine) {
     Inherited top;
     top.rect = {0, 0, kWidth, kHeight};
     top.clip = top.rect;
-    AddSubtree(*canvas->gameObject(), top, out, true);
+    AddSubtree(*canvas->gameObject(), top, out, measure, true);
   }
   return out;
 }

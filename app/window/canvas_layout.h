@@ -2,6 +2,7 @@
 // Where every widget of the active canvases sits, in draw order. Canvas units are
 // 1920 × 1080 with y up (the scene data's convention); Letterbox maps them to window
 // pixels (y down) inside the largest 16:9 area of the window.
+#include <functional>
 #include <vector>
 
 #include "platform/engine/math.h"
@@ -10,6 +11,10 @@ namespace trelvona {
 
 class Engine;
 class GameObject;
+class Text;
+
+// How tall a text's lines are when wrapped at `width`, both in canvas units.
+using TextMeasure = std::function<float(const Text& text, float width)>;
 
 struct CanvasRect {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // canvas units, y up
@@ -34,10 +39,15 @@ class CanvasLayout {
   static constexpr float kWidth = 1920, kHeight = 1080;
   // Canvases by sortingOrder (ties in hierarchy order), each canvas's active subtree in
   // sibling order, so later nodes draw over earlier ones.
-  static std::vector<WidgetNode> Build(Engine& engine);
+  // Texts with a ContentSizeFitter take the height `measure` gives (without one, a line
+  // per line break).
+  static std::vector<WidgetNode> Build(Engine& engine, const TextMeasure& measure = {});
   // The rectangle an object gives inside `parent`: its RectTransform's, the parent's own for
   // a grouping object without one, the default RectTransform's for a widget without one.
   static CanvasRect Place(const GameObject& object, const CanvasRect& parent);
+  // A line break per line, each as tall as the text's font size and its spacing.
+  static float LineCountHeight(const Text& text);
+  static constexpr float kLineSpacing = 1.15f;  // line height as a multiple of the font size
 };
 
 class Letterbox {

@@ -47,12 +47,9 @@ struct Word {
   bool lineBreak = false;  // starts a new line
 };
 
-// Lays the runs out word by word, wrapping at the rect's width, and draws each line at
-// the text's alignment.
-void DrawText(ImDrawList& list, ImFont* font, const Px& px, const std::vector<std::vector<TextRun>>& lines,
-              float size, const std::string& alignment, float alpha) {
-  std::string al = Lower(alignment);
-  float maxWidth = std::max(1.f, px.max.x - px.min.x);
+// The runs broken into rows of words, wrapping at `maxWidth` (in the units of `size`).
+std::vector<std::vector<Word>> WrapRows(ImFont* font, const std::vector<std::vector<TextRun>>& lines, float size,
+                                        float maxWidth) {
   std::vector<std::vector<Word>> rows;
   for (auto& line : lines) {
     rows.emplace_back();
@@ -74,7 +71,17 @@ void DrawText(ImDrawList& list, ImFont* font, const Px& px, const std::vector<st
       }
     }
   }
-  float lineHeight = size * 1.15f;
+  return rows;
+}
+
+// Lays the runs out word by word, wrapping at the rect's width, and draws each line at
+// the text's alignment.
+void DrawText(ImDrawList& list, ImFont* font, const Px& px, const std::vector<std::vector<TextRun>>& lines,
+              float size, const std::string& alignment, float alpha) {
+  std::string al = Lower(alignment);
+  float maxWidth = std::max(1.f, px.max.x - px.min.x);
+  std::vector<std::vector<Word>> rows = WrapRows(font, lines, size, maxWidth);
+  float lineHeight = size * CanvasLayout::kLineSpacing;
   float total = lineHeight * static_cast<float>(rows.size());
   float top;
   if (al.find("upper") != std::string::npos || al.find("top") != std::string::npos) top = px.min.y;
@@ -124,6 +131,12 @@ bool Shown(const WidgetNode& n) {
 }
 
 }  // namespace
+
+float CanvasPainter::TextHeight(ImFont* font, const Text& text, float width) {
+  auto lines = RichText::Lines(text.text, text.color, text.richText);
+  float size = std::max(1.f, static_cast<float>(text.fontSize));
+  return static_cast<float>(WrapRows(font, lines, size, std::max(1.f, width)).size()) * size * CanvasLayout::kLineSpacing;
+}
 
 std::vector<std::string> CanvasPainter::ShownTexts(const std::vector<WidgetNode>& layout) {
   std::vector<std::string> texts;

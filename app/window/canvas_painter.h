@@ -19,6 +19,7 @@ namespace trelvona {
 class CanvasPointer;
 class SpriteAtlas;
 class Engine;
+class Text;
 
 class CanvasPainter {
  public:
@@ -33,6 +34,9 @@ class CanvasPainter {
     ImFont* iconFont = nullptr;
   };
   static void Draw(ImDrawList& list, const std::vector<WidgetNode>& layout, const Frame& frame);
+  // How tall `text` draws with `font` when wrapped at `width` (canvas units), for the
+  // layout of texts that size themselves to their lines.
+  static float TextHeight(ImFont* font, const Text& text, float width);
   // The texts a frame of this layout shows, in draw order: enabled labels with text that
   // are not faded out or scrolled out of view.
   static std::vector<std::string> ShownTexts(const std::vector<WidgetNode>& layout);

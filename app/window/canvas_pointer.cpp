@@ -5,6 +5,7 @@
 
 #include "app/window/widget_ops.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/input.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/event_system.h"
 #include "platform/engine/ui/image.h"
@@ -312,12 +313,22 @@ void CanvasPointer::Backspace(Engine& engine) {
 
 void CanvasPointer::EndEdit(Engine& engine) {
   InputField* f = editing(engine);
+  GameObject* field = editObject_;
   if (editObject_ && engine.IsAlive(editObject_)) Deselect(engine, editObject_);
   editObject_ = nullptr;
   if (!f) return;
   f->isFocused = false;
   f->PlayerType(editText_);
   editText_.clear();
+  if (f->isFocused && engine.IsAlive(field) && f->CanReceiveInput()) {
+    editObject_ = field;
+    editText_ = f->text();
+  }
+}
+
+void CanvasPointer::Submit(Engine& engine, const std::string& keyName) {
+  engine.input().SetKey(keyName, true);
+  EndEdit(engine);
 }
 
 }  // namespace trelvona

@@ -40,8 +40,14 @@ class CanvasPointer {
   const std::string& editText() const { return editText_; }
   void TypeText(Engine& engine, const std::string& utf8);
   void Backspace(Engine& engine);
-  // Ends the edit: the field receives the text as a player's typing.
+  // Ends the edit: the field receives the text as a player's typing. A field that its
+  // end-of-edit handlers activate again (ready for the next line) stays in edit, empty or
+  // with what they left in it.
   void EndEdit(Engine& engine);
+  // Return or Enter while typing: the key is down in the engine's input (lower-case key
+  // name, as the window feeds every key) while the edit ends, so the field's handlers
+  // see it held; its release comes with the key's own release.
+  void Submit(Engine& engine, const std::string& keyName);
   bool held(int pointer) const { return grabs_.count(pointer) > 0; }
 
  private:

@@ -29,6 +29,9 @@ const KeyBinding kKeys[] = {
     // Gears: a tap on the gear control, or one gear straight away.
     {"gear", {"G"}},               {"drive", {"E"}},
     {"reverse", {"Q"}},            {"park", {"P"}},
+    // The car's lights: the indicators and the hazard lights.
+    {"leftIndicator", {"Z"}},      {"rightIndicator", {"X"}},
+    {"hazard", {"F"}},
 };
 
 // Controller buttons per action (SDL button names); the sticks, triggers and the held
@@ -36,6 +39,7 @@ const KeyBinding kKeys[] = {
 const KeyBinding kPadButtons[] = {
     {"horn", {"x"}},    {"camera", {"y"}},          {"reset", {"back"}},
     {"pause", {"start"}}, {"gear", {"rightshoulder"}}, {"park", {"leftshoulder"}},
+    {"leftIndicator", {"dpleft"}}, {"rightIndicator", {"dpright"}}, {"hazard", {"dpdown"}},
 };
 
 // The driving panel component and its widget fields, then object names to fall back on.
@@ -68,6 +72,9 @@ const ButtonBinding kButtons[] = {
     {"reset", {"ResetCar"}, {"ResetButton", "ResetCarButton"}},
     {"pause", {"Pause"}, {"PauseButton", "Pause"}},
     {"gear", {"Cycle"}, {"GearButton"}},
+    {"leftIndicator", {"LeftIndicator"}, {"Left Indicator Button"}},
+    {"rightIndicator", {"RightIndicator"}, {"Right Indicator Button"}},
+    {"hazard", {"HazardLights"}, {"Hazard Lights"}},
     // The pause key again, while the pause panel covers the pause button.
     {"resume", {"Resume"}, {"Resume"}},
 };
@@ -106,6 +113,9 @@ void DriveState::Merge(const DriveState& o) {
   camera = camera || o.camera;
   reset = reset || o.reset;
   pause = pause || o.pause;
+  leftIndicator = leftIndicator || o.leftIndicator;
+  rightIndicator = rightIndicator || o.rightIndicator;
+  hazard = hazard || o.hazard;
   if (gear == GearWish::None) gear = o.gear;
 }
 
@@ -127,6 +137,9 @@ void PressedActions(const KeyBinding (&table)[N], const std::set<std::string>& p
   s.camera = any("camera");
   s.reset = any("reset");
   s.pause = any("pause");
+  s.leftIndicator = any("leftIndicator");
+  s.rightIndicator = any("rightIndicator");
+  s.hazard = any("hazard");
   if (any("gear")) s.gear = GearWish::Cycle;
   else if (any("drive")) s.gear = GearWish::Drive;
   else if (any("reverse")) s.gear = GearWish::Reverse;
@@ -257,7 +270,9 @@ void DriveControls::Apply(Engine& engine, const DriveState& s, const Reachable& 
     want("left", std::max(0.f, -s.steer));
     want("right", std::max(0.f, s.steer));
   }
-  for (auto [flag, action] : {std::pair{s.horn, "horn"}, {s.camera, "camera"}, {s.reset, "reset"}, {s.pause, "pause"}}) {
+  for (auto [flag, action] : {std::pair{s.horn, "horn"}, {s.camera, "camera"}, {s.reset, "reset"}, {s.pause, "pause"},
+                              {s.leftIndicator, "leftIndicator"}, {s.rightIndicator, "rightIndicator"},
+                              {s.hazard, "hazard"}}) {
     if (!flag) continue;
     Component* button = reach(FindButton(engine, action));
     if (!button && s.pause && std::strcmp(action, "pause") == 0) button = reach(FindButton(engine, "resume"));

@@ -58,6 +58,7 @@ struct WindowApp::Impl {
   SDL_GLContext gl = nullptr;
   bool sdl = false, imgui = false;
   ImFont* canvasFont = nullptr;
+  TextMeasure textMeasure;  // texts that size themselves measure with canvasFont
   ImFont* iconFont = nullptr;
   SpriteAtlas sprites;
   std::vector<ImWchar> iconRanges;  // the atlas reads them when it is built
@@ -178,6 +179,9 @@ bool WindowApp::Open(std::string& error) {
   } else {
     m.canvasFont = io.Fonts->AddFontDefault();
   }
+  m.textMeasure = [font = m.canvasFont](const Text& text, float width) {
+    return CanvasPainter::TextHeight(font, text, width);
+  };
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForOpenGL(m.window, m.gl);
   ImGui_ImplOpenGL3_Init("#version 330");
@@ -221,7 +225,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(m.window, &dw, &dh);
     Letterbox box(dw, dh);
-    for (auto& n : CanvasLayout::Build(engine)) {
+    for (auto& n : CanvasLayout::Build(engine, m.textMeasure)) {
       if (n.object != widget) continue;
       Vector2 topLeft = box.ToWindow({n.rect.x0, n.rect.y1}), bottomRight = box.ToWindow({n.rect.x1, n.rect.y0});
       rect[0] = topLeft.x, rect[1] = topLeft.y, rect[2] = bottomRight.x, rect[3] = bottomRight.y;
@@ -231,9 +235,9 @@ int WindowApp::Run(GameRuntime& runtime) {
   };
   LoadSprites(runtime.contentDir());
   // What the canvases show, as the screenshot tests ask for it.
-  runtime.properties()["$screen.texts"] = {[&engine] {
+  runtime.properties()["$screen.texts"] = {[&engine, &m] {
     std::string all;
-    for (auto& t : CanvasPainter::ShownTexts(CanvasLayout::Build(engine))) all += (all.empty() ? "" : "\n") + t;
+    for (auto& t : CanvasPainter::ShownTexts(CanvasLayout::Build(engine, m.textMeasure))) all += (all.empty() ? "" : "\n") + t;
     return Value::String(all);
   }, nullptr};
   ScriptRunner runner(runtime);
@@ -253,7 +257,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(m.window, &dw, &dh);
     Letterbox box(dw, dh);
-    auto layout = CanvasLayout::Build(engine);
+    auto layout = CanvasLayout::Build(engine, m.textMeasure);
     WindowMouse mouse(engine, m.pointer, layout, box, dh);
     mouse.Button(0, true, {x, y});
     mouse.Button(0, false, {x, y});
@@ -275,7 +279,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     SDL_GetWindowSize(m.window, &ww, &wh);
     float px = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.f;  // window units → pixels
     Letterbox box(dw, dh);
-    auto layout = CanvasLayout::Build(engine);
+    auto layout = CanvasLayout::Build(engine, m.textMeasure);
     tamper.Follow(engine.Service<ProfileAlerts>());
     bool blocked = overlayUp();
     Input& input = engine.input();
@@ -363,7 +367,8 @@ int WindowApp::Run(GameRuntime& runtime) {
           if (editing && down && !console.open) {
             SDL_Keycode k = ev.key.keysym.sym;
             if (k == SDLK_BACKSPACE) m.pointer.Backspace(engine);
-            if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE) m.pointer.EndEdit(engine);
+            if (k == SDLK_RETURN || k == SDLK_KP_ENTER) m.pointer.Submit(engine, Lower(name));
+            if (k == SDLK_ESCAPE) m.pointer.EndEdit(engine);
             break;
           }
           if (console.open || imguiKeys || blocked) {
@@ -450,7 +455,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     }
 
     // ---- drawing ------------------------------------------------------------------
-    layout = CanvasLayout::Build(engine);
+    layout = CanvasLayout::Build(engine, m.textMeasure);
     glViewport(0, 0, dw, dh);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);

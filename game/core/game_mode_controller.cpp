@@ -5,6 +5,7 @@
 #include "game/core/driven_car.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
+#include "game/core/room_spawn_place.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -203,8 +204,10 @@ void GameModeController::SetUpMultiplayerContent() {
 void GameModeController::SetUpOnline(const std::string& selectedCar) {
   auto* room = engine().Service<RoomClient>();
   if (room && room->InRoom()) {
-    Vector3 p = transform().position();
-    room->Instantiate(selectedCar, NetVec3{p.x, p.y, p.z}, NetQuat{}, 0, {});
+    SpawnPose start = OnlineStart(*room);
+    Vector3 p = start.position;
+    Quaternion r = start.rotation;
+    room->Instantiate(selectedCar, NetVec3{p.x, p.y, p.z}, NetQuat{r.x, r.y, r.z, r.w}, 0, {});
   } else {
     Log::Debug("GameModeController: not in a room, no networked car for " + selectedCar);
   }
@@ -214,6 +217,33 @@ void GameModeController::SetUpOnline(const std::string& selectedCar) {
   SetActiveIf(multiplayerController, true);
   SetActiveIf(trafficSystem, false);
   SetActiveIf(trafficController, false);
+}
+
+// Every player of a room starts on a start place of its own; the others' cars are where
+// the room made them. Without start places the car starts here, as the scene set it.
+SpawnPose GameModeController::OnlineStart(RoomClient& room) const {
+  std::vector<SpawnPose> places;
+  if (spawnPoints)
+    for (auto& place : spawnPoints->children())
+      if (GameObject* marker = StartMarker(*place)) places.push_back({marker->transform().position(), marker->transform().rotation()});
+  std::vector<Vector3> taken;
+  for (const NetObject& o : room.Objects())
+    if (o.ownerActor != room.LocalActor()) taken.push_back({o.position.x, o.position.y, o.position.z});
+  return FreeSpawnPlace(places, taken, room.LocalActor(), {transform().position(), Quaternion::Identity()});
+}
+
+// A start place names the marker its car takes the pose of in its "spawnPoint" field.
+GameObject* GameModeController::StartMarker(GameObject& place) {
+  for (auto& c : place.components()) {
+    Fields f;
+    f.target = c.get();
+    c->Describe(f);
+    FieldEntry* e = f.Find("spawnPoint");
+    if (!e) continue;
+    Value v = e->access->Get();
+    if (v.kind == Value::Kind::Object && GameObject::Exists(v.object)) return v.object;
+  }
+  return nullptr;
 }
 
 void GameModeController::SetUpOffline() {

@@ -6,11 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "game/core/room_spawn_place.h"
 #include "platform/engine/component.h"
 
 namespace trelvona {
 
 class Button;
+class RoomClient;
 class Text;
 class VehicleController;
 
@@ -69,6 +71,8 @@ class GameModeController : public Component {
   void SetUpTestDrive();
   void SetUpMultiplayerContent();
   void SetUpOnline(const std::string& selectedCar);
+  SpawnPose OnlineStart(RoomClient& room) const;
+  static GameObject* StartMarker(GameObject& place);
   void SetUpOffline();
   void ApplyDriverAids();
   void RunTestDriveCountdown();

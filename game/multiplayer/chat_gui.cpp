@@ -59,7 +59,8 @@ ChatClient* ChatGui::chatClient() const {
 }
 
 bool ChatGui::EnterHeld(Engine& engine) {
-  return engine.input().GetKey("Return") || engine.input().GetKey("KeypadEnter");
+  // Key names are the platform's, in lower case.
+  return engine.input().GetKey("return") || engine.input().GetKey("keypad enter");
 }
 
 void ChatGui::Awake() {
@@ -287,7 +288,7 @@ void ChatGui::OnEnterSend() {
   if (!EnterHeld(engine()) || !MesajYazmaInputu) return;
   SendChatMessage(MesajYazmaInputu->text());
   MesajYazmaInputu->set_text("");
-  MesajYazmaInputu->Select();
+  MesajYazmaInputu->ActivateInputField();
 }
 
 void ChatGui::OnClickSend() {

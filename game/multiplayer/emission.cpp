@@ -103,6 +103,8 @@ void Emission::FindSceneWidgets() {
   rightIndicatorImage = ImageOnChild(rightIndicator, 1);
   hazardLightsImage = hazardLights ? hazardLights->GetComponent<Image>() : nullptr;
   brakeButton = e.Find("Brake");
+  // The driving controls of the shipped cities call their pedal by what it is.
+  if (!brakeButton) brakeButton = e.Find("BrakePedal");
   GameObject* sounds = e.Find("Sounds");
   GameObject* click = sounds ? sounds->FindChild("Signal1") : nullptr;
   signal = click ? click->GetComponent<AudioSource>() : nullptr;

@@ -17,6 +17,7 @@ void MultiplayerController::Describe(Fields& f) {
   f.field("playerName", playerName);
   f.field("userImage", userImage);
   f.field("trafficSystem", trafficSystem);
+  f.field("hiddenInRoom", hiddenInRoom);
   f.op("OnClickedButton", &MultiplayerController::OnClickedButton);
 }
 
@@ -25,6 +26,8 @@ void MultiplayerController::Start() {
   if (playerName) playerName->text.clear();
   // Online, the traffic controller may already have removed the traffic for good.
   if (GameObject::Exists(trafficSystem)) trafficSystem->SetActive(false);
+  for (GameObject* o : hiddenInRoom)
+    if (GameObject::Exists(o)) o->SetActive(false);
 }
 
 void MultiplayerController::OnClickedButton() {

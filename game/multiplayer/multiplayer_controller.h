@@ -1,6 +1,8 @@
 #pragma once
-// The room HUD of an online city: the player list on demand, no city traffic, and back
-// to the menu when the app is paused.
+// The room HUD of an online city: the player list on demand, no city traffic nor the
+// single-player HUD, and back to the menu when the app is paused.
+#include <vector>
+
 #include "platform/engine/component.h"
 
 namespace trelvona {
@@ -18,6 +20,9 @@ class MultiplayerController : public Component {
   Text* playerName = nullptr;
   GameObject* userImage = nullptr;
   GameObject* trafficSystem = nullptr;
+  // What the city shows for single play and means nothing in a room (the level counter
+  // and clock, the traffic switch); hidden when the room HUD starts.
+  std::vector<GameObject*> hiddenInRoom;
 
   void Describe(Fields& f) override;
   void Start() override;

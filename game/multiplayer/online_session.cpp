@@ -6,6 +6,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/net/protocol/protocol.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_network_sync.h"
 
@@ -61,7 +62,15 @@ void OnlineSession::SetLocalPlayerProperties(const PropertyTable& props) {
 
 // ---- scenes ---------------------------------------------------------------------
 
+bool OnlineSession::IsRoomCity(int sceneIndex) const {
+  return NetLimits::IsRoomScene(sceneIndex) && engine_.FindBuildEntry(sceneIndex) != nullptr;
+}
+
 void OnlineSession::LoadRoomScene(int sceneIndex) {
+  if (!IsRoomCity(sceneIndex)) {
+    Log::Warning("a room cannot play scene " + std::to_string(sceneIndex) + ": it is not a city of this game");
+    return;
+  }
   if (room_.IsMasterClient()) room_.LoadLevel(sceneIndex);
   LoadScene(sceneIndex);
 }
@@ -186,6 +195,10 @@ void OnlineSession::OnRoomPropertiesUpdate(const PropertyTable& changed) {
 void OnlineSession::OnObjectInstantiated(const NetObject& o) { Each([&](RoomCallbacks& c) { c.OnObjectInstantiated(o); }); }
 void OnlineSession::OnObjectDestroyed(const NetObject& o) { Each([&](RoomCallbacks& c) { c.OnObjectDestroyed(o); }); }
 void OnlineSession::OnLoadScene(int sceneIndex) {
+  if (!IsRoomCity(sceneIndex)) {
+    Log::Warning("the room plays scene " + std::to_string(sceneIndex) + ", which this game does not have");
+    return;
+  }
   const Scene* scene = engine_.activeScene();
   // The master's own load comes back from the room as well; one load is enough.
   if ((!scene || scene->buildIndex() != sceneIndex) && pendingScene_ != sceneIndex) LoadScene(sceneIndex);

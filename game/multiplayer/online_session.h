@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -78,14 +79,21 @@ class OnlineSession : public RoomCallbacks {
   void SetLocalPlayerProperties(const PropertyTable& props);
   const PropertyTable& localPlayerProperties() const { return localProps_; }
 
-  // The master client tells the room; every client loads the city itself.
+  // The master client tells the room; every client loads the city itself. Anything but
+  // a city of this game's build list is refused.
   void LoadRoomScene(int sceneIndex);
+  bool IsRoomCity(int sceneIndex) const;
 
   // The engine object made for a networked object, or null.
   GameObject* ObjectOf(int viewId) const;
   NetworkView* ViewOf(int viewId) const;
   // Makes what is missing and removes what the room no longer has; run every frame.
   void Materialise();
+
+  // The room service went away under a player in a city; the menu's lobby takes it up
+  // once (and clears it) when the menu starts.
+  void MarkRoomLost() { roomLost_ = true; }
+  bool TakeRoomLost() { return std::exchange(roomLost_, false); }
 
   // A whole number in [lo, hi), from this game's seeded generator.
   int Random(int lo, int hi);
@@ -134,6 +142,7 @@ class OnlineSession : public RoomCallbacks {
   std::mt19937 rng_;
   PropertyTable localProps_;
   int pendingScene_ = -1;  // asked for and not yet active
+  bool roomLost_ = false;
 };
 
 }  // namespace trelvona

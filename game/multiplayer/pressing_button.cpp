@@ -1,5 +1,6 @@
 #include "game/multiplayer/pressing_button.h"
 
+#include "game/core/driven_car.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/multiplayer/emission.h"
@@ -28,7 +29,7 @@ GameObject* PressingButton::FindCar() const {
   SecureStore& secure = SecurePrefs(*this);
   if (secure.GetString(std::string(keys::kGameMode), "") == keys::kGameModeMultiplayer)
     return NetworkView::FindMine(engine(), "Player");
-  return cars ? cars->FindChild(secure.GetString(std::string(keys::kSelectedCar), "")) : nullptr;
+  return cars ? cars->FindChild(DrivenCarName(*this)) : nullptr;
 }
 
 void PressingButton::Start() { car = FindCar(); }

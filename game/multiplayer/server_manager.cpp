@@ -8,6 +8,8 @@
 #include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "game/core/scene_loader.h"
+#include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
@@ -48,6 +50,7 @@ void ServerManager::Describe(Fields& f) {
   f.field("failedBg", failedBg);
   f.field("check", check);
   f.field("currentMap", currentMap);
+  f.field("onlineButton", onlineButton);
   f.property("roomCount", [this] { return Value::Number(static_cast<double>(RoomCacheList.size())); });
   f.op("OnLoginButtonClicked", &ServerManager::OnLoginButtonClicked);
   f.op("SelectMap", &ServerManager::SelectMap);
@@ -80,6 +83,13 @@ void ServerManager::Awake() {
   // inside the room it was loaded for and must not leave it.
   const Scene* own = gameObject()->scene();
   if (own && own->buildIndex() == kMenuScene) s->room().Disconnect();
+  if (failedText) failedMessage_ = failedText->text;
+  if (auto* t = checkInternet ? checkInternet->GetComponent<Text>() : nullptr) connectingText_ = t->text;
+}
+
+void ServerManager::Start() {
+  OnlineSession* s = session();
+  if (InMenu() && s && s->TakeRoomLost()) ReturnToLobbyAfterLostRoom();
 }
 
 void ServerManager::OnEnable() {
@@ -241,7 +251,8 @@ void ServerManager::RebuildView() {
 
 // ---- banner ----------------------------------------------------------------------
 
-void ServerManager::ShowFailure(bool whiteBackground) {
+void ServerManager::ShowFailure(bool whiteBackground, const std::string& message) {
+  if (failedText) failedText->text = message.empty() ? failedMessage_ : message;
   StartCoroutine(FadeBanner(failedText, failedBg, whiteBackground ? Color{1, 1, 1, 0} : Color{0, 0, 0, 0}));
 }
 
@@ -256,6 +267,7 @@ void ServerManager::OnConnectedToMaster() {
 void ServerManager::OnJoinedLobby() {
   Log("Lobiye bağlanıldı.");
   if (!InMenu()) return;
+  if (reconnecting_) Reconnected();
   Show(checkInternet, false);
   Show(loginPanel, true);
   Show(loadingPanel, false);
@@ -288,9 +300,55 @@ void ServerManager::OnJoinedRoom() {
     PlainPrefs(*this).SetString(std::string(keys::kRoomName), room->name);
 }
 
-void ServerManager::OnDisconnected(DisconnectCause) {
+void ServerManager::OnDisconnected(DisconnectCause cause) {
   Log("Bağlantı koptu");
-  if (InMenu()) ShowFailure(false);
+  if (!InMenu()) {
+    // Leaving on purpose (the pause menu, the app paused) goes its own way.
+    if (cause != DisconnectCause::ClientLogic) LeaveLostRoom();
+    return;
+  }
+  if (reconnecting_) ReconnectLater();
+  else ShowFailure(false);
+}
+
+// ---- a lost room -----------------------------------------------------------------------
+
+// The room service went away under a player in a city: no car, nobody to drive with. The
+// player goes back to the online lobby, which says so and connects again.
+void ServerManager::LeaveLostRoom() {
+  OnlineSession* s = session();
+  if (!s || SecurePrefs(*this).GetString(std::string(keys::kGameMode), "") != keys::kGameModeMultiplayer) return;
+  s->MarkRoomLost();
+  if (SceneLoader* loader = SceneLoader::Instance(engine())) loader->ChangeScene(kMenuScene);
+  else engine().LoadSceneAsync(kMenuScene);
+}
+
+// Opened as the player opens it, which also connects; until the lobby is reached again it
+// keeps trying while the lobby is on screen.
+void ServerManager::ReturnToLobbyAfterLostRoom() {
+  reconnecting_ = true;
+  if (onlineButton) onlineButton->onClick.Invoke();
+  SetCheckInternetText(std::string(kRoomLost) + ". Reconnecting...");
+  ShowFailure(false, kRoomLost);
+}
+
+void ServerManager::ReconnectLater() {
+  Invoke([this] {
+    OnlineSession* s = session();
+    if (!reconnecting_ || !s || !multiplayerMenu || !multiplayerMenu->activeInHierarchy()) return;
+    if (s->room().State() == ClientState::Disconnected) s->Connect();
+  }, kReconnectSeconds);
+}
+
+// The banner has faded by now; the lobby's log line keeps saying why the player is here.
+void ServerManager::Reconnected() {
+  reconnecting_ = false;
+  SetCheckInternetText(connectingText_);
+  Log(std::string(kRoomLost) + "; back in the lobby.");
+}
+
+void ServerManager::SetCheckInternetText(const std::string& text) {
+  if (auto* t = checkInternet ? checkInternet->GetComponent<Text>() : nullptr) t->text = text;
 }
 
 void ServerManager::AfterRefusedRequest(int panelChild, bool whiteBanner) {

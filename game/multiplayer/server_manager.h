@@ -11,6 +11,7 @@
 
 namespace trelvona {
 
+class Button;
 class Image;
 class InputField;
 class OnlineSession;
@@ -45,9 +46,15 @@ class ServerManager : public Component, public RoomCallbacks {
   Image* failedBg = nullptr;
   bool check = true;        // map toggle: true is night
   bool currentMap = false;  // map loaded on entering a room: true is night
+  // The menu's online button: pressed again for the player whose room was lost.
+  ::trelvona::Button* onlineButton = nullptr;
+
+  static constexpr const char* kRoomLost = "Lost the connection to the room";
+  static constexpr float kReconnectSeconds = 3;
 
   void Describe(Fields& f) override;
   void Awake() override;
+  void Start() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -86,8 +93,17 @@ class ServerManager : public Component, public RoomCallbacks {
   std::string NickRoomName() const;
   void UpdateCache(const std::vector<RoomInfo>& rooms);
   void RebuildView();
-  void ShowFailure(bool whiteBackground);
+  void ShowFailure(bool whiteBackground, const std::string& message = "");
   void AfterRefusedRequest(int panelChild, bool whiteBanner);
+  void LeaveLostRoom();
+  void ReturnToLobbyAfterLostRoom();
+  void ReconnectLater();
+  void Reconnected();
+  void SetCheckInternetText(const std::string& text);
+
+  std::string failedMessage_;   // the banner's own text, for failures other than a lost room
+  std::string connectingText_;  // what checkInternet says while connecting
+  bool reconnecting_ = false;   // back from a lost room, until the lobby is reached again
 };
 
 }  // namespace trelvona

@@ -96,8 +96,9 @@ void MobileButtons::Start() {
 
 void MobileButtons::FindCar() {
   if (InMultiplayerMode(*this)) {
-    auto players = engine().FindGameObjectsWithTag(std::string(kPlayerTag));
-    car = !players.empty() && OwnedLocally(players.front()) ? players.front() : nullptr;
+    car = nullptr;
+    for (GameObject* player : engine().FindGameObjectsWithTag(std::string(kPlayerTag)))
+      if (OwnedLocally(player)) car = player;
   } else {
     car = DrivenCarUnder(*this, cars);
   }
@@ -232,9 +233,10 @@ void MobileButtons::FeedVehicle() {
 }
 
 void MobileButtons::Horn() {
-  // Without a car of ours (an online room before our car exists) the horn has nothing
-  // to sound and nothing to tell the other players.
-  if (!GameObject::Exists(car)) return;
+  // An online car arrives from the room after the controls start: look again. Without a
+  // car of ours the horn has nothing to sound and nothing to tell the other players.
+  if (!GameObject::Exists(car) || car->destroying()) FindCar();
+  if (!car) return;
   hornCheck = true;
   if (GameObject* horn = car->FindChild("Horn"))
     if (auto* source = horn->GetComponent<AudioSource>()) source->Play();

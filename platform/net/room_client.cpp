@@ -307,6 +307,7 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
       if (!in.ok()) break;
       createdPending_ = reply.created;
       room_ = std::move(reply.room);
+      room_.scene = CityOrNone(room_.scene);
       localActor_ = reply.localActor;
       rejoinToken_ = std::move(reply.rejoinToken);
       chatToken_ = std::move(reply.chatToken);
@@ -451,8 +452,8 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
     case MsgType::SceneLoad: {
       int scene = in.I32();
       if (!in.ok()) break;
-      room_.scene = scene;
-      if (syncScene_ && InRoom()) Fire([&](RoomCallbacks& c) { c.OnLoadScene(scene); });
+      room_.scene = CityOrNone(scene);
+      if (syncScene_ && InRoom() && room_.scene >= 0) Fire([&](RoomCallbacks& c) { c.OnLoadScene(scene); });
       break;
     }
     case MsgType::Pong: {
@@ -788,8 +789,20 @@ void RoomClient::SetInterestGroups(const std::vector<uint8_t>& groups) {
 
 void RoomClient::SetSendRate(int perSecond) { sendRate_ = std::clamp(perSecond, 1, 60); }
 
+// A scene index from the service that is no city (a service of another version) is not
+// followed: the room counts as one whose master has loaded nothing yet.
+int RoomClient::CityOrNone(int scene) {
+  if (scene < 0 || NetLimits::IsRoomScene(scene)) return scene;
+  Log::Warning("room client: the room plays scene " + std::to_string(scene) + ", which is no city of the game");
+  return -1;
+}
+
 bool RoomClient::LoadLevel(int sceneIndex) {
   if (!Request(InRoom(), "loading a scene for the room")) return false;
+  if (!NetLimits::IsRoomScene(sceneIndex)) {
+    Log::Warning("room client: scene " + std::to_string(sceneIndex) + " is not a city a room can play in");
+    return false;
+  }
   WireWriter w(MsgType::LoadScene);
   w.I32(sceneIndex);
   if (!impl_->transport.Send(w, true)) return false;

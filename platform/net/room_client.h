@@ -97,7 +97,7 @@ class RoomClient {
   // Scenes: when sync is on, OnLoadScene fires for the master's loads and on joining a
   // room whose master already loaded one.
   void SetAutomaticallySyncScene(bool on) { syncScene_ = on; }
-  bool LoadLevel(int sceneIndex);  // master client only
+  bool LoadLevel(int sceneIndex);  // master client only, a city (NetLimits::IsRoomScene)
 
   // Diagnostics.
   int GetPing() const;
@@ -122,6 +122,7 @@ class RoomClient {
 
   bool Connect(const std::string& host, uint16_t port, const std::string& appVersion);
   bool Request(bool allowed, const char* what);
+  static int CityOrNone(int scene);
   void Handle(const std::vector<uint8_t>& bytes);
   void OnTransportDisconnected();
   void ResetRoom();

@@ -23,8 +23,14 @@ class OnlineTemplatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The city's cars bring the paint materials the templates name; in a city they
-    // follow its car camera.
-    auto cars = LoadSceneTextIn(engine, R"({"objects": [{"name": "CarCamera"}, {"include": "generated/cars/city_cars.json"}]})",
+    // follow its car camera and light up from its light buttons.
+    auto cars = LoadSceneTextIn(engine, R"({"objects": [{"name": "CarCamera"},
+      {"name": "DrivingControls", "children": [
+        {"name": "Left Indicator Button", "children": [{"name": "Glow", "components": [{"type": "Image"}]}]},
+        {"name": "Right Indicator Button", "children": [{"name": "Glow", "components": [{"type": "Image"}]}]},
+        {"name": "Hazard Lights", "components": [{"type": "Image"}]}, {"name": "BrakePedal"}]},
+      {"name": "Sounds", "children": [{"name": "Signal1", "components": [{"type": "AudioSource"}]}]},
+      {"include": "generated/cars/city_cars.json"}]})",
                                 "city cars", "content");
     ASSERT_TRUE(cars.error.empty()) << cars.error;
     for (auto& root : cars.roots) {

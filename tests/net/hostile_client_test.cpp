@@ -139,6 +139,37 @@ TEST_F(HostileClientTest, ActionsOnAnotherPlayersThingsAreRefusedAndLogged) {
   EXPECT_TRUE(PumpUntil([&] { return seen >= 2; }));
 }
 
+TEST_F(HostileClientTest, MasterCanOnlyLoadTheGamesCitiesForTheRoom) {
+  // The raw peer makes a room of its own, so it is the master a real client follows.
+  ASSERT_TRUE(raw_.Connect(port()));
+  ASSERT_TRUE(raw_.Hello("Master"));
+  WireWriter create(MsgType::CreateRoom);
+  create.Str("Cities").I32(12).Bool(true).Bool(true).Props({}).Strings({}).Str("");
+  raw_.Send(create);
+  ASSERT_TRUE(raw_.WaitFor(MsgType::SnapshotEnd, 2000));
+  raw_.Send(WireWriter(MsgType::SnapshotDone));
+  watcher_ = &LobbyPlayer("Watch");
+  watcher_->client.JoinRoom("Cities");
+  ASSERT_TRUE(PumpUntil([&] { return watcher_->client.InRoom(); }));
+  auto load = [](int32_t scene) {
+    WireWriter m(MsgType::LoadScene);
+    m.I32(scene);
+    return m;
+  };
+  // The menu, indices past the cities and nonsense would leave the room nowhere to drive.
+  for (int32_t scene : {-1, 0, 3, 63, 1000}) {
+    SCOPED_TRACE(scene);
+    raw_.Send(load(scene));
+    EXPECT_TRUE(RawRefused(NetError::InvalidArgument));
+  }
+  PumpFor(0.15);
+  EXPECT_TRUE(watcher_->cb.scenes.empty());
+  EXPECT_EQ(watcher_->client.CurrentRoom()->scene, -1);
+  raw_.Send(load(2));
+  ASSERT_TRUE(PumpUntil([&] { return !watcher_->cb.scenes.empty(); }));
+  EXPECT_EQ(watcher_->cb.scenes, std::vector<int>{2});
+}
+
 TEST_F(HostileClientTest, StaleAndReplayedRecordsNeverReachCopies) {
   owner_ = &LobbyPlayer("Watch");
   owner_->client.CreateRoom("Order", RoomOptions{});

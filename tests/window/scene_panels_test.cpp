@@ -7,6 +7,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene_file.h"
+#include "app/window/drive_controls.h"
+#include "game/multiplayer/pressing_button.h"
 #include "platform/engine/ui/button.h"
 #include "platform/vehicle/press_hold_button.h"
 #include "tests/core/core_fixture.h"
@@ -49,7 +51,7 @@ class ScenePanelsTest : public CoreFixture {
 };
 
 TEST_F(ScenePanelsTest, RoomListLinesStackOneUnderAnotherInsideTheList) {
-  Load({"scenes/menu/multiplayer.json"}, R"({"name": "Cars"}, {"name": "MenuCanvas", "children": [{"name": "Balance"}, {"name": "MainMenuPanel", "components": [{"type": "MenuPanel"}]}]})");
+  Load({"scenes/menu/multiplayer.json"}, R"({"name": "Cars"}, {"name": "MenuCanvas", "children": [{"name": "Balance"}, {"name": "MainMenuPanel", "components": [{"type": "MenuPanel"}], "children": [{"name": "OnlineButton", "components": [{"type": "Button"}]}]}]})");
   GameObject* panel = Find("/Multiplayer Menu/RoomListPanel");
   GameObject* content = Find("/Multiplayer Menu/RoomListPanel/Content");
   ASSERT_NE(panel, nullptr);
@@ -103,6 +105,30 @@ TEST_F(ScenePanelsTest, PausePanelTakesTheTapsMeantForTheDrivingControls) {
     }
     EXPECT_EQ(pauseClicks, 0);
     Find(shown)->SetActive(false);
+  }
+}
+
+TEST_F(ScenePanelsTest, LightKeysPressTheCitysLightButtons) {
+  Load({"scenes/day/controls.json"}, R"({"name": "Cars"})");
+  auto button = [&](const char* name) {
+    GameObject* o = Find(std::string("/DrivingControls/") + name);
+    return o ? o->GetComponent<PressingButton>() : nullptr;
+  };
+  ASSERT_NE(button("Left Indicator Button"), nullptr);
+  ASSERT_NE(button("Hazard Lights"), nullptr);
+  engine.Tick(1.f / 60);
+  DriveControls controls;
+  struct Case {
+    const char* key;
+    const char* button;
+  };
+  for (Case c : {Case{"Z", "Left Indicator Button"}, Case{"X", "Right Indicator Button"}, Case{"F", "Hazard Lights"}}) {
+    SCOPED_TRACE(c.key);
+    controls.Apply(engine, DriveControls::FromKeys({c.key}, {c.key}));
+    EXPECT_TRUE(button(c.button)->pressed);
+    EXPECT_TRUE(button(c.button)->checkOn);
+    controls.Apply(engine, DriveControls::FromKeys({c.key}, {c.key}));
+    EXPECT_FALSE(button(c.button)->pressed);
   }
 }
 

@@ -208,10 +208,45 @@ TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint)
   ASSERT_EQ(hosting.status, 0) << hosting.log;
 
   // The host's yellow (242 192 20, lit and shaded) ahead of the guest's car, in the
-  // middle of the picture, and nowhere at the sides.
+  // middle of the picture, and nowhere at the sides (above the light buttons, whose
+  // indicator strips are orange).
   auto paint = [](const std::uint8_t* p) { return p[0] > 80 && p[1] * 10 > p[0] * 6 && p[2] * 3 < p[1]; };
   EXPECT_GT(CountPixels(seen.image, 500, 150, 780, 450, paint), 300);
-  EXPECT_EQ(CountPixels(seen.image, 0, 150, 400, 450, paint), 0);
+  EXPECT_EQ(CountPixels(seen.image, 0, 150, 400, 320, paint), 0);
   // The guest's own red car below it.
   EXPECT_GT(CountPixels(seen.image, 500, 300, 780, 560, [](const std::uint8_t* p) { return p[0] > 2 * p[1] + 40; }), 5000);
+}
+
+TEST(WindowPlayScreenshot, RoomChatStacksItsLinesAboveTheFieldAndSendButton) {
+  // Hosting a room alone: the chat opened with a click on its button, two lines sent with
+  // clicks on the send button, the second long enough to wrap.
+  const std::string chat = "/ChatSystem/ChatCanvas/", panel = chat + "ChatPanel/";
+  std::vector<std::string> exec = {
+      "net host", "key set secure PlayerName string Hosta", "scene 0", "key set secure SelectedCar string Passat",
+      "press /MenuCanvas/MainMenuPanel/OnlineButton", "run 3", "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
+      "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet", "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"",
+      "run 7", "expect $scene.buildIndex == 1", "click " + chat + "ChatButton", "expect " + chat + "ChatPanel.activeSelf == true",
+      "type " + panel + "Input hello", "click " + panel + "SendButton", "run 0.5",
+      "type " + panel + "Input \"a second line, long enough to run over the width of the chat panel and wrap onto the next\"",
+      "click " + panel + "SendButton", "run 1", "expect " + chat + "Latest:Text.text contains \"a second line\"", kFreeze};
+  PrintRects(exec, {panel + "History", panel + "Input", panel + "SendButton", chat + "ChatButton"});
+  Shot s = GameShot::Run("room_chat", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+
+  PixelRect history = RectOf(s, panel + "History"), field = RectOf(s, panel + "Input"), send = RectOf(s, panel + "SendButton");
+  ASSERT_GT(Area(history), 20000) << "the history is too small to read";
+  EXPECT_LE(history.y1, field.y0) << "the lines run into the field";
+  // White text rows in the history: at least four bands (joined, hello, two of the long
+  // line) one under another, none of them on top of another.
+  int bands = 0;
+  bool inBand = false;
+  for (int y = history.y0; y < history.y1; ++y) {
+    bool text = WhitePixels(s.image, history.x0, y, history.x1, y + 1) > 3;
+    if (text && !inBand) ++bands;
+    inBand = text;
+  }
+  EXPECT_GE(bands, 4);
+  // The field is the white box it is, with nothing typed left in it, and the send button green.
+  EXPECT_GT(WhitePixels(s.image, field.x0, field.y0, field.x1, field.y1), Area(field) * 6 / 10);
+  EXPECT_GT(CountPixels(s.image, send, Colour(46, 125, 50, 20)), Area(send) / 2);
 }

@@ -41,4 +41,10 @@ bool InputField::PlayerType(const std::string& t) {
   return true;
 }
 
+void InputField::ActivateInputField() {
+  if (!CanReceiveInput()) return;
+  Select();
+  isFocused = true;
+}
+
 }  // namespace trelvona

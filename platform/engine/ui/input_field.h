@@ -18,6 +18,9 @@ class InputField : public Selectable {
   void set_text(const std::string& t);
   // A player typing the whole text and leaving the field.
   bool PlayerType(const std::string& t);
+  // Selects the field and opens it for typing (the on-screen keyboard stays up); a
+  // handler of onEndEdit may call it to take the next line.
+  void ActivateInputField();
 
  private:
   std::string text_;

@@ -152,7 +152,11 @@ struct NetLimits {
   static constexpr size_t kMaxRecordsPerPacket = 16;
   static constexpr int kMaxRoomPlayers = 32;
   static constexpr int kDefaultRoomPlayers = 12;
-  static constexpr int kMaxSceneIndex = 63;
+  // A room plays in one of the game's cities (build indices 1 and 2); the menu and
+  // indices the game does not have would leave its players with nowhere to drive.
+  static constexpr int kFirstRoomScene = 1;
+  static constexpr int kLastRoomScene = 2;
+  static constexpr bool IsRoomScene(int index) { return index >= kFirstRoomScene && index <= kLastRoomScene; }
   static constexpr size_t kMaxUserId = 64;
   static constexpr size_t kChatTokenBytes = 16;
   static constexpr size_t kMaxChannelName = 64;
