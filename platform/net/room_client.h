@@ -107,6 +107,10 @@ class RoomClient {
   const std::string& LastRefusal() const { return refusal_; }
   // What the chat connection shows to speak for this player; empty before the first join.
   const std::vector<uint8_t>& ChatToken() const { return chatToken_; }
+  // The node the room connection is on (after a redirect, the room's own), which is
+  // where the room's chat channel lives.
+  const std::string& ServerHost() const { return host_; }
+  uint16_t ServerPort() const { return port_; }
   // Seconds the service gave when it said it is shutting down; -1 while it is not.
   int ServerDrainingSeconds() const { return drainingSeconds_; }
 

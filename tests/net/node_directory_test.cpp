@@ -190,6 +190,27 @@ TEST_F(NodeDirectoryTest, AJoinOnOneNodeOfARoomOnAnotherLandsThereAndThePlayersS
   int hostCar = host.client.Instantiate("Passat", {}, {});
   int guestCar = guest.client.Instantiate("Passat", {}, {});
   EXPECT_TRUE(PumpUntil([&] { return guest.client.Object(hostCar) && host.client.Object(guestCar); }));
+
+  // The room's channel lives with the room: both chats reach it on the room's node.
+  struct Lines : ChatListener {
+    std::vector<std::string> got;
+    void OnGetMessages(const std::string&, const std::vector<std::string>& senders, const std::vector<std::string>& m) override {
+      for (size_t i = 0; i < m.size(); ++i) got.push_back(senders[i] + ": " + m[i]);
+    }
+  } hostLines, guestLines;
+  ChatClient hostChat(&hostLines), guestChat(&guestLines);
+  AddChat(hostChat);
+  AddChat(guestChat);
+  EXPECT_EQ(guest.client.ServerPort(), nodes_[1]->port());
+  ASSERT_TRUE(hostChat.Connect(host.client.ServerHost(), host.client.ServerPort(), "test", host.client.ChatToken()));
+  ASSERT_TRUE(guestChat.Connect(guest.client.ServerHost(), guest.client.ServerPort(), "test", guest.client.ChatToken()));
+  ASSERT_TRUE(PumpUntil([&] { return hostChat.CanChat() && guestChat.CanChat(); }));
+  hostChat.Subscribe({"Bridge"});
+  guestChat.Subscribe({"Bridge"});
+  ASSERT_TRUE(PumpUntil([&] { return hostChat.TryGetChannel("Bridge") && guestChat.TryGetChannel("Bridge"); }));
+  guestChat.PublishMessage("Bridge", "made it");
+  EXPECT_TRUE(PumpUntil([&] { return !hostLines.got.empty(); }));
+  EXPECT_EQ(hostLines.got, std::vector<std::string>{"Guest: made it"});
 }
 
 TEST_F(NodeDirectoryTest, FortyJoinersAcrossTheNodesAtOnceSeatExactlyTwelve) {
