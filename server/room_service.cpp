@@ -359,6 +359,7 @@ void RoomService::HandleJoinRandom(Session& s, WireReader& in) {
     });
     if (match) candidates.push_back(&r);
   }
+  if (candidates.empty() && RedirectRandom(s, expected)) return;
   if (candidates.empty()) return JoinFailed(s, JoinOp::Random, NetError::NoMatchFound);
   Room* pick = candidates[std::uniform_int_distribution<size_t>(0, candidates.size() - 1)(rng_)];
   Seat(s, *pick, KeptSeat(s, *pick), false);

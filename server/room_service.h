@@ -122,6 +122,10 @@ class RoomService {
   // A join of another node's room is sent on to that node, which makes every check of
   // the join itself; false when no node lists the room.
   bool RedirectJoin(Session& s, const std::string& room);
+  // A join-random with no room here goes to a room of another node that its lobby entry
+  // shows open, unlocked, not full and matching (the lobby-visible properties are all
+  // the directory has).
+  bool RedirectRandom(Session& s, const PropertyTable& expected);
   void HandleSetNick(Session& s, WireReader& in);
   void HandleLobby(Session& s, bool join);
   void HandleCreate(Session& s, WireReader& in, bool orJoin, double now);

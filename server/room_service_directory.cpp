@@ -1,6 +1,8 @@
 // The room service's side of the directory shared by the nodes.
 #include "server/room_service.h"
 
+#include <algorithm>
+
 namespace trelvona {
 
 std::vector<ListedRoom> RoomService::ListedRooms() const {
@@ -54,6 +56,23 @@ bool RoomService::RedirectJoin(Session& s, const std::string& room) {
   w.Str(room).Str(it->second.address);
   Send(s.id, w);
   return true;
+}
+
+bool RoomService::RedirectRandom(Session& s, const PropertyTable& expected) {
+  if (!directory_) return false;
+  std::vector<const ListedRoom*> candidates;
+  for (const auto& entry : directory_->remote()) {
+    const ListedRoom& r = entry.second;
+    if (r.appVersion != s.appVersion || !r.visible || !r.open || r.locked || r.players >= r.maxPlayers) continue;
+    bool match = std::all_of(expected.begin(), expected.end(), [&](const auto& e) {
+      const NetValue* v = r.lobbyProps.Find(e.first);
+      return v && *v == e.second;
+    });
+    if (match) candidates.push_back(&r);
+  }
+  if (candidates.empty()) return false;
+  const ListedRoom* pick = candidates[std::uniform_int_distribution<size_t>(0, candidates.size() - 1)(rng_)];
+  return RedirectJoin(s, pick->name);
 }
 
 }  // namespace trelvona

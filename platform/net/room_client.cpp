@@ -245,6 +245,7 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
         state_ = ClientState::Joining;
         WireWriter w(MsgType::JoinRoom);
         w.Str(redirected_->room).Str(redirected_->password);
+        redirectedRandom_ = redirected_->random;
         redirected_.reset();
         t.Send(w, true);
         break;
@@ -343,6 +344,8 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
       std::string msg = in.Str(NetLimits::kMaxStringValue);
       if (!in.ok()) break;
       if (state_ == ClientState::Joining) state_ = beforeJoin_;
+      if (redirectedRandom_) op = static_cast<uint32_t>(JoinOp::Random);
+      redirectedRandom_ = false;
       switch (static_cast<JoinOp>(op)) {
         case JoinOp::Create: Fire([&](RoomCallbacks& c) { c.OnCreateRoomFailed(code, msg); }); break;
         case JoinOp::Random: Fire([&](RoomCallbacks& c) { c.OnJoinRandomFailed(code, msg); }); break;
@@ -614,7 +617,7 @@ void RoomClient::FollowRedirect(const std::string& room, const std::string& addr
     Fire([&](RoomCallbacks& c) { c.OnJoinRoomFailed(static_cast<int16_t>(NetError::RoomNotFound), "room not found"); });
     return;
   }
-  Redirected next{room, joinPassword_};
+  Redirected next{room, joinRandom_ ? std::string() : joinPassword_, joinRandom_};
   impl_->transport.Close();
   state_ = ClientState::Disconnected;
   roomList_.clear();
@@ -630,6 +633,7 @@ void RoomClient::FollowRedirect(const std::string& room, const std::string& addr
 bool RoomClient::JoinRoom(const std::string& name, const std::string& password) {
   if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a room")) return false;
   joinPassword_ = password;
+  joinRandom_ = false;
   WireWriter w(MsgType::JoinRoom);
   w.Str(name).Str(password);
   beforeJoin_ = state_;
@@ -641,6 +645,7 @@ bool RoomClient::JoinRandomRoom(const PropertyTable& expected) {
   if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a random room")) return false;
   WireWriter w(MsgType::JoinRandom);
   w.Props(expected);
+  joinRandom_ = true;
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
   return impl_->transport.Send(w, true);

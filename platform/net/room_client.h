@@ -152,7 +152,10 @@ class RoomClient {
   // A join another node's room was redirected to, made again once connected there.
   struct Redirected {
     std::string room, password;
+    bool random = false;  // a join-random the node answered with a room of another
   };
+  bool joinRandom_ = false;        // the join under way is a join-random
+  bool redirectedRandom_ = false;  // and was redirected: its failure is a join-random's
   std::optional<Redirected> redirected_;
   void FollowRedirect(const std::string& room, const std::string& address);
   std::string joinPassword_;  // of the join under way, for a redirect

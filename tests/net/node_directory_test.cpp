@@ -213,6 +213,25 @@ TEST_F(NodeDirectoryTest, AJoinOnOneNodeOfARoomOnAnotherLandsThereAndThePlayersS
   EXPECT_EQ(hostLines.got, std::vector<std::string>{"Guest: made it"});
 }
 
+TEST_F(NodeDirectoryTest, JoinRandomFindsAnotherNodesOpenRoomAndFailsAsBeforeWithNone) {
+  TestPlayer& seeker = LobbyPlayerAt(nodes_[0]->port(), "Seeker");
+  seeker.client.JoinRandomRoom({});
+  ASSERT_TRUE(PumpUntil([&] { return seeker.cb.Saw("random-failed"); }));
+  EXPECT_EQ(seeker.cb.lastCode, static_cast<int16_t>(NetError::NoMatchFound));
+
+  RoomOptions locked;
+  locked.password = "secret";
+  TestPlayer& owner = LobbyPlayerAt(nodes_[1]->port(), "Owner");
+  owner.client.CreateRoom("Vault", locked);
+  ASSERT_TRUE(PumpUntil([&] { return owner.client.InRoom(); }));
+  HostOf(nodes_[2]->port(), "Square");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(seeker, {"Vault", "Square"}); }));
+  seeker.client.JoinRandomRoom({});
+  ASSERT_TRUE(PumpUntil([&] { return seeker.client.InRoom(); }));
+  EXPECT_EQ(seeker.client.CurrentRoom()->name, "Square") << "a locked room is never picked";
+  EXPECT_EQ(seeker.client.ServerPort(), nodes_[2]->port());
+}
+
 TEST_F(NodeDirectoryTest, FortyJoinersAcrossTheNodesAtOnceSeatExactlyTwelve) {
   HostOf(nodes_[2]->port(), "Crowded");
   std::vector<TestPlayer*> joiners;
