@@ -1,7 +1,9 @@
-// The cities' challenge content: traffic lanes, speed cameras, mystery boxes, spawn
-// points, and the city event zones with their courses. Written to
+// The cities' challenge content, placed on each city's roads and districts: speed
+// cameras on long straights, mystery boxes on the square and pavements, spawn points on
+// lanes, and the city event zones with their courses in the parking lot and stunt park. Written to
 // content/generated/challenges/<city>.json and included by <city>/challenges.json.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/trelvona-content/city_content.h"
 #include "app/trelvona-content/content_generator.h"
 
 namespace trelvona {
@@ -21,68 +24,82 @@ struct City {
   int eventCourses;    // per kind
   int speedCameras;
   int boxes;
-  float ring;          // half side of the ring road, metres
 };
 
-const City kCities[] = {{"day", 6, 4, 6, 120}, {"night", 6, 4, 6, 110}};
+const City kCities[] = {{"day", 6, 4, 6}, {"night", 6, 4, 6}};
 
-json Vec(float x, float y, float z) { return json::array({x, y, z}); }
+double Round2(float v) { return std::round(static_cast<double>(v) * 100) / 100; }
+json Vec(float x, float y, float z) { return json::array({Round2(x), Round2(y), Round2(z)}); }
+float YawOf(Vector2 d) { return std::atan2(d.x, d.y) * 180.f / 3.14159265f; }
 
 json TriggerBox(float sx, float sy, float sz) {
   return {{"type", "BoxCollider"}, {"isTrigger", true}, {"size", Vec(sx, sy, sz)}};
 }
 
-// Two lanes around a square ring road, one each way, as closed chains of waypoints.
-json Lanes(const City& c) {
-  json lanes = {{"name", "TrafficLanes"}, {"children", json::array()}};
-  const float step = 20;
-  for (int lane = 0; lane < 2; ++lane) {
-    float half = c.ring + (lane == 0 ? -2.f : 2.f);
-    std::vector<std::pair<float, float>> points;
-    for (float t = -half; t < half; t += step) points.push_back({t, -half});
-    for (float t = -half; t < half; t += step) points.push_back({half, t});
-    for (float t = half; t > -half; t -= step) points.push_back({t, half});
-    for (float t = half; t > -half; t -= step) points.push_back({-half, t});
-    if (lane == 1) std::reverse(points.begin(), points.end());
-    std::string laneName = lane == 0 ? "Clockwise" : "Anticlockwise";
-    json laneObj = {{"name", laneName}, {"children", json::array()}};
-    for (size_t i = 0; i < points.size(); ++i) {
-      std::string next = "/TrafficLanes/" + laneName + "/W" + std::to_string((i + 1) % points.size());
-      laneObj["children"].push_back({{"name", "W" + std::to_string(i)},
-                                     {"position", Vec(points[i].first, 0, points[i].second)},
-                                     {"components", json::array({{{"type", "TrafficWaypoint"}, {"next", json::array({next})}, {"speedLimit", 50}}})}});
-    }
-    lanes["children"].push_back(laneObj);
-  }
-  return lanes;
-}
-
-json SpeedCameras(const City& c) {
+// A camera watches one direction of a long straight, a little after its start: its
+// trigger spans that side's lanes. Its "RunOut" point, at the straight's end on the
+// right-hand lane, is where a driver timed by it can stop.
+json SpeedCameras(const City& c, const CityLayout& city) {
+  constexpr float kFromStart = 25;
   json root = {{"name", "SpeedCameras"}, {"children", json::array()}};
-  for (int i = 0; i < c.speedCameras; ++i) {
-    float x = -60.f + 40.f * static_cast<float>(i);
+  auto straights = city.LongStraights(90);
+  for (int i = 0; i < c.speedCameras && !straights.empty(); ++i) {
+    const RoadEdge& e = city.edges()[static_cast<size_t>(straights[static_cast<size_t>(i * 5 % straights.size())])];
+    bool forward = i % 2 == 0;
+    const RoadNode& first = city.nodes()[static_cast<size_t>(forward ? e.a : e.b)];
+    const RoadNode& last = city.nodes()[static_cast<size_t>(forward ? e.b : e.a)];
+    Vector2 d = last.p - first.p;
+    float length = d.Magnitude();
+    d = d * (1 / length);
+    Vector2 right{d.y, -d.x};
+    float half = e.road->HalfWidth();
+    Vector2 at = first.p + d * (first.trim + kFromStart) + right * (half / 2);
+    float runOut = length - last.trim - first.trim - kFromStart - 1;
     root["children"].push_back(
         {{"name", "SpeedCamera" + std::to_string(i)},
          {"tag", "SpeedCamera"},
-         {"position", Vec(x, 1.5f, 40)},
-         {"components", json::array({TriggerBox(10, 3, 1),
+         {"position", Vec(at.x, 1.5f, at.y)},
+         {"rotation", Vec(0, YawOf(d), 0)},
+         {"components", json::array({TriggerBox(half, 3, 1),
                                      {{"type", "SpeedCheckInfo"},
-                                      {"targetSpeed", 60 + 20 * (i % 3)},
+                                      {"targetSpeed", 50 + 10 * (i % 3)},
                                       {"speedCheckNo", std::string(c.name) + "SpeedCheck" + std::to_string(i)},
                                       {"speedCheckChildNo", i}}})},
-         {"children", json::array({{{"name", "Passed"}, {"active", false}, {"position", Vec(0, 2.5f, 0)}}})}});
+         {"children", json::array({{{"name", "Passed"}, {"active", false}, {"position", Vec(0, 2.5f, 0)}},
+                                   {{"name", "RunOut"}, {"position", Vec(half / 2 - e.road->laneWidth / 2, -1.5f, runOut)}}})}});
   }
   return root;
 }
 
-json MysteryBoxes(const City& c) {
+// Half the boxes stand about the square, the others on pavements beside the streets.
+Vector2 BoxSpot(const CityLayout& city, int i) {
+  CityRect square = city.Square();
+  Vector2 mid = square.Center();
+  if (i % 2 == 0) {
+    float a = static_cast<float>(i) * 1.3f;
+    return mid + Vector2{std::cos(a), std::sin(a)} * ((square.x1 - square.x0) * 0.3f);
+  }
+  // The pavement of a building block: the first street with one on its right, from the i-th on.
+  const auto& edges = city.edges();
+  for (size_t k = 0; k < edges.size(); ++k) {
+    size_t e = (k + static_cast<size_t>(i) * 7) % edges.size();
+    if (!edges[e].straight) continue;
+    Vector2 p = city.Pavement(static_cast<int>(e), 0.41f, true);
+    if (city.OnPavement(p)) return p;
+  }
+  return mid;
+}
+
+json MysteryBoxes(const City& c, const CityLayout& city) {
   json root = {{"name", "MysteryBoxes"}, {"children", json::array()}};
   for (int i = 0; i < c.boxes; ++i) {
     bool gold = i % 2 == 1;
+    Vector2 spot = BoxSpot(city, i);
+    float ground = city.OnPavement(spot) ? city.description().kerb : 0;
     root["children"].push_back(
         {{"name", "MysteryBox" + std::to_string(i)},
          {"tag", "MysteryBox"},
-         {"position", Vec(-50.f + 20.f * static_cast<float>(i), 1, -40)},
+         {"position", Vec(spot.x, ground + 1, spot.y)},
          {"components", json::array({TriggerBox(2, 2, 2),
                                      {{"type", "MysteryBoxInfo"}, {"rewardamount", gold ? 5 + 5 * i : 500 + 250 * i},
                                       {"gold", gold}, {"money", !gold}},
@@ -91,12 +108,16 @@ json MysteryBoxes(const City& c) {
   return root;
 }
 
-json SpawnPoints() {
+// Start places on the right-hand lane of long straights, facing along it.
+json SpawnPoints(const CityLayout& city) {
   json root = {{"name", "SpawnPoints"}, {"active", false}, {"children", json::array()}};
   json picker = {{"type", "FreeDriveSpawnPoint"}, {"spawnPoints", json::array()}};
-  const float places[][3] = {{0, 0, 0}, {20, 0, -20}, {-20, 0, 20}, {0, 0, -60}};
+  auto straights = city.LongStraights(80);
   for (int i = 0; i < 4; ++i) {
     std::string name = "Spawn" + std::to_string(i);
+    Vector2 heading;
+    int point = city.LanePointOn(straights[static_cast<size_t>((i * 3 + 1) % straights.size())], i % 2 == 1, 0.4f, heading);
+    Vector2 p = city.lanePoints()[static_cast<size_t>(point)].p;
     picker["spawnPoints"].push_back("/SpawnPoints/" + name);
     root["children"].push_back(
         {{"name", name},
@@ -104,28 +125,35 @@ json SpawnPoints() {
          {"components", json::array({{{"type", "SpawnPoint"},
                                       {"spawnPoint", "/SpawnPoints/" + name + "/Marker"},
                                       {"cars", "/Cars"}}})},
-         {"children", json::array({{{"name", "Marker"}, {"position", Vec(places[i][0], 0.05f, places[i][2])}}})}});
+         {"children", json::array({{{"name", "Marker"}, {"position", Vec(p.x, 0.1f, p.y)}, {"rotation", Vec(0, YawOf(heading), 0)}}})}});
   }
   root["components"] = json::array({picker});
   return root;
 }
 
+// Event courses and zones keep to the side of their district, clear of its levels.
+constexpr float kEventSide = 25;
+
 // A slot: the "Inside" volume and its four boundary triggers.
-json Slot(const std::string& name, float x, float z, bool active) {
+json Slot(const std::string& name, Vector2 at, float yaw, bool active) {
   auto boundary = [&](int n, float dx, float dz, float sx, float sz) {
     return json{{"name", "Outside" + std::to_string(n)}, {"position", Vec(dx, 0.8f, dz)},
                 {"components", json::array({TriggerBox(sx, 2, sz)})}};
   };
   return {{"name", name},
           {"active", active},
-          {"position", Vec(x, 0, z)},
+          {"position", Vec(at.x, 0, at.y)},
+          {"rotation", Vec(0, yaw, 0)},
           {"children", json::array({{{"name", "Inside"}, {"tag", "Inside"}, {"position", Vec(0, 0.8f, 0)},
                                      {"components", json::array({TriggerBox(3.4f, 2, 7.5f)})}},
                                     boundary(1, 0, 5, 4, 0.2f), boundary(2, 0, -5, 4, 0.2f),
-                                    boundary(3, 2.2f, 0, 0.2f, 10), boundary(4, -2.2f, 0, 0.2f, 10)})}};
+                                    boundary(3, 2.2f, 0, 0.2f, 10), boundary(4, -2.2f, 0, 0.2f, 10),
+                                    // Where a driver lines up, on the side the district is entered from.
+                                    {{"name", "Approach"}, {"position", Vec(0, 0, -12)}}})}};
 }
 
-json Courses(const City& c, const std::string& root, float baseX) {
+// The courses stand beside the district's levels, side by side across it.
+json Courses(const City& c, const std::string& root, const Frame& district, float depth) {
   json parent = {{"name", root}, {"active", false}, {"children", json::array()}};
   for (int i = 0; i < c.eventCourses; ++i) {
     std::string course = "Course" + std::to_string(i);
@@ -134,7 +162,8 @@ json Courses(const City& c, const std::string& root, float baseX) {
     json obj = {{"name", course}, {"active", false}, {"children", json::array()}};
     for (int k = 0; k < slots; ++k) {
       std::string slot = "Slot" + std::to_string(k);
-      obj["children"].push_back(Slot(slot, baseX + 8.f * static_cast<float>(k), 70, k == 0));
+      Vector2 at = district.ToWorld({kEventSide + 8.f * static_cast<float>(k), depth});
+      obj["children"].push_back(Slot(slot, at, district.yaw, k == 0));
       info["parkingArea"].push_back("/" + root + "/" + course + "/" + slot);
     }
     obj["components"] = json::array({info});
@@ -143,18 +172,20 @@ json Courses(const City& c, const std::string& root, float baseX) {
   return parent;
 }
 
-json EventZones() {
-  auto zone = [](const char* name, const char* tag, float x) {
-    return json{{"name", name}, {"tag", tag}, {"position", Vec(x, 1.5f, 60)},
+json EventZones(const CityLayout& city) {
+  auto zone = [](const char* name, const char* tag, Vector2 at) {
+    return json{{"name", name}, {"tag", tag}, {"position", Vec(at.x, 1.5f, at.y)},
                 {"components", json::array({TriggerBox(12, 3, 12)})}};
   };
   return {{"name", "Events"},
-          {"children", json::array({zone("ParkingEventZone", "ParkingEvent", -30), zone("ParkourEventZone", "ParkourEvent", 30)})}};
+          {"children", json::array({zone("ParkingEventZone", "ParkingEvent", city.ParkingFrame().ToWorld({kEventSide + 8, 12})),
+                                    zone("ParkourEventZone", "ParkourEvent", city.StuntFrame().ToWorld({kEventSide + 8, 16}))})}};
 }
 
-json CityContent(const City& c) {
-  json doc = {{"objects", json::array({Lanes(c), SpeedCameras(c), MysteryBoxes(c), SpawnPoints(), EventZones(),
-                                       Courses(c, "ParkingEventCourses", -40), Courses(c, "ParkourEventCourses", 20)})}};
+json CityContent(const City& c, const CityLayout& city) {
+  json doc = {{"objects", json::array({SpeedCameras(c, city), MysteryBoxes(c, city), SpawnPoints(city), EventZones(city),
+                                       Courses(c, "ParkingEventCourses", city.ParkingFrame(), 40),
+                                       Courses(c, "ParkourEventCourses", city.StuntFrame(), 50)})}};
   return doc;
 }
 
@@ -163,8 +194,15 @@ std::filesystem::path FileOf(const ContentContext& ctx, const City& c) {
 }
 
 std::string Generate(const ContentContext& ctx) {
-  for (const City& c : kCities)
-    if (auto err = WriteIfChanged(FileOf(ctx, c), CityContent(c).dump(1) + "\n"); !err.empty()) return err;
+  for (const City& c : kCities) {
+    std::string text;
+    try {
+      text = CityContent(c, CityFor(ctx, c.name)).dump(1) + "\n";
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    if (auto err = WriteIfChanged(FileOf(ctx, c), text); !err.empty()) return err;
+  }
   return "";
 }
 

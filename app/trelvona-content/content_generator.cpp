@@ -1,5 +1,6 @@
 #include "app/trelvona-content/content_generator.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +9,25 @@ namespace trelvona {
 std::vector<ContentGenerator>& ContentGenerators::All() {
   static std::vector<ContentGenerator> all;
   return all;
+}
+
+bool OutlinesOverlap(const std::vector<Vector2>& a, const std::vector<Vector2>& b, const std::vector<Vector2>& axes) {
+  for (Vector2 axis : axes) {
+    if (axis.Magnitude() < 1e-4f) continue;
+    auto span = [&](const std::vector<Vector2>& points) {
+      float lo = 1e30f, hi = -1e30f;
+      for (auto& p : points) {
+        float d = p.x * axis.x + p.y * axis.y;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+      }
+      return std::pair{lo, hi};
+    };
+    auto [a0, a1] = span(a);
+    auto [b0, b1] = span(b);
+    if (a1 <= b0 || b1 <= a0) return false;
+  }
+  return true;
 }
 
 std::string WriteIfChanged(const std::filesystem::path& file, const std::string& text) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/trelvona-content/city_content.h"
 #include "app/trelvona-content/content_generator.h"
 #include "game/core/game_mode_controller.h"
 #include "game/core/scene_loader.h"
@@ -46,24 +47,6 @@ json MenuLevels();
 std::vector<std::string> CheckLevels(const ContentContext& ctx);
 
 namespace {
-
-// ---- determinism: our own mapping from the generator's words to numbers, so every
-// standard library makes the same content.
-class Dice {
- public:
-  explicit Dice(uint32_t seed) : state_(seed * 2654435761u + 0x9E3779B9u) {}
-  uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-  float Between(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(Next() % 10000) / 10000.f; }
-  int Pick(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
-
- private:
-  uint32_t state_;
-};
 
 float Round2(float v) { return std::round(v * 100.f) / 100.f; }
 json Vec(float x, float y, float z) { return json::array({Round2(x), Round2(y), Round2(z)}); }
@@ -148,7 +131,60 @@ std::string LevelPath(const Family& f, const std::string& levelName) {
   return std::string("/") + f.root + "/" + f.container + "/" + levelName;
 }
 
+// A level stands in its district: its object carries the district's frame (the level's
+// content is laid out around the origin, the player starting there facing +z), and its
+// last child is the start place, where the car is put when the level is switched on.
+json StartPlace(const std::string& levelPath, Vector2 local, float yaw) {
+  return {{"name", "Start"},
+          {"position", Vec(local.x, 0.1f, local.y)},
+          {"rotation", Vec(0, yaw, 0)},
+          {"components", json::array({{{"type", "SpawnPoint"}, {"spawnPoint", levelPath + "/Start"}, {"cars", "/Cars"}}})}};
+}
+
+void PlaceLevel(json& level, const Frame& frame, const std::string& levelPath) {
+  level["position"] = Vec(frame.origin.x, 0, frame.origin.y);
+  if (frame.yaw != 0) level["rotation"] = Vec(0, frame.yaw, 0);
+  level["children"].push_back(StartPlace(levelPath, {0, 0}, 0));
+}
+
+float YawOf(Vector2 d) { return std::atan2(d.x, d.y) * 180.f / 3.14159265f; }
+
 // ---- parking: slots parked in order, parked cars and cones around them.
+
+// A parked car beside slot `slot`, and the points of it that must keep off other slots.
+struct ParkedCar {
+  int slot;
+  float x, z, yaw;
+  std::vector<std::pair<float, float>> Outline() const {
+    float a = yaw * 3.14159265f / 180.f;
+    std::vector<std::pair<float, float>> out{{x, z}};
+    for (float sx : {-0.9f, 0.9f})
+      for (float sz : {-2.15f, 2.15f}) out.push_back({x + sx * std::cos(a) + sz * std::sin(a), z - sx * std::sin(a) + sz * std::cos(a)});
+    return out;
+  }
+};
+
+// A slot as placed, with the ground a cone must keep off: the entry lane, run on past the
+// slot's far end by a car's length.
+struct SlotPlace {
+  float x, z, yaw;
+  EntryLane lane;
+  bool Blocks(float px, float pz) const {
+    constexpr float kMargin = 0.6f, kPastEnd = 4.5f;
+    float a = yaw * 3.14159265f / 180.f;
+    float dx = px - x, dz = pz - z;
+    // Into the slot's frame: +x is (cos, -sin), +z is (sin, cos).
+    float lx = dx * std::cos(a) - dz * std::sin(a), lz = dx * std::sin(a) + dz * std::cos(a);
+    float nearZ = lane.nearZ - kMargin, farZ = lane.farZ + kMargin;
+    if (lane.nearZ < 0 && lane.farZ > 0) {
+      // The lane reaches over the whole slot; its far end is the side away from the approach.
+      bool approachAhead = std::fabs(lane.farZ) > std::fabs(lane.nearZ);
+      if (approachAhead) nearZ -= kPastEnd;
+      else farZ += kPastEnd;
+    }
+    return std::fabs(lx) < lane.halfWidth + kMargin && lz > nearZ && lz < farZ;
+  }
+};
 struct ParkingLevel {
   int difficulty;
   json body;  // the level object without its name and record
@@ -166,23 +202,47 @@ ParkingLevel MakeParking(Dice& dice, int index, int count) {
   json children = json::array();
   float z = 10 + 3 * static_cast<float>(d);
   float x = 0;
+  std::vector<SlotPlace> placed;
+  std::vector<ParkedCar> parked;
   for (int s = 0; s < level.slots; ++s) {
     x = dice.Between(-8, 8);
     float yaw = static_cast<float>(dice.Pick(0, 3) * 90) + (d >= 5 ? dice.Between(-20, 20) : 0);
     children.push_back(Slot("Slot" + std::to_string(s + 1), x, z, yaw, width, length, s == 0));
+    placed.push_back({x, z, yaw, EntryLane::Of(width, length, ApproachZ(x, z, yaw, length))});
     // Parked cars either side of the slot, closer as the level gets harder. "Either side"
     // is across the slot, so they turn with it and never stand in its entry.
     float gap = width / 2 + 1.4f - 0.05f * static_cast<float>(d);
     float across = yaw * 3.14159265f / 180.f;
     float gx = gap * std::cos(across), gz = -gap * std::sin(across);
-    children.push_back(Obstacle("ParkedCar" + std::to_string(2 * s + 1), x - gx, z - gz, yaw, Vec(1.8f, 1.4f, 4.3f)));
-    children.push_back(Obstacle("ParkedCar" + std::to_string(2 * s + 2), x + gx, z + gz, yaw, Vec(1.8f, 1.4f, 4.3f)));
+    parked.push_back({s, x - gx, z - gz, yaw});
+    parked.push_back({s, x + gx, z + gz, yaw});
     z += 14 + dice.Between(0, 6);
   }
+  // A parked car standing on the way into another of the level's slots is left out.
+  for (size_t k = 0; k < parked.size(); ++k) {
+    const ParkedCar& car = parked[k];
+    bool inTheWay = false;
+    for (size_t other = 0; other < placed.size(); ++other)
+      if (static_cast<int>(other) != car.slot)
+        for (auto [px, pz] : car.Outline()) inTheWay |= placed[other].Blocks(px, pz);
+    if (!inTheWay)
+      children.push_back(Obstacle("ParkedCar" + std::to_string(k + 1), car.x, car.z, car.yaw, Vec(1.8f, 1.4f, 4.3f)));
+  }
+  // Cones stand about the lot, never in a bay, at its end or on the run into it: a spot
+  // that falls there is drawn again, and a cone that finds no free spot stays away.
+  // Redraws come from a die of the level's own, so the levels made after this one stay
+  // as they were.
   int cones = 2 + d;
-  for (int c = 0; c < cones; ++c)
-    children.push_back(Obstacle("Cone" + std::to_string(c + 1), dice.Between(-6, 6), dice.Between(6, z - 6), 0,
-                                Vec(0.4f, 0.7f, 0.4f)));
+  Dice redraw(static_cast<uint32_t>(index) * 7919u + 17u);
+  for (int c = 0; c < cones; ++c) {
+    float cx = dice.Between(-6, 6), cz = dice.Between(6, z - 6);
+    auto blocked = [&] { return std::any_of(placed.begin(), placed.end(), [&](const SlotPlace& p) { return p.Blocks(cx, cz); }); };
+    for (int attempt = 0; attempt < 8 && blocked(); ++attempt) {
+      cx = redraw.Between(-6, 6);
+      cz = redraw.Between(6, z - 6);
+    }
+    if (!blocked()) children.push_back(Obstacle("Cone" + std::to_string(c + 1), cx, cz, 0, Vec(0.4f, 0.7f, 0.4f)));
+  }
   level.body = {{"active", false}, {"children", children}};
   return level;
 }
@@ -214,7 +274,7 @@ std::vector<std::pair<std::string, const ParkingLevel*>> SortedByTool(const std:
   return out;
 }
 
-json ParkingSet(const Family& f, Dice& dice) {
+json ParkingSet(const Family& f, Dice& dice, const Frame& lot) {
   std::vector<ParkingLevel> levels;
   for (int i = 0; i < f.count; ++i) levels.push_back(MakeParking(dice, i, f.count));
   json list = json::array();
@@ -228,6 +288,7 @@ json ParkingSet(const Family& f, Dice& dice) {
                                     {"parkingArea", slots},
                                     {"levelNumber", std::stoi(name)},
                                     {"difficulty", level->difficulty}}});
+    PlaceLevel(o, lot, path);
     list.push_back(o);
   }
   return list;
@@ -253,7 +314,7 @@ void ClearEntryLane(json& children, const EntryLane& lane, float slotX, float sl
   }
 }
 
-json ParkourSet(const Family& f, Dice& dice) {
+json ParkourSet(const Family& f, Dice& dice, const Frame& park) {
   json list = json::array();
   for (int i = 0; i < f.count; ++i) {
     std::string name = std::to_string(i + 1);
@@ -273,48 +334,89 @@ json ParkourSet(const Family& f, Dice& dice) {
     float slotX = dice.Between(-3, 3), width = 3.2f - 0.6f * t, length = 5.8f - 0.5f * t;
     ClearEntryLane(children, EntryLane::Of(width, length, ApproachZ(slotX, z, 0, length)), slotX, z);
     children.push_back(Slot("Slot1", slotX, z, 0, width, length, true));
-    list.push_back({{"name", name},
-                    {"active", false},
-                    {"components", json::array({{{"type", "ParkourInfo"}, {"parkingArea", {LevelPath(f, name) + "/Slot1"}}}})},
-                    {"children", children}});
+    json level = {{"name", name},
+                  {"active", false},
+                  {"components", json::array({{{"type", "ParkourInfo"}, {"parkingArea", {LevelPath(f, name) + "/Slot1"}}}})},
+                  {"children", children}};
+    PlaceLevel(level, park, LevelPath(f, name));
+    list.push_back(level);
   }
   return list;
 }
 
-// ---- checkpoint runs: gates in order, time enough for the distance at a speed that
-// rises with the level.
-json CheckpointSet(const Family& f, Dice& dice) {
+// ---- checkpoint runs: gates in order along the city's lanes, time enough for the
+// distance at a speed that rises with the level.
+
+// The next lane point of a run: mostly straight on, sometimes a turn.
+int NextOnRun(const CityLayout& city, int at, Dice& dice) {
+  const auto& points = city.lanePoints();
+  const auto& next = points[static_cast<size_t>(at)].next;
+  if (next.size() == 1) return next.front();
+  if (dice.Between(0, 1) < 0.35f) return next[static_cast<size_t>(dice.Pick(0, static_cast<int>(next.size()) - 1))];
+  Vector2 heading = city.Heading(at);
+  int best = next.front();
+  float bestDot = -2;
+  for (int n : next) {
+    Vector2 d = points[static_cast<size_t>(n)].p - points[static_cast<size_t>(at)].p;
+    float m = d.Magnitude();
+    float dot = m > 0 ? (d.x * heading.x + d.y * heading.y) / m : -1;
+    if (dot > bestDot) {
+      bestDot = dot;
+      best = n;
+    }
+  }
+  return best;
+}
+
+json CheckpointSet(const Family& f, Dice& dice, const CityLayout& city) {
+  const auto& points = city.lanePoints();
+  std::vector<int> starts;
+  for (size_t p = 0; p < points.size(); ++p)
+    if (points[p].spawn && points[p].next.size() == 1 && points[points[p].next.front()].spawn)
+      starts.push_back(static_cast<int>(p));
   json list = json::array();
   for (int i = 0; i < f.count; ++i) {
     std::string name = std::to_string(i + 1);
     int gates = 3 + i / 2;
     json gateList = json::array();
-    float x = 0, z = 0, heading = 0, distance = 0;
-    for (int g = 0; g < gates; ++g) {
-      heading += dice.Between(-50, 50);
-      float step = dice.Between(25, 40);
-      float nx = std::clamp(x + step * std::sin(heading * 3.14159265f / 180.f), -170.f, 170.f);
-      float nz = std::clamp(z + step * std::cos(heading * 3.14159265f / 180.f), -170.f, 170.f);
-      distance += std::hypot(nx - x, nz - z);
-      x = nx;
-      z = nz;
-      json gate = Box("Gate" + std::to_string(g + 1), Vec(x, 2, z), Vec(8, 4, 1), "Checkpoint", "Checkpoint", true, heading);
+    int start = starts[static_cast<size_t>(dice.Pick(0, static_cast<int>(starts.size()) - 1))];
+    int at = start;
+    float distance = 0, sinceGate = 0, spacing = dice.Between(30, 45);
+    for (int step = 0; static_cast<int>(gateList.size()) < gates && step < 5000; ++step) {
+      if (points[static_cast<size_t>(at)].next.empty()) break;
+      int next = NextOnRun(city, at, dice);
+      float d = (points[static_cast<size_t>(next)].p - points[static_cast<size_t>(at)].p).Magnitude();
+      distance += d;
+      sinceGate += d;
+      at = next;
+      const LanePoint& p = points[static_cast<size_t>(at)];
+      if (sinceGate < spacing || !p.spawn || p.next.size() != 1) continue;
+      int g = static_cast<int>(gateList.size());
+      // Across the whole road, from kerb to kerb.
+      float halfWidth = 0;
+      Vector2 centre = city.RoadCentre(at, halfWidth);
+      json gate = Box("Gate" + std::to_string(g + 1), Vec(centre.x, 2, centre.y), Vec(2 * halfWidth - 0.4f, 4, 1), "Checkpoint",
+                      "Checkpoint", true, YawOf(city.Heading(at)));
       if (g > 0) gate["active"] = false;
       gateList.push_back(gate);
+      sinceGate = 0;
+      spacing = dice.Between(30, 45);
     }
-    float kmh = 35 + 1.5f * static_cast<float>(i);
+    float kmh = 30 + 1.5f * static_cast<float>(i);
     float levelTime = std::round(distance / (kmh / 3.6f) + 10);
+    std::string path = LevelPath(f, name);
     list.push_back({{"name", name},
                     {"active", false},
                     {"components", json::array({{{"type", "CheckpointLevelInfos"}, {"levelTime", levelTime}}})},
-                    {"children", json::array({{{"name", "Checkpoints"}, {"tag", "Checkpoints"}, {"children", gateList}}})}});
+                    {"children", json::array({{{"name", "Checkpoints"}, {"tag", "Checkpoints"}, {"children", gateList}},
+                                              StartPlace(path, points[static_cast<size_t>(start)].p, YawOf(city.Heading(start)))})}});
   }
   return list;
 }
 
 // ---- drift: a target score in a time limit, then the finish. The finish is the level's
 // first child, which the drift rule hides when the time runs out.
-json DriftSet(const Family& f, Dice& dice) {
+json DriftSet(const Family& f, Dice& dice, const Frame& yard) {
   json list = json::array();
   for (int i = 0; i < f.count; ++i) {
     std::string name = std::to_string(i + 1);
@@ -333,13 +435,15 @@ json DriftSet(const Family& f, Dice& dice) {
     for (int c = 0; c < cones; ++c)
       children.push_back(Obstacle("Cone" + std::to_string(c + 1), dice.Between(-25, 25), dice.Between(10, 55), 0,
                                   Vec(0.4f, 0.7f, 0.4f)));
-    list.push_back({{"name", name},
-                    {"active", false},
-                    {"components", json::array({{{"type", "DriftLevelInfos"},
-                                                 {"finishPoint", LevelPath(f, name) + "/FinishPoint"},
-                                                 {"levelTime", 60 + 5 * i},
-                                                 {"levelScore", 500 + 250 * i}}})},
-                    {"children", children}});
+    json level = {{"name", name},
+                  {"active", false},
+                  {"components", json::array({{{"type", "DriftLevelInfos"},
+                                               {"finishPoint", LevelPath(f, name) + "/FinishPoint"},
+                                               {"levelTime", 60 + 5 * i},
+                                               {"levelScore", 500 + 250 * i}}})},
+                  {"children", children}};
+    PlaceLevel(level, yard, LevelPath(f, name));
+    list.push_back(level);
   }
   return list;
 }
@@ -376,7 +480,7 @@ json Refs(const Family& f) {
   return out;
 }
 
-json CityLevels(const LevelCity& city, unsigned seed) {
+json CityLevels(const LevelCity& city, unsigned seed, const CityLayout& place) {
   bool night = city.buildIndex == 2;
   auto counts = city.counts;
   Family parking{city.name, counts[0].first, "Parking", "ParkingLevels", counts[0].second};
@@ -413,12 +517,12 @@ json CityLevels(const LevelCity& city, unsigned seed) {
                                    {"chatSystem", "/ChatSystem"},
                                    {"multiplayerController", "/MultiplayerHUD"}}})}};
   json objects = json::array({controller, {{"name", "FreeDrive"}, {"active", false}}});
-  objects.push_back(ModeRoot("Parking", "ParkingLevels", ParkingSet(parking, dice)));
-  objects.push_back(ModeRoot("Parkour", "ParkourLevels", ParkourSet(parkour, dice)));
+  objects.push_back(ModeRoot("Parking", "ParkingLevels", ParkingSet(parking, dice, place.ParkingFrame())));
+  objects.push_back(ModeRoot("Parkour", "ParkourLevels", ParkourSet(parkour, dice, place.StuntFrame())));
   // The drift rule lives on the drift root, so it only starts in a drift level. A won
   // drift level opens the shared level-completed menu, which pays its reward like every
   // other family's; the result canvas keeps the banked score.
-  json driftRoot = ModeRoot("Drift", "DriftLevels", DriftSet(drift, dice));
+  json driftRoot = ModeRoot("Drift", "DriftLevels", DriftSet(drift, dice, place.DriftFrame()));
   driftRoot["components"] = json::array({{{"type", "DriftSystem"},
                                           {"coefficientText", "/DriftCanvas/BgImages/Coefficient"},
                                           {"totalDriftScoreText", "/DriftModeCanvas/TotalScore"},
@@ -434,7 +538,7 @@ json CityLevels(const LevelCity& city, unsigned seed) {
                                           {"driftLevels", "/Drift/DriftLevels"},
                                           {"cars", "/Cars"}}});
   objects.push_back(driftRoot);
-  objects.push_back(ModeRoot("Checkpoint", "CheckpointLevels", CheckpointSet(checkpoint, dice)));
+  objects.push_back(ModeRoot("Checkpoint", "CheckpointLevels", CheckpointSet(checkpoint, dice, place)));
   return {{"materials", Materials(night)}, {"objects", objects}};
 }
 
@@ -945,7 +1049,13 @@ std::string WriteCompactJson(const json& j, int indent) {
 std::string GenerateLevels(const ContentContext& ctx) {
   auto dir = ctx.contentDir / "generated" / "levels";
   for (auto& city : LevelCities()) {
-    auto err = WriteIfChanged(dir / (city.name + std::string("_levels.json")), WriteCompactJson(CityLevels(city, ctx.seed), 0) + "\n");
+    std::string text;
+    try {
+      text = WriteCompactJson(CityLevels(city, ctx.seed, CityFor(ctx, city.name)), 0) + "\n";
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    auto err = WriteIfChanged(dir / (city.name + std::string("_levels.json")), text);
     if (!err.empty()) return err;
   }
   auto err = WriteIfChanged(dir / "city_panels.json", WriteCompactJson(CityPanels(), 0) + "\n");
@@ -1018,22 +1128,8 @@ class LevelCheck {
                      const EntryLane& lane) {
     std::vector<Vector2> laneCorners = {{-lane.halfWidth, lane.nearZ}, {lane.halfWidth, lane.nearZ},
                                         {-lane.halfWidth, lane.farZ}, {lane.halfWidth, lane.farZ}};
-    for (Vector2 axis : {Vector2{1, 0}, Vector2{0, 1}, boxSide, boxFront}) {
-      if (axis.Magnitude() < 1e-4f) continue;  // a side standing upright has no footprint axis
-      auto span = [&](const std::vector<Vector2>& points) {
-        float lo = 1e30f, hi = -1e30f;
-        for (auto& p : points) {
-          float d = p.x * axis.x + p.y * axis.y;
-          lo = std::min(lo, d);
-          hi = std::max(hi, d);
-        }
-        return std::pair{lo, hi};
-      };
-      auto [a0, a1] = span(footprint);
-      auto [b0, b1] = span(laneCorners);
-      if (a1 <= b0 || b1 <= a0) return false;
-    }
-    return true;
+    // A side standing upright has no footprint axis, and is skipped.
+    return OutlinesOverlap(footprint, laneCorners, {Vector2{1, 0}, Vector2{0, 1}, boxSide, boxFront});
   }
 
   // A car lines up on the slot's approach point and drives straight in: nothing solid of

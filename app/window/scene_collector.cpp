@@ -6,23 +6,37 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/material.h"
 #include "platform/engine/renderer.h"
+#include "platform/engine/static_chunk.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
 
 namespace {
 
+void ApplyLook(const Material* m, DrawItem& item) {
+  if (!m) return;
+  if (m->HasColor("_Color")) item.color = m->GetColor("_Color");
+  item.gloss = std::clamp(m->GetFloat("_Glossiness"), 0.f, 1.f);
+  if (m->IsKeywordEnabled("_EMISSION") && m->HasColor("_EmissionColor")) item.emission = m->GetColor("_EmissionColor");
+}
+
 void AddRenderer(const Renderer& r, std::vector<DrawItem>& out) {
   const Transform& t = r.gameObject()->transform();
   DrawItem item;
   item.shape = MeshBuilder::ShapeFor(r.mesh);
   item.model = Mat4::Pose(t.position(), t.rotation(), Vector3::Scale(t.lossyScale(), r.meshScale));
-  if (const Material* m = r.material()) {
-    if (m->HasColor("_Color")) item.color = m->GetColor("_Color");
-    item.gloss = std::clamp(m->GetFloat("_Glossiness"), 0.f, 1.f);
-    if (m->IsKeywordEnabled("_EMISSION") && m->HasColor("_EmissionColor")) item.emission = m->GetColor("_EmissionColor");
-  }
+  ApplyLook(r.material(), item);
   out.push_back(item);
+}
+
+void AddChunk(StaticChunk& chunk, std::vector<DrawItem>& out) {
+  for (const ChunkBatch& batch : chunk.Batches()) {
+    DrawItem item;
+    item.batch = &batch;
+    item.model = Mat4::Pose({}, {}, Vector3::One());
+    ApplyLook(batch.material, item);
+    out.push_back(item);
+  }
 }
 
 void AddStandInCar(const VehicleController& car, std::vector<DrawItem>& out) {
@@ -55,6 +69,8 @@ void Walk(GameObject& o, std::vector<DrawItem>& out) {
     if (c->destroying() || !c->enabled()) continue;
     if (auto* r = dynamic_cast<Renderer*>(c.get())) {
       if (r->isVisible) AddRenderer(*r, out);
+    } else if (auto* chunk = dynamic_cast<StaticChunk*>(c.get())) {
+      AddChunk(*chunk, out);
     } else if (auto* car = dynamic_cast<VehicleController*>(c.get())) {
       // A car with its own models (even hidden ones, as the cockpit swap hides one) is
       // drawn by those; only a bare physics car gets the stand-in.

@@ -1,7 +1,8 @@
 #pragma once
 // Walks the engine's loaded scenes and lists what the 3D view draws: every active
 // object's Renderer as a shape with its world pose and material look, and a stand-in
-// body and wheels for cars that carry no renderers of their own. No GL here, so the
+// body and wheels for cars that carry no renderers of their own, and one item per
+// material batch of every static city chunk. No GL here, so the
 // list can be checked without a window.
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace trelvona {
 
 class Engine;
 class Camera;
+struct ChunkBatch;
 
 struct DrawItem {
   MeshShape shape = MeshShape::Box;
@@ -20,6 +22,8 @@ struct DrawItem {
   Color color{0.7f, 0.7f, 0.7f, 1};
   float gloss = 0;  // 0..1, the strength and tightness of the highlight
   Color emission{0, 0, 0, 1};
+  // A merged city chunk batch in world space (drawn with `model` as identity) instead of a shape.
+  const ChunkBatch* batch = nullptr;
 };
 
 struct CameraSetup {

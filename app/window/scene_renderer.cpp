@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/engine/static_chunk.h"
+
 namespace trelvona {
 
 namespace {
@@ -63,7 +65,54 @@ unsigned Compile(GLenum type, const char* source, std::string& error) {
 
 }  // namespace
 
+namespace {
+
+SceneRenderer::Mesh Upload(const std::vector<float>& data) {
+  SceneRenderer::Mesh m;
+  m.vertices = static_cast<int>(data.size() / MeshBuilder::kFloatsPerVertex);
+  glGenVertexArrays(1, &m.vao);
+  glGenBuffers(1, &m.vbo);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+  const GLsizei stride = MeshBuilder::kFloatsPerVertex * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  return m;
+}
+
+void Release(SceneRenderer::Mesh& m) {
+  glDeleteBuffers(1, &m.vbo);
+  glDeleteVertexArrays(1, &m.vao);
+}
+
+}  // namespace
+
+const SceneRenderer::Mesh& SceneRenderer::BatchMesh(const ChunkBatch& batch) {
+  batchLastDrawn_[batch.id] = frame_;
+  auto it = batches_.find(batch.id);
+  if (it != batches_.end()) return it->second;
+  return batches_[batch.id] = Upload(batch.vertices);
+}
+
+// A chunk that was not drawn for a while belongs to a scene that is gone.
+void SceneRenderer::DropStaleBatches() {
+  constexpr unsigned kStaleFrames = 120;
+  for (auto it = batches_.begin(); it != batches_.end();) {
+    if (frame_ - batchLastDrawn_[it->first] > kStaleFrames) {
+      Release(it->second);
+      batchLastDrawn_.erase(it->first);
+      it = batches_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 SceneRenderer::~SceneRenderer() {
+  for (auto& [id, m] : batches_) Release(m);
   for (auto& [shape, m] : meshes_) {
     glDeleteBuffers(1, &m.vbo);
     glDeleteVertexArrays(1, &m.vao);
@@ -96,20 +145,7 @@ bool SceneRenderer::Init(std::string& error) {
   uGloss_ = glGetUniformLocation(program_, "uGloss");
   uEye_ = glGetUniformLocation(program_, "uEye");
   for (MeshShape shape : {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane, MeshShape::Wheel}) {
-    auto data = MeshBuilder::Build(shape);
-    Mesh m;
-    m.vertices = static_cast<int>(data.size() / MeshBuilder::kFloatsPerVertex);
-    glGenVertexArrays(1, &m.vao);
-    glGenBuffers(1, &m.vbo);
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
-    const GLsizei stride = MeshBuilder::kFloatsPerVertex * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-    meshes_[shape] = m;
+    meshes_[shape] = Upload(MeshBuilder::Build(shape));
   }
   glBindVertexArray(0);
   return true;
@@ -118,6 +154,7 @@ bool SceneRenderer::Init(std::string& error) {
 void SceneRenderer::Draw(const std::vector<DrawItem>& items, const CameraSetup& camera, int x, int y, int width,
                          int height) {
   if (width <= 0 || height <= 0) return;
+  ++frame_;
   glViewport(x, y, width, height);
   glEnable(GL_SCISSOR_TEST);
   glScissor(x, y, width, height);
@@ -139,7 +176,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const CameraSetup& 
   for (auto& i : items) order.push_back(&i);
   std::stable_partition(order.begin(), order.end(), [](const DrawItem* i) { return i->color.a >= 0.999f; });
   for (const DrawItem* item : order) {
-    const Mesh& m = meshes_[item->shape];
+    const Mesh& m = item->batch ? BatchMesh(*item->batch) : meshes_[item->shape];
     float normal[9];
     item->model.NormalMatrix(normal);
     glUniformMatrix4fv(uModel_, 1, GL_FALSE, item->model.m);
@@ -152,6 +189,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const CameraSetup& 
   }
   glBindVertexArray(0);
   glUseProgram(0);
+  DropStaleBatches();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_SCISSOR_TEST);
 }

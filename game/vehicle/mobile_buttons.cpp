@@ -8,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/rigidbody.h"
 #include "platform/engine/ui/rect_transform.h"
+#include "platform/traffic/lane_graph.h"
 #include "platform/vehicle/joystick.h"
 #include "platform/vehicle/press_hold_button.h"
 #include "platform/vehicle/steering_wheel.h"
@@ -42,6 +43,7 @@ void PlaceWidget(Component* widget, const Vector3& at) {
 }
 
 constexpr float kResetLift = 3;       // units straight up
+constexpr float kLaneDrop = 0.5f;     // above a lane, so the car settles onto its wheels
 constexpr float kResetCooldown = 1.5f;
 constexpr float kHornPulse = 0.1f;
 
@@ -74,6 +76,7 @@ void MobileButtons::Describe(Fields& f) {
   f.field("check", check);
   f.field("orgBrakeButtonPos", orgBrakeButtonPos);
   f.field("hornCheck", hornCheck);
+  f.field("roadLanes", roadLanes);
   f.op("Horn", &MobileButtons::Horn);
   f.op("ResetCar", &MobileButtons::ResetCar);
 }
@@ -248,10 +251,32 @@ Routine MobileButtons::HornButton() {
   hornCheck = false;
 }
 
+// In a city with roads the car goes back onto the nearest lane, upright and facing along
+// it, wherever it fell or rolled; without lanes it is lifted and stood up where it is.
+bool MobileButtons::PutOnNearestLane() {
+  if (!roadLanes || !GameObject::Exists(roadLanes)) return false;
+  auto lane = LaneGraph(roadLanes).Nearest(car->transform().position());
+  if (!lane) return false;
+  Vector3 p = lane->position + Vector3{0, kLaneDrop, 0};
+  Quaternion r = Quaternion::LookRotation(lane->forward);
+  if (auto* controller = car->GetComponent<VehicleController>()) {
+    controller->Place(p, r);
+  } else {
+    car->transform().set_position(p);
+    car->transform().set_rotation(r);
+  }
+  return true;
+}
+
 void MobileButtons::ResetCar() {
   if (!check || !GameObject::Exists(car)) return;
   // A car held at the end of a level stays where the level ended.
   if (auto* controller = car->GetComponent<VehicleController>(); controller && !controller->canControl) return;
+  if (PutOnNearestLane()) {
+    check = false;
+    StartCoroutine(Height());
+    return;
+  }
   Transform& t = car->transform();
   auto* body = car->GetComponent<Rigidbody>();
   if (body) body->isKinematic = true;

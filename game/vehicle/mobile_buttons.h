@@ -28,6 +28,7 @@ class MobileButtons : public Component {
   Joystick* joystick = nullptr;
   GameObject* cars = nullptr;
   GameObject* car = nullptr;
+  GameObject* roadLanes = nullptr;  // the city's lanes: a reset puts the car back on the nearest
   float gasInput = 0, brakeInput = 0, leftInput = 0, rightInput = 0, steeringWheelInput = 0,
         handbrakeInput = 0, NOSInput = 1, gyroInput = 0, joystickInput = 0;
   bool canUseNos = false;
@@ -57,6 +58,7 @@ class MobileButtons : public Component {
   void ShowArrows(bool on);
   void ShowNos(Component* button);
   void ReadInputs();
+  bool PutOnNearestLane();
   Routine HornButton();
   Routine Height();
 

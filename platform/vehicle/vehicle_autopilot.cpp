@@ -10,8 +10,8 @@ namespace trelvona {
 
 TRELVONA_REGISTER_COMPONENT(VehicleAutopilot);
 
-void VehicleAutopilot::Drive(const Vector3& target, float kmh, float timeoutSeconds) {
-  pilot_.Start(target, kmh, timeoutSeconds);
+void VehicleAutopilot::Drive(const Vector3& target, float kmh, float timeoutSeconds, std::vector<Vector3> via) {
+  pilot_.Start(target, kmh, timeoutSeconds, std::move(via));
 }
 
 void VehicleAutopilot::FixedUpdate() {

@@ -10,9 +10,10 @@ namespace trelvona {
 class VehicleAutopilot : public Component {
   TRELVONA_COMPONENT(VehicleAutopilot)
  public:
-  void Drive(const Vector3& target, float kmh = 20, float timeoutSeconds = 60);
+  void Drive(const Vector3& target, float kmh = 20, float timeoutSeconds = 60, std::vector<Vector3> via = {});
   void FixedUpdate() override;
   Autopilot::Status status() const { return pilot_.status(); }
+  size_t viaLeft() const { return pilot_.viaLeft(); }
   bool done() const { return status() == Autopilot::Status::Arrived || status() == Autopilot::Status::Failed; }
 
  private:

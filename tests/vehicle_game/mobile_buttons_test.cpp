@@ -5,6 +5,7 @@
 #include "game/core/profile_keys.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/rigidbody.h"
+#include "platform/traffic/traffic_waypoint.h"
 #include "platform/vehicle/joystick.h"
 #include "platform/vehicle/press_hold_button.h"
 #include "platform/vehicle/steering_wheel.h"
@@ -197,6 +198,46 @@ TEST_F(DrivingPanel, ResetStandsTheCarUpOnceEveryOneAndAHalfSeconds) {
   Step(32);  // past 1.5 s: allowed again
   panel->ResetCar();
   EXPECT_NEAR(t.position().y, 6.5f, 1e-4f);
+}
+
+TEST_F(DrivingPanel, ResetInACityPutsAFallenOrFlippedCarOnTheNearestLaneAlongIt) {
+  // Two lanes of a road running north-south, one each way, 3.5 m apart.
+  GameObject* lanes = engine.CreateObject("TrafficLanes");
+  auto lane = [&](const std::string& name, Vector3 from, Vector3 to) {
+    GameObject* a = engine.CreateObject(name + "A", lanes);
+    GameObject* b = engine.CreateObject(name + "B", lanes);
+    a->transform().set_position(from);
+    b->transform().set_position(to);
+    a->AddComponent<TrafficWaypoint>()->next = {b};
+    b->AddComponent<TrafficWaypoint>();
+  };
+  lane("North", {1.75f, 0, -50}, {1.75f, 0, 50});
+  lane("South", {-1.75f, 0, 50}, {-1.75f, 0, -50});
+  panel->roadLanes = lanes;
+  struct Case {
+    const char* what;
+    Vector3 at, euler;
+    float laneX;
+    Vector3 along;  // the lane's direction of travel
+  };
+  const Case cases[] = {
+      {"rolled onto its roof beside the northbound lane", {4, 0.8f, 10}, {0, 200, 180}, 1.75f, {0, 0, 1}},
+      {"fallen below the road next to the southbound lane", {-3, -20, -5}, {30, 10, 0}, -1.75f, {0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Transform& t = car->transform();
+    t.set_position(c.at);
+    t.set_rotation(Quaternion::Euler(c.euler));
+    panel->ResetCar();
+    Step(100);  // settles, and the next reset is allowed again
+    EXPECT_NEAR(t.position().x, c.laneX, 0.2f);
+    EXPECT_NEAR(t.position().z, c.at.z, 0.5f);
+    EXPECT_LT(std::fabs(t.position().y), 1.f);
+    Vector3 up = t.rotation() * Vector3::Up();
+    EXPECT_GT(up.y, 0.99f);
+    EXPECT_GT(Vector3::Dot(t.forward(), c.along), 0.99f);
+  }
 }
 
 TEST_F(DrivingPanel, HornIsHeardAndFlaggedForATenthOfASecond) {

@@ -77,7 +77,7 @@ TEST_F(ScenePanelsTest, RoomListLinesStackOneUnderAnotherInsideTheList) {
 }
 
 TEST_F(ScenePanelsTest, PausePanelTakesTheTapsMeantForTheDrivingControls) {
-  Load({"generated/levels/city_panels.json", "scenes/day/controls.json"}, R"({"name": "Cars"})");
+  Load({"generated/levels/city_panels.json", "scenes/day/controls.json"}, R"({"name": "Cars"}, {"name": "TrafficLanes"})");
   GameObject* gas = Find("/DrivingControls/GasPedal");
   GameObject* pauseButton = Find("/LevelHud/PauseButton");
   ASSERT_NE(gas, nullptr);
@@ -109,7 +109,7 @@ TEST_F(ScenePanelsTest, PausePanelTakesTheTapsMeantForTheDrivingControls) {
 }
 
 TEST_F(ScenePanelsTest, LightKeysPressTheCitysLightButtons) {
-  Load({"scenes/day/controls.json"}, R"({"name": "Cars"})");
+  Load({"scenes/day/controls.json"}, R"({"name": "Cars"}, {"name": "TrafficLanes"})");
   auto button = [&](const char* name) {
     GameObject* o = Find(std::string("/DrivingControls/") + name);
     return o ? o->GetComponent<PressingButton>() : nullptr;

@@ -143,13 +143,13 @@ TEST(WindowPlayScreenshot, DriftShowsTheBankedScoreAndTheBackdropOfTheDriftInPro
 
 TEST(WindowPlayScreenshot, NightTrafficCarWaitsOnTheLaneAheadUnderTheNightSky) {
   // Night free drive with the traffic on: the player's red car at the start of a lane and
-  // one traffic car held still at the lane's next waypoint, 20 m ahead.
-  const std::string lane = "/TrafficLanes/Anticlockwise/";
+  // one traffic car held still at the lane's next point, 17 m ahead.
+  const std::string lane = "/TrafficLanes/Column_0_1_F1_";
   Shot s = GameShot::Run("night_traffic", 3,
                          {"key set secure SelectedCar string Korvan", "key set plain TrafficSystem int 1",
                           "key set secure GameMode string FreeDriveNight", "scene 2", "run 2",
-                          "expect @AITrafficController.carsOnRoad > 0", "place /Cars/Korvan " + lane + "W0",
-                          "place @TrafficCar " + lane + "W1", "set @TrafficCar.speed 0",
+                          "expect @AITrafficController.carsOnRoad > 0", "place /Cars/Korvan " + lane + "1",
+                          "place @TrafficCar " + lane + "2", "set @TrafficCar.speed 0",
                           "set @TrafficCar.acceleration 0", "set @TrafficCar.turnRate 0", "run 1",
                           "expect /CarCamera:VehicleCamera.target == /Cars/Korvan", kFreeze});
   ASSERT_EQ(s.status, 0) << s.log;
@@ -160,19 +160,19 @@ TEST(WindowPlayScreenshot, NightTrafficCarWaitsOnTheLaneAheadUnderTheNightSky) {
   EXPECT_EQ(CountPixels(s.image, 0, 150, 400, 450, trafficBlue), 0);
   // The player's car below it: its red back, lit by the night light.
   EXPECT_GT(CountPixels(s.image, 500, 300, 780, 560, [](const std::uint8_t* p) { return p[0] > 2 * p[1] + 40; }), 5000);
-  // The sky above the horizon: one dark navy (the day's is about 60 120 200), with
-  // nothing drawn in it.
+  // The sky above the horizon: one dark navy (the day's is about 60 120 200), over most
+  // of the band (the city's lamps and buildings rise into the rest).
   const std::uint8_t* sky = s.image.at(640, 190);
   EXPECT_LT(sky[0] + sky[1] + sky[2], 180);
   EXPECT_GT(sky[2], sky[0] + 30);
-  EXPECT_GT(CountPixels(s.image, 400, 150, 980, 240, Colour(sky[0], sky[1], sky[2], 2)), 580 * 90 * 95 / 100);
+  EXPECT_GT(CountPixels(s.image, 400, 150, 980, 240, Colour(sky[0], sky[1], sky[2], 2)), 580 * 90 / 2);
 }
 
 TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint) {
   // Two games, each in its own window on its own display: the host paints its car yellow,
-  // opens a day room and parks on a lane; the guest joins in a red car and stops 20 m
+  // opens a day room and parks on a lane; the guest joins in a red car and stops 17 m
   // behind it. The guest's picture shows the host's car copy in the host's paint.
-  const std::string lane = "/TrafficLanes/Anticlockwise/";
+  const std::string lane = "/TrafficLanes/Column_0_1_F1_";
   XvfbServer hostDisplay, guestDisplay;
   std::string error;
   ASSERT_TRUE(hostDisplay.Start(1280, 720, error)) << error;
@@ -185,7 +185,7 @@ TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint)
                  "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
                  "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
                  "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 6", "expect $scene.buildIndex == 1",
-                 "place /Passat " + lane + "W1", "print /Passat.position",
+                 "place /Passat " + lane + "2", "print /Passat.position",
                  // Online while the guest comes in and looks.
                  "run 28"});
   ASSERT_TRUE(host.Start(hostDisplay.display(), error)) << error;
@@ -199,7 +199,7 @@ TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint)
                   "press \"/Multiplayer Menu/LoginPanel/RoomListButton\"", "run 1",
                   "expect \"/Multiplayer Menu/RoomListPanel/Content/[0]:RoomListEntry.RoomName\" == Meet",
                   "press \"/Multiplayer Menu/RoomListPanel/Content/[0]\"", "run 6", "expect $scene.buildIndex == 1",
-                  "run 2", "expect /Passat:NetworkView.isMine == false", "place /Korvan " + lane + "W0",
+                  "run 2", "expect /Passat:NetworkView.isMine == false", "place /Korvan " + lane + "1",
                   "run 2", "expect /CarCamera:VehicleCamera.target == /Korvan", kFreeze});
   ASSERT_TRUE(guest.Start(guestDisplay.display(), error)) << error;
   Shot seen = guest.Finish(90);
@@ -208,11 +208,11 @@ TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint)
   ASSERT_EQ(hosting.status, 0) << hosting.log;
 
   // The host's yellow (242 192 20, lit and shaded) ahead of the guest's car, in the
-  // middle of the picture, and nowhere at the sides (above the light buttons, whose
-  // indicator strips are orange).
+  // middle of the picture, and nowhere at the side above the road (whose yellow centre
+  // line runs lower) and above the light buttons (whose indicator strips are orange).
   auto paint = [](const std::uint8_t* p) { return p[0] > 80 && p[1] * 10 > p[0] * 6 && p[2] * 3 < p[1]; };
   EXPECT_GT(CountPixels(seen.image, 500, 150, 780, 450, paint), 300);
-  EXPECT_EQ(CountPixels(seen.image, 0, 150, 400, 320, paint), 0);
+  EXPECT_EQ(CountPixels(seen.image, 0, 150, 400, 300, paint), 0);
   // The guest's own red car below it.
   EXPECT_GT(CountPixels(seen.image, 500, 300, 780, 560, [](const std::uint8_t* p) { return p[0] > 2 * p[1] + 40; }), 5000);
 }

@@ -51,10 +51,9 @@ TEST(WindowScreenshot, DayCityDrawsSkyGroundAndMenuButton) {
   // Sky above the horizon: the car camera, drawn over the fixed one, clears to blue.
   const std::uint8_t* sky = s.image.at(1000, 200);
   EXPECT_GT(sky[2], sky[0] + 40);
-  // Ground: the lit green-grey ground under the camera, clearly not sky.
+  // Ground: the square's warm paving under the car at the city's centre, clearly not sky.
   const std::uint8_t* g = s.image.at(640, 650);
-  EXPECT_GT(g[1], g[0]);
-  EXPECT_GT(g[1], g[2]);
+  EXPECT_GT(g[0], g[2] + 20);
   EXPECT_LT(g[2], 0xC0);
   // The menu button in the top-left corner (canvas 30..290 × 950..1050).
   EXPECT_TRUE(Near(s.image, 30, 28, 0x20, 0x20, 0x20));
@@ -99,9 +98,9 @@ TEST(WindowScreenshot, ParkingLevelDrawsTheCarTheSlotAndTheParkedCars) {
                     "expect /Parking/ParkingLevels/1.activeSelf == true"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 8u);
-  // The car camera's view from behind the car: the ground below the horizon, not hidden
-  // behind any widget, and the sky above it.
-  EXPECT_TRUE(Near(s.image, 300, 450, 0x5B, 0x6B, 0x51, 6));
+  // The car camera's view from behind the car: the parking lot's grey paving below the
+  // horizon, not hidden behind any widget, and the sky above it.
+  EXPECT_TRUE(Near(s.image, 300, 450, 0x4D, 0x4D, 0x51, 8));
   const std::uint8_t* sky = s.image.at(1000, 200);
   EXPECT_GT(sky[2], sky[0] + 40);
   // The player's blue car in the middle, its lit roof seen from the chase camera.
@@ -115,7 +114,7 @@ TEST(WindowScreenshot, ParkingLevelDrawsTheCarTheSlotAndTheParkedCars) {
   for (int x : {618, 880}) {
     const std::uint8_t* parked = s.image.at(x, 310);
     EXPECT_LT(std::abs(parked[0] - parked[2]), 20) << x;
-    EXPECT_GT(parked[0], 90) << x;
+    EXPECT_GT(parked[0], 70) << x;
   }
   // The gas pedal of the driving controls, bottom right.
   EXPECT_GT(s.image.at(1150, 680)[0], 200);

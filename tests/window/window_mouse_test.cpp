@@ -3,6 +3,7 @@
 // the wheel zooms it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -108,6 +109,29 @@ TEST_F(GarageMouseTest, ATappedButtonLetsTheDragTurnTheGarageCamera) {
   Settle(30);
   EXPECT_NEAR(orbit->rotationYAxis, yawAfter, 5.f) << "only the last of the coasting, not a new turn";
   EXPECT_EQ(Selected(), nullptr);
+}
+
+TEST_F(GarageMouseTest, ADragTurnsTheGarageCameraByAboutAsMuchAsThePointerTravelled) {
+  // Half the window's width is about half a turn, not several turns that end on a limit;
+  // a tenth of its height tilts the view a little, not all the way to the top.
+  float yawBefore = orbit->rotationYAxis, pitchBefore = orbit->rotationXAxis;
+  Drag({kWidth / 4.f, kHeight / 2.f}, kWidth / 2.f, 20);
+  Settle(300);
+  EXPECT_GT(orbit->rotationYAxis - yawBefore, 90);
+  EXPECT_LT(orbit->rotationYAxis - yawBefore, 270);
+  // Another drag the same way keeps turning: the car can be walked round more than once.
+  float yawMiddle = orbit->rotationYAxis;
+  Drag({kWidth / 4.f, kHeight / 2.f}, kWidth / 2.f, 20);
+  Drag({kWidth / 4.f, kHeight / 2.f}, kWidth / 2.f, 20);
+  Settle(300);
+  EXPECT_GT(orbit->rotationYAxis - yawMiddle, 180);
+  Frame([&](WindowMouse& m) { m.Motion({kWidth / 2.f, kHeight / 2.f}); });
+  Frame([&](WindowMouse& m) { m.Button(0, true, {kWidth / 2.f, kHeight / 2.f}); });
+  for (int i = 1; i <= 10; ++i) Frame([&](WindowMouse& m) { m.Motion({kWidth / 2.f, kHeight / 2.f + kHeight / 10.f * i / 10}); });
+  Frame([&](WindowMouse& m) { m.Button(0, false, {kWidth / 2.f, kHeight * 0.6f}); });
+  Settle(300);
+  EXPECT_GT(std::fabs(orbit->rotationXAxis - pitchBefore), 2);
+  EXPECT_LT(std::fabs(orbit->rotationXAxis - pitchBefore), 30);
 }
 
 TEST_F(GarageMouseTest, TheWheelZoomsTheGarageCameraWithinItsLimits) {

@@ -8,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/rigidbody.h"
+#include "platform/engine/static_chunk.h"
 
 namespace trelvona {
 
@@ -39,7 +40,14 @@ PhysicsWorld::BodyDesc ShapeOf(Collider* c) {
   Transform& t = c->transform();
   Vector3 scale = t.lossyScale();
   d.center = Vector3::Scale(c->center, scale);
-  if (auto* box = dynamic_cast<BoxCollider*>(c)) {
+  if (auto* chunk = dynamic_cast<StaticChunk*>(c)) {
+    d.shape = PhysicsWorld::Shape::Boxes;
+    d.parts.reserve(chunk->BoxCount());
+    for (size_t i = 0; i < chunk->BoxCount(); ++i) {
+      ChunkBox b = chunk->Box(i);
+      d.parts.push_back({Vector3::Scale(b.center, scale), Vector3::Scale(b.size, scale), b.yaw});
+    }
+  } else if (auto* box = dynamic_cast<BoxCollider*>(c)) {
     d.shape = PhysicsWorld::Shape::Box;
     d.size = Vector3::Scale(box->size, scale);
   } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
@@ -63,7 +71,7 @@ Collider* BulletPhysicsBackend::ColliderOf(BodyId id) const {
 }
 
 void BulletPhysicsBackend::AddCollider(Collider* c) {
-  if (!dynamic_cast<BoxCollider*>(c) && !dynamic_cast<SphereCollider*>(c)) return;
+  if (!dynamic_cast<BoxCollider*>(c) && !dynamic_cast<SphereCollider*>(c) && !dynamic_cast<StaticChunk*>(c)) return;
   auto& e = colliders_[c];
   if (!e) {
     e = std::make_unique<ColliderEntry>();
@@ -289,6 +297,9 @@ void BulletPhysicsBackend::Step(Engine& engine, float dt) {
     // always overlaps its own chassis.
     Rigidbody* ra = a->attachedRigidbody();
     if (ra && ra == b->attachedRigidbody()) continue;
+    // A trigger resting on the city's ground is no news: triggers report what drives
+    // into them, not the static world they stand on.
+    if ((a->isTrigger && dynamic_cast<StaticChunk*>(b)) || (b->isTrigger && dynamic_cast<StaticChunk*>(a))) continue;
     engine.ReportTouch(a, b, touch.relativeVelocity, touch.point, touch.normal);
   }
 }

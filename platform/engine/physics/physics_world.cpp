@@ -45,12 +45,15 @@ struct PhysicsWorld::Body {
   float mass = 1;
   void* user = nullptr;
   std::unique_ptr<btCollisionShape> primitive;
-  std::unique_ptr<btCompoundShape> compound;  // when the shape is offset from the origin
+  std::unique_ptr<btCompoundShape> compound;  // when the shape is offset from the origin, or is many boxes
+  std::vector<std::unique_ptr<btBoxShape>> parts;
   std::unique_ptr<btDefaultMotionState> motionState;  // kinematic bodies are moved through it
   std::unique_ptr<btRigidBody> body;
   btVector3 velocityBeforeStep{0, 0, 0};
 
   btCollisionShape* shape() const { return compound ? compound.get() : primitive.get(); }
+  // What the inertia comes from; a compound of boxes is only ever static.
+  btCollisionShape* massShape() const { return primitive ? primitive.get() : compound.get(); }
   int group() const {
     int g = motion == Motion::Dynamic ? kGroupDynamic : motion == Motion::Kinematic ? kGroupKinematic : kGroupStatic;
     return trigger ? g | kGroupTrigger : g;
@@ -82,13 +85,24 @@ BodyId PhysicsWorld::AddBody(const BodyDesc& d) {
   b->useGravity = d.useGravity;
   b->mass = std::max(d.mass, 1e-3f);
   b->user = d.user;
-  if (d.shape == Shape::Box) {
+  if (d.shape == Shape::Boxes) {
+    // Children live in the compound's own tree, so collisions and rays only visit the
+    // boxes near them.
+    b->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(d.parts.size()));
+    for (const BoxPart& part : d.parts) {
+      Vector3 h = part.size * 0.5f;
+      auto box = std::make_unique<btBoxShape>(btVector3(std::fabs(h.x), std::fabs(h.y), std::fabs(h.z)));
+      btTransform local(BulletWorld::ToBt(Quaternion::Euler(0, part.yaw, 0)), BulletWorld::ToBt(part.center + d.center));
+      b->compound->addChildShape(local, box.get());
+      b->parts.push_back(std::move(box));
+    }
+  } else if (d.shape == Shape::Box) {
     Vector3 h = d.size * 0.5f;
     b->primitive = std::make_unique<btBoxShape>(btVector3(std::fabs(h.x), std::fabs(h.y), std::fabs(h.z)));
   } else {
     b->primitive = std::make_unique<btSphereShape>(std::fabs(d.radius));
   }
-  if (d.center != Vector3::Zero()) {
+  if (b->primitive && d.center != Vector3::Zero()) {
     b->compound = std::make_unique<btCompoundShape>();
     btTransform local;
     local.setIdentity();
@@ -99,7 +113,7 @@ BodyId PhysicsWorld::AddBody(const BodyDesc& d) {
   const bool dynamic = d.motion == Motion::Dynamic;
   btScalar mass = dynamic ? b->mass : 0;
   btVector3 inertia(0, 0, 0);
-  if (dynamic) b->primitive->calculateLocalInertia(mass, inertia);
+  if (dynamic) b->massShape()->calculateLocalInertia(mass, inertia);
   btTransform start = BulletWorld::ToBt(d.position, d.rotation.Normalized());
   btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b->shape(), inertia);
   info.m_startWorldTransform = start;
@@ -159,7 +173,7 @@ void PhysicsWorld::SetMotion(BodyId id, Motion motion) {
   int flags = rb.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT & ~btCollisionObject::CF_STATIC_OBJECT;
   if (motion == Motion::Dynamic) {
     btVector3 inertia(0, 0, 0);
-    b->primitive->calculateLocalInertia(b->mass, inertia);
+    b->massShape()->calculateLocalInertia(b->mass, inertia);
     rb.setMassProps(b->mass, inertia);
     rb.setMotionState(nullptr);
     b->motionState.reset();
@@ -253,7 +267,7 @@ void PhysicsWorld::SetMass(BodyId id, float mass) {
   b->mass = std::max(mass, 1e-3f);
   if (b->motion != Motion::Dynamic) return;
   btVector3 inertia(0, 0, 0);
-  b->primitive->calculateLocalInertia(b->mass, inertia);
+  b->massShape()->calculateLocalInertia(b->mass, inertia);
   b->body->setMassProps(b->mass, inertia);
   b->body->updateInertiaTensor();
 }

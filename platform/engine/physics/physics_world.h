@@ -21,12 +21,20 @@ constexpr BodyId kNoBody = 0;
 class PhysicsWorld {
  public:
   enum class Motion { Static, Kinematic, Dynamic };
-  enum class Shape { Box, Sphere };
+  enum class Shape { Box, Sphere, Boxes };
+
+  // One box of a `Boxes` shape, in the body's frame, turned about the up axis.
+  struct BoxPart {
+    Vector3 center;
+    Vector3 size = Vector3::One();
+    float yaw = 0;  // degrees
+  };
 
   struct BodyDesc {
     Shape shape = Shape::Box;
     Vector3 size = Vector3::One();  // box edge lengths
     float radius = 0.5f;            // sphere
+    std::vector<BoxPart> parts;     // boxes: a static world chunk as one body
     Vector3 center;                 // shape offset from the body's origin, in its frame
     Motion motion = Motion::Static;
     float mass = 1;                 // dynamic bodies only

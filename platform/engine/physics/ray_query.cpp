@@ -3,6 +3,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace trelvona {
@@ -63,6 +64,9 @@ bool Primitive(const btCollisionShape* shape, const btTransform& frame, const bt
   return false;
 }
 
+// Compounds with more children than this are searched through their tree.
+constexpr int kTreeFrom = 8;
+
 struct Callback : btCollisionWorld::ClosestRayResultCallback {
   Callback(const btVector3& from, const btVector3& to, const RayQuery::Filter& f)
       : ClosestRayResultCallback(from, to), filter(f) {
@@ -93,10 +97,22 @@ struct Callback : btCollisionWorld::ClosestRayResultCallback {
     if (shape->isCompound()) {
       auto* c = static_cast<const btCompoundShape*>(shape);
       bool all = true;
-      for (int i = 0; i < c->getNumChildShapes(); ++i) {
+      auto offerChild = [&](int i) {
         if (Primitive(c->getChildShape(i), t * c->getChildTransform(i), m_rayFromWorld, m_rayToWorld, f, n, handled))
           self->Offer(o, f, n);
         all &= handled;
+      };
+      // A large compound (a city chunk) is searched through its own tree of children.
+      if (const btDbvt* tree = c->getDynamicAabbTree(); tree && tree->m_root && c->getNumChildShapes() > kTreeFrom) {
+        struct Leaves : btDbvt::ICollide {
+          std::function<void(int)> visit;
+          void Process(const btDbvtNode* leaf) override { visit(leaf->dataAsInt); }
+        } leaves;
+        leaves.visit = offerChild;
+        btTransform inv = t.inverse();
+        btDbvt::rayTest(tree->m_root, inv * m_rayFromWorld, inv * m_rayToWorld, leaves);
+      } else {
+        for (int i = 0; i < c->getNumChildShapes(); ++i) offerChild(i);
       }
       return !all;  // Bullet tests what we cannot
     }

@@ -1,0 +1,136 @@
+// The cities as places: each content/cities/NAME.json description becomes
+// content/generated/city/NAME.json, included by the city's scenes/NAME/city.json: the
+// static world merged per chunk (one StaticChunk object each) and the traffic's lane
+// graph on the same roads.
+#include "app/trelvona-content/city_content.h"
+
+#include <cmath>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/static_chunk.h"
+
+namespace trelvona {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+double Round2(float v) { return std::round(static_cast<double>(v) * 100) / 100; }
+
+struct ChunkData {
+  std::vector<std::string> materials;
+  std::map<std::string, int> materialIndex;
+  json boxes = json::array(), quads = json::array(), names = json::array();
+  int Material(const std::string& name) {
+    auto [it, added] = materialIndex.emplace(name, static_cast<int>(materials.size()));
+    if (added) materials.push_back(name);
+    return it->second;
+  }
+};
+
+std::string ColourText(const std::string& c) { return c; }
+
+json Materials(const CityDescription& d) {
+  json out = json::array();
+  for (auto& [name, colour] : d.colors) {
+    json m = {{"name", name}, {"colors", {{"_Color", ColourText(colour)}}}};
+    if (auto it = d.emission.find(name); it != d.emission.end()) {
+      m["colors"]["_EmissionColor"] = it->second;
+      m["keywords"] = json::array({"_EMISSION"});
+    }
+    out.push_back(m);
+  }
+  return out;
+}
+
+json Chunks(const CityLayout& city) {
+  const CityDescription& d = city.description();
+  float half = city.Half() + 10;
+  int n = std::max(1, static_cast<int>(std::ceil(2 * half / d.chunkSize)));
+  float step = 2 * half / static_cast<float>(n);
+  auto chunkOf = [&](float x, float z) {
+    int i = std::clamp(static_cast<int>((x + half) / step), 0, n - 1);
+    int j = std::clamp(static_cast<int>((z + half) / step), 0, n - 1);
+    return i * n + j;
+  };
+  std::vector<ChunkData> chunks(static_cast<size_t>(n * n));
+  for (const CityBox& b : city.boxes()) {
+    ChunkData& c = chunks[static_cast<size_t>(chunkOf(b.center.x, b.center.z))];
+    int m = c.Material(d.palette.at(b.material));
+    for (float v : {static_cast<float>(m), b.center.x, b.center.y, b.center.z, b.size.x, b.size.y, b.size.z, b.yaw})
+      c.boxes.push_back(Round2(v));
+    c.names.push_back(b.name);
+  }
+  for (const CityQuad& q : city.quads()) {
+    Vector2 mid{0, 0};
+    for (auto& p : q.corners) mid = mid + p * 0.25f;
+    ChunkData& c = chunks[static_cast<size_t>(chunkOf(mid.x, mid.y))];
+    c.quads.push_back(c.Material(d.palette.at(q.material)));
+    c.quads.push_back(Round2(q.height));
+    for (auto& p : q.corners) {
+      c.quads.push_back(Round2(p.x));
+      c.quads.push_back(Round2(p.y));
+    }
+  }
+  json root = {{"name", kCityRoot}, {"children", json::array()}};
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      ChunkData& c = chunks[static_cast<size_t>(i * n + j)];
+      if (c.materials.empty()) continue;
+      root["children"].push_back({{"name", "Chunk_" + std::to_string(i) + "_" + std::to_string(j)},
+                                  {"components", json::array({{{"type", "StaticChunk"},
+                                                               {"materials", c.materials},
+                                                               {"boxes", c.boxes},
+                                                               {"quads", c.quads},
+                                                               {"boxNames", c.names}}})}});
+    }
+  return root;
+}
+
+json Lanes(const CityLayout& city) {
+  json root = {{"name", kLanesRoot}, {"children", json::array()}};
+  const auto& points = city.lanePoints();
+  for (const LanePoint& p : points) {
+    json next = json::array();
+    for (int n : p.next) next.push_back(std::string("/") + kLanesRoot + "/" + points[static_cast<size_t>(n)].name);
+    json waypoint = {{"type", "TrafficWaypoint"}, {"next", next}, {"speedLimit", Round2(p.speedLimit)}};
+    if (!p.spawn) waypoint["spawn"] = false;
+    root["children"].push_back({{"name", p.name}, {"position", json::array({Round2(p.p.x), 0, Round2(p.p.y)})},
+                                {"components", json::array({waypoint})}});
+  }
+  return root;
+}
+
+std::string Generate(const ContentContext& ctx) {
+  for (const char* name : kCityNames) {
+    try {
+      CityLayout city(LoadCity(ctx, name));
+      json doc = {{"materials", Materials(city.description())}, {"objects", json::array({Chunks(city), Lanes(city)})}};
+      if (auto err = WriteIfChanged(ctx.contentDir / "generated" / "city" / (std::string(name) + ".json"), doc.dump() + "\n");
+          !err.empty())
+        return err;
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  }
+  return "";
+}
+
+const bool registered = ContentGenerators::Add({"city", Generate, CheckCities});
+
+}  // namespace
+
+CityDescription LoadCity(const ContentContext& ctx, const std::string& name) {
+  return CityDescription::Load(ctx.contentDir / "cities" / (name + ".json"));
+}
+
+const CityLayout& CityFor(const ContentContext& ctx, const std::string& name) {
+  static std::map<std::pair<std::string, std::string>, std::unique_ptr<CityLayout>> made;
+  auto& slot = made[{ctx.contentDir.string(), name}];
+  if (!slot) slot = std::make_unique<CityLayout>(LoadCity(ctx, name));
+  return *slot;
+}
+
+}  // namespace trelvona
