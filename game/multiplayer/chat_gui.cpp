@@ -154,7 +154,12 @@ void ChatGui::Connect() {
   s->chatRelay().target = this;
   // The service names the chat after the room connection's nick name, which the lobby
   // set from the same stored name as `KullaniciAdi`.
-  connected_ = s->chat().Connect(settings->host, settings->port, settings->appVersion, s->room().ChatToken());
+  // The chat service that knows the token is the room's node, which a redirected join
+  // may have moved the room connection to.
+  const RoomClient& room = s->room();
+  bool onNode = !room.ServerHost().empty();
+  connected_ = s->chat().Connect(onNode ? room.ServerHost() : settings->host, onNode ? room.ServerPort() : settings->port,
+                                 settings->appVersion, room.ChatToken());
   if (Live(BaglantiDurumLabel)) BaglantiDurumLabel->SetActive(true);
 }
 
