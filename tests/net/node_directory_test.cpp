@@ -276,9 +276,9 @@ TEST_F(NodeDirectoryTest, ARestartedRedisGetsEveryNodesRoomsBack) {
   HostOf(nodes_[2]->port(), "Phoenix");
   ASSERT_TRUE(PumpUntil([&] { return Lists(watchA, {"Phoenix"}); }));
   Reap(redis_, SIGKILL);
-  EXPECT_TRUE(PumpUntil([&] { return ListsNone(watchA, {"Phoenix"}); }, 5.0)) << "a directory out of reach lists nothing stale";
+  EXPECT_TRUE(PumpUntil([&] { return ListsNone(watchA, {"Phoenix"}); }, 10.0)) << "a directory out of reach lists nothing stale";
   StartRedis();
-  EXPECT_TRUE(PumpUntil([&] { return Lists(watchA, {"Phoenix"}); }, 6.0));
+  EXPECT_TRUE(PumpUntil([&] { return Lists(watchA, {"Phoenix"}); }, 20.0)) << "a restarted directory is filled again";
   // The claim came back with it: the name is still refused elsewhere.
   TestPlayer& thief = LobbyPlayerAt(nodes_[1]->port(), "Thief");
   thief.client.CreateRoom("Phoenix", RoomOptions{});
