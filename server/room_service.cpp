@@ -231,6 +231,7 @@ void RoomService::CreateRoom(Session& s, std::string name, Options opt, JoinOp o
   if (EncodedSize(opt.props) > NetLimits::kMaxTableBytes) return JoinFailed(s, op, NetError::InvalidArgument);
   if (rooms_.count(name)) return JoinFailed(s, op, NetError::RoomNameTaken);
   if (rooms_.size() >= config_.maxRooms) return JoinFailed(s, op, NetError::ServerFull);
+  if (directory_ && (directory_->remote().count(name) || !directory_->Claim(name))) return JoinFailed(s, op, NetError::RoomNameTaken);
   if (opt.password.empty()) return OpenRoom(s, std::move(name), std::move(opt), {}, op);
   // The hash is made on the worker; the room opens when it is done, if the name is still free.
   uint64_t id = nextCheck_++;
@@ -337,6 +338,7 @@ void RoomService::HandleJoin(Session& s, WireReader& in, double now) {
   now_ = now;
   if (!AdmitJoin(s, JoinOp::Join)) return;
   auto it = rooms_.find(name);
+  if (it == rooms_.end() && RedirectJoin(s, name)) return;
   if (it == rooms_.end()) return JoinFailed(s, JoinOp::Join, NetError::RoomNotFound);
   JoinExisting(s, *it->second, std::move(password), JoinOp::Join);
 }
@@ -357,6 +359,7 @@ void RoomService::HandleJoinRandom(Session& s, WireReader& in) {
     });
     if (match) candidates.push_back(&r);
   }
+  if (candidates.empty() && RedirectRandom(s, expected)) return;
   if (candidates.empty()) return JoinFailed(s, JoinOp::Random, NetError::NoMatchFound);
   Room* pick = candidates[std::uniform_int_distribution<size_t>(0, candidates.size() - 1)(rng_)];
   Seat(s, *pick, KeptSeat(s, *pick), false);
@@ -736,6 +739,15 @@ void RoomService::SendFullList(Session& s) {
       w = WireWriter(MsgType::RoomList);
     }
   }
+  if (directory_)
+    for (auto& [name, room] : directory_->remote()) {
+      if (!room.visible || room.appVersion != s.appVersion) continue;
+      WriteListEntry(w, room, false);
+      if (w.size() > 16 * 1024) {
+        Send(s.id, w);
+        w = WireWriter(MsgType::RoomList);
+      }
+    }
   Send(s.id, w);  // an empty list still tells the lobby it has everything
 }
 

@@ -15,6 +15,7 @@
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
 #include "server/client_table.h"
+#include "server/node_directory.h"
 #include "server/outbox.h"
 #include "server/password_guard.h"
 #include "server/password_worker.h"
@@ -78,6 +79,14 @@ class RoomService {
   size_t KeptSeats() const;
   const Room* FindRoom(const std::string& name) const;
 
+  // With a directory, room names are claimed across nodes and every lobby also lists the
+  // other nodes' rooms (room_service_directory.cpp).
+  void SetDirectory(NodeDirectory* directory) { directory_ = directory; }
+  // This node's rooms as the directory lists them.
+  std::vector<ListedRoom> ListedRooms() const;
+  // Tells the lobby members what changed on the other nodes.
+  void ShowDirectoryChanges(const std::vector<NodeDirectory::Change>& changes);
+
  private:
   struct Session {
     ClientId id = 0;
@@ -110,6 +119,13 @@ class RoomService {
   void Refuse(Session& s, MsgType op, NetError code, const std::string& why);
   void JoinFailed(Session& s, JoinOp op, NetError code);
 
+  // A join of another node's room is sent on to that node, which makes every check of
+  // the join itself; false when no node lists the room.
+  bool RedirectJoin(Session& s, const std::string& room);
+  // A join-random with no room here goes to a room of another node that its lobby entry
+  // shows open, unlocked, not full and matching (the lobby-visible properties are all
+  // the directory has).
+  bool RedirectRandom(Session& s, const PropertyTable& expected);
   void HandleSetNick(Session& s, WireReader& in);
   void HandleLobby(Session& s, bool join);
   void HandleCreate(Session& s, WireReader& in, bool orJoin, double now);
@@ -158,6 +174,7 @@ class RoomService {
   void DeleteRoom(const std::string& name);
 
   void WriteListEntry(WireWriter& w, const Room& room, bool removed) const;
+  static void WriteListEntry(WireWriter& w, const ListedRoom& room, bool removed);
   void SendFullList(Session& s);
   void FlushLobby();
   void Relay(Room& room, bool late = false);
@@ -184,6 +201,7 @@ class RoomService {
   Outbox& out_;
   ServerCounters& counters_;
   ViolationSink onViolation_;
+  NodeDirectory* directory_ = nullptr;
   SeatLostHandler onSeatLost_;
   PasswordGuard guard_;
   PasswordWorker worker_;

@@ -38,6 +38,13 @@ struct ServerConfig {
   // ENet's keep-alive ping from the server to each client; streaming clients cost two
   // datagrams per ping, so it only has to notice a silent client.
   uint32_t pingIntervalMs = 5000;
+  // HOST:PORT of the Redis the nodes share a room directory through; empty: this node
+  // alone. `advertise` is where clients reach this node (empty: host and port).
+  std::string redis;
+  std::string advertise;
+  // Batched socket I/O with stream packets past ENet's queues; off leaves every datagram
+  // to ENet (see enet_fast_path.h).
+  bool fastPath = true;
   size_t socketBufferBytes = 4 * 1024 * 1024;  // per direction, 0 keeps ENet's; the kernel may grant less
   double inactiveSeconds = 10;    // a player who left keeps the seat this long
   double helloTimeoutSeconds = 5; // a connection that never says hello is dropped

@@ -16,7 +16,6 @@
 #include "platform/engine/log.h"
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/protocol/protocol.h"
-#include "server/socket_batch.h"
 #include "server/stream_datagrams.h"
 
 namespace trelvona {
@@ -26,10 +25,12 @@ ServerHost::ServerHost(ServerConfig config) : config_(std::move(config)), core_(
 }
 
 ServerHost::~ServerHost() {
+  if (directory_) core_.rooms().SetDirectory(nullptr);
+  directory_.reset();
   if (!host_) return;
   for (size_t i = 0; i < host_->peerCount; ++i)
     if (host_->peers[i].data) enet_peer_disconnect_now(&host_->peers[i], 0);
-  SocketBatch::Release(host_->socket);
+  fastPath_.Stop();
   enet_host_destroy(host_);
 }
 
@@ -47,7 +48,8 @@ bool ServerHost::Open(std::string* error) {
   std::string host = config_.host;
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   in6_addr ipv6{};
-  if (inet_pton(AF_INET6, host.c_str(), &ipv6) == 1) {
+  bool ipv6Socket = inet_pton(AF_INET6, host.c_str(), &ipv6) == 1;
+  if (ipv6Socket) {
     // ENet's sockets are IPv4; the host gets an IPv6 one in place of its own, which the
     // socket layer (socket_batch) speaks for it.
     host_ = enet_host_create(nullptr, peers, kChannelCount, 0, 0);
@@ -69,10 +71,16 @@ bool ServerHost::Open(std::string* error) {
   host_->maximumWaitingData = config_.maxWaitingData;
   host_->duplicatePeers = std::max<size_t>(1, config_.peersPerAddress);
   SizeSocketBuffers();
-  SocketBatch::Adopt(host_->socket, &ServerHost::TakeStream, this);
+  fastPath_.Start(host_, config_.fastPath, ipv6Socket, &ServerHost::TakeStream, this);
   toEnetInDrain_.assign(host_->peerCount, 0);
   ENetAddress bound{};
   if (enet_socket_get_address(host_->socket, &bound) == 0) port_ = bound.port;
+  if (!config_.redis.empty()) {
+    std::string advertise = config_.advertise.empty() ? config_.host + ":" + std::to_string(port_) : config_.advertise;
+    directory_ = std::make_unique<NodeDirectory>(config_.redis, advertise);
+    core_.rooms().SetDirectory(directory_.get());
+    UpdateDirectory(Now());
+  }
   // Ticks fall on whole multiples of the tick length, which number them for the rooms.
   double rate = std::max(1, config_.tickRate);
   nextTick_ = std::ceil(Now() * rate) / rate;
@@ -163,7 +171,7 @@ void ServerHost::Handle(void* raw, double now) {
 void ServerHost::Drain() {
   drainNow_ = Now();
   ++drain_;
-  uint64_t emptyReadsBefore = SocketBatch::CountersOf(host_->socket).emptyReads;
+  uint64_t emptyReadsBefore = fastPath_.EmptyReads();
   ENetEvent ev;
   // Each service call passes over every peer twice; with the stream taken as it is read,
   // one call reads the whole socket, and the events it leaves are dispatched without
@@ -172,7 +180,7 @@ void ServerHost::Drain() {
   while (enet_host_service(host_, &ev, 0) > 0) {
     do Handle(&ev, Now());
     while (enet_host_check_events(host_, &ev) > 0);
-    if (SocketBatch::CountersOf(host_->socket).emptyReads != emptyReadsBefore && !SocketBatch::HasReadAhead(host_->socket)) break;
+    if (fastPath_.EmptyReads() != emptyReadsBefore && !fastPath_.HasReadAhead()) break;
   }
   if (handshakes_.AdmittedSinceScan()) handshakes_.Scan(*host_, Now());
   CollectTraffic();
@@ -206,8 +214,7 @@ void ServerHost::CollectTraffic() {
   traffic_.bytesIn += host_->totalReceivedData;
   traffic_.bytesOut += host_->totalSentData;
   host_->totalReceivedPackets = host_->totalSentPackets = host_->totalReceivedData = host_->totalSentData = 0;
-  SocketBatch::Counters batch = SocketBatch::CountersOf(host_->socket);
-  traffic_.socketCalls = batch.receiveCalls + batch.sendCalls;
+  traffic_.socketCalls = fastPath_.SocketCalls();
 }
 
 bool ServerHost::Busy() const { return connections_ >= config_.tickBatchingPeers; }
@@ -246,7 +253,7 @@ void ServerHost::Poll(int maxWaitMs) {
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));
       if (Now() < readAt) return;
     }
-  } else if (untilTick > 0 && !SocketBatch::HasReadAhead(host_->socket)) {
+  } else if (untilTick > 0 && !fastPath_.HasReadAhead()) {
     enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
     enet_socket_wait(host_->socket, &condition, static_cast<enet_uint32>(std::ceil(untilTick * 1000)));
   }
@@ -266,6 +273,7 @@ void ServerHost::Poll(int maxWaitMs) {
   // IPv6 numbers of addresses with no peer go back before the table runs out.
   if (SocketBatch::Ipv6Numbered(host_->socket) > SocketBatch::kMaxIpv6Peers / 2) ForgetUnheldIpv6();
   if (now >= nextPublish_) PublishMetrics(now);
+  UpdateDirectory(now);
   nextTick_ += interval;
   // Behind: each missed tick relays rooms of its own, so they run at once rather than
   // leave those rooms a whole room tick late; only past a whole room tick behind are
@@ -283,7 +291,7 @@ void ServerHost::FlushEnet() {
 
 void ServerHost::Flush() {
   FlushEnet();
-  SocketBatch::Flush(host_->socket);
+  fastPath_.Flush();
 }
 
 void ServerHost::Run(const std::atomic<bool>& stop) {
@@ -296,7 +304,7 @@ void ServerHost::Send(ClientId client, std::span<const uint8_t> bytes, bool reli
   // What ENet holds goes to the socket first: a relay may follow a message it depends on
   // (the object its records belong to).
   if (!reliable && enetQueued_) FlushEnet();
-  if (!reliable && StreamDatagrams::Send(*host_, *peer, kStreamChannel, bytes)) {
+  if (!reliable && fastPath_.Send(*peer, kStreamChannel, bytes)) {
     ++traffic_.streamOut;
     return;
   }
@@ -341,7 +349,7 @@ ServerMetrics ServerHost::Metrics(double now) {
   m.drops["handshake_timeout"] = handshakes_.timedOut();
   m.drops["handshake_evicted"] = handshakes_.evicted();
   m.drops["connect_rate"] = connectRateRefused_;
-  m.drops["socket"] = SocketBatch::CountersOf(host_->socket).dropped;
+  m.drops["socket"] = fastPath_.Dropped();
   m.relayDelayP50 = counters.relayDelay.Percentile(0.5);
   m.relayDelayP99 = counters.relayDelay.Percentile(0.99);
   m.relayDelayCount = counters.relayDelay.Total();
@@ -385,6 +393,13 @@ void ServerHost::CloseAll() {
 }  // namespace trelvona
 
 namespace trelvona {
+
+void ServerHost::UpdateDirectory(double now) {
+  if (!directory_ || !directory_->Due(now)) return;
+  std::vector<NodeDirectory::Change> changes;
+  directory_->Update(now, core_.rooms().ListedRooms(), &changes);
+  core_.rooms().ShowDirectoryChanges(changes);
+}
 
 void ServerHost::ForgetUnheldIpv6() {
   std::vector<uint32_t> held;

@@ -11,7 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/enet_fast_path.h"
 #include "server/handshake_guard.h"
+#include "server/node_directory.h"
 #include "server/outbox.h"
 #include "server/server_config.h"
 #include "server/server_core.h"
@@ -43,6 +45,8 @@ class ServerHost : public Outbox {
   ServerMetrics PublishedMetrics() const;
   ServerCore& core() { return core_; }
   size_t ConnectionCount() const { return connections_; }
+  bool FastPathOn() const { return fastPath_.on(); }
+  const NodeDirectory* directory() const { return directory_.get(); }
   // Datagrams and bytes through the socket, ENet's acknowledgements and pings included.
   struct Traffic {
     uint64_t datagramsIn = 0, datagramsOut = 0, bytesIn = 0, bytesOut = 0;
@@ -89,6 +93,9 @@ class ServerHost : public Outbox {
   ServerConfig config_;
   ServerCore core_;
   _ENetHost* host_ = nullptr;
+  EnetFastPath fastPath_;
+  std::unique_ptr<NodeDirectory> directory_;
+  void UpdateDirectory(double now);
   uint16_t port_ = 0;
   std::vector<uint32_t> generations_;  // per peer slot
   std::vector<uint64_t> toEnetInDrain_;  // per peer slot: the last drain one of its datagrams went to ENet in

@@ -539,7 +539,7 @@ json ColorPanel() {
   json children = json::array();
   children.push_back({{"name", "Tabs"}, {"children", tabs}});
   children.push_back({{"name", "ScrollView"},
-                      {"components", json::array({Rect(0, 180, 1200, 120), {{"type", "ScrollRect"}, {"content", panel + "/ScrollView/Lists/Normal"}}})},
+                      {"components", json::array({Rect(-130, 180, 940, 120), {{"type", "ScrollRect"}, {"content", panel + "/ScrollView/Lists/Normal"}}})},
                       {"children", json::array({{{"name", "Lists"}, {"children", PaintLists()}}})}});
   children.push_back(Label("Price", "", 0, -180));
   json buy = Refusing(ButtonObject("BuyButton", "BUY", -200, -280, json::array({Call(kController, "ColorCustomization", "ColorPurchased")}), "#2E7D32"),
@@ -676,8 +676,15 @@ json GarageCanvas() {
   children.push_back(PictureIcon("MoneyIcon", -200, 330, "money"));
   children.push_back(PictureIcon("GoldIcon", -200, 330, "gold"));
   children.push_back(PictureIcon("LockedIcon", 200, 330, "locked_badge"));
-  children.push_back(Icon("PurchasedPanel", 700, 300, "#1E3A1E", false));
-  children.push_back(Icon("NotPurchasedPanel", 700, 300, "#3A1E1E", false));
+  // Whether the car on show is the player's: a badge with its word on it.
+  for (auto [name, word, colour] : {std::tuple{"PurchasedPanel", "OWNED", "#1E3A1E"}, {"NotPurchasedPanel", "NOT OWNED", "#3A1E1E"}}) {
+    json badge = Icon(name, 720, 300, colour, false);
+    badge["components"][0]["sizeDelta"] = json::array({200, 56});
+    json label = Label("Label", word, 0, 0, 28);
+    label["components"][0]["sizeDelta"] = json::array({200, 56});
+    badge["children"] = json::array({label});
+    children.push_back(badge);
+  }
   json figures = json::array();
   for (json row : {FigureRow("MaxSpeed", "TOP SPEED", 200, 300, " KM/H"), FigureRow("Torque", "TORQUE", 150, 4500, " NM"),
                    FigureRow("Brakes", "BRAKES", 100, 3500, " NM")})

@@ -559,6 +559,30 @@ json Label(const std::string& name, const std::string& text, float x, float y, f
   return o;
 }
 
+// The test-drive panel's figures, each with its name left of it and, where the figure
+// comes bare, its unit right of it.
+json TestDriveFigures() {
+  auto aligned = [](json label, const char* alignment) {
+    label["components"][1]["alignment"] = alignment;
+    return label;
+  };
+  json figures = json::array();
+  struct Row {
+    const char* name;
+    const char* title;
+    const char* unit;
+    float x, y;
+  };
+  for (const Row& r : {Row{"MaxSpeed", "TOP SPEED", "KM/H", -300, 150}, Row{"Torque", "TORQUE", "NM", -300, 70},
+                       Row{"Brakes", "BRAKES", "NM", -300, -10}, Row{"Mass", "MASS", "", 350, 150},
+                       Row{"Drive", "DRIVE", "", 350, 70}}) {
+    figures.push_back(aligned(Label(std::string(r.name) + "Title", r.title, r.x - 160, r.y, 260, 70, 32), "MiddleRight"));
+    figures.push_back(Label(r.name, "", r.x + 60, r.y, 180, 70, 40));
+    if (*r.unit) figures.push_back(aligned(Label(std::string(r.name) + "Unit", r.unit, r.x + 220, r.y, 130, 70, 32), "MiddleLeft"));
+  }
+  return figures;
+}
+
 json Call(const std::string& target, const std::string& component, const std::string& method, json args = json::array()) {
   json c = {{"target", target}, {"component", component}, {"method", method}};
   if (!args.empty()) c["args"] = std::move(args);
@@ -594,7 +618,7 @@ json Backdrop() {
   return {{"name", "Backdrop"},
           {"components", json::array({{{"type", "RectTransform"}, {"anchorMin", json::array({0, 0})}, {"anchorMax", json::array({1, 1})},
                                        {"sizeDelta", json::array({0, 0})}},
-                                      {{"type", "Image"}, {"color", "#000000C0"}}})}};
+                                      {{"type", "Image"}, {"color", "#000000E8"}}})}};
 }
 
 // A panel over the driving screen: the panel object is the backdrop, its frame the first
@@ -719,11 +743,7 @@ json CityPanels() {
   json testDrivePanel = Panel("TestDrivePanel",
                               json::array({Label("Title", "TEST DRIVE OVER", 0, 300, 900, 120, 56),
                                            WithComponent({{"name", "Info"},
-                                                          {"children", json::array({Label("MaxSpeed", "", -300, 150, 500, 70, 40),
-                                                                                    Label("Torque", "", -300, 70, 500, 70, 40),
-                                                                                    Label("Brakes", "", -300, -10, 500, 70, 40),
-                                                                                    Label("Mass", "", 300, 150, 500, 70, 40),
-                                                                                    Label("Drive", "", 300, 70, 500, 70, 40)})}},
+                                                          {"children", TestDriveFigures()}},
                                                          {{"type", "TestDriveCarInformation"},
                                                           {"maxSpeed", info + "/MaxSpeed"},
                                                           {"torque", info + "/Torque"},

@@ -69,6 +69,13 @@ void AddServiceFlags(CLI::App& app, ServerConfig& c) {
   app.add_option("--password-log-interval", c.passwords.summarySeconds, "Seconds between the summaries of wrong passwords")
       ->check(CLI::Range(1.0, 3600.0))
       ->capture_default_str();
+  app.add_option("--redis", c.redis, "HOST:PORT of the Redis whose room directory this node shares with others; none: this node alone");
+  app.add_option("--advertise", c.advertise, "HOST:PORT where clients reach this node, for the other nodes' redirects (default: --host and the port)");
+  std::map<std::string, bool> onOff{{"on", true}, {"off", false}};
+  app.add_option("--fast-path", c.fastPath, "Batched socket I/O and stream packets past ENet's queues: on or off")
+      ->transform(CLI::CheckedTransformer(onOff, CLI::ignore_case).description(""))
+      ->type_name("on|off")
+      ->default_str("on");
   app.add_option("--drain-seconds", c.drainSeconds, "On SIGTERM, how long rooms may go on before the service closes")
       ->check(CLI::Range(0.0, 3600.0))
       ->capture_default_str();

@@ -106,8 +106,8 @@ bool CanvasPointer::Find(const std::vector<WidgetNode>& layout, Vector2 at, Grab
   return false;
 }
 
-bool CanvasPointer::StillThere(Engine& engine, const Grab& g) {
-  if (!g.object || !engine.IsAlive(g.object) || g.object->destroying()) return false;
+bool CanvasPointer::StillThere(Engine&, const Grab& g) {
+  if (!g.object || g.object->destroying()) return false;
   for (auto& c : g.object->components())
     if (c.get() == g.component) return !c->destroying();
   return false;
@@ -132,7 +132,7 @@ void CanvasPointer::ScrollBy(Engine& engine, const std::vector<WidgetNode>& layo
   (void)engine;
   auto* s = static_cast<ScrollRect*>(g.component);
   GameObject* content = s->content;
-  if (!content || !GameObject::Exists(content)) return;
+  if (!content) return;
   auto* rt = content->GetComponent<RectTransform>();
   if (!rt) return;
   const WidgetNode* cn = nullptr;
@@ -286,8 +286,8 @@ void CanvasPointer::ReleaseAll(Engine& engine) {
   grabs_.clear();
 }
 
-InputField* CanvasPointer::editing(Engine& engine) const {
-  if (!editObject_ || !engine.IsAlive(editObject_) || editObject_->destroying()) return nullptr;
+InputField* CanvasPointer::editing(Engine&) const {
+  if (!editObject_ || editObject_->destroying()) return nullptr;
   auto* f = editObject_->GetComponent<InputField>();
   return f && f->CanReceiveInput() ? f : nullptr;
 }
@@ -313,14 +313,14 @@ void CanvasPointer::Backspace(Engine& engine) {
 
 void CanvasPointer::EndEdit(Engine& engine) {
   InputField* f = editing(engine);
-  GameObject* field = editObject_;
-  if (editObject_ && engine.IsAlive(editObject_)) Deselect(engine, editObject_);
+  Ref<GameObject> field = editObject_;
+  if (editObject_) Deselect(engine, editObject_);
   editObject_ = nullptr;
   if (!f) return;
   f->isFocused = false;
   f->PlayerType(editText_);
   editText_.clear();
-  if (f->isFocused && engine.IsAlive(field) && f->CanReceiveInput()) {
+  if (f->isFocused && field && f->CanReceiveInput()) {
     editObject_ = field;
     editText_ = f->text();
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/window/canvas_layout.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -53,7 +54,7 @@ class CanvasPointer {
  private:
   enum class Kind { Button, Toggle, Slider, Field, Scroll, Widget };
   struct Grab {
-    GameObject* object = nullptr;
+    Ref<GameObject> object;
     Component* component = nullptr;
     Kind kind = Kind::Button;
     CanvasRect rect;
@@ -75,7 +76,7 @@ class CanvasPointer {
   float SignedValue(const Grab& g, Vector2 at) const;
 
   std::map<int, Grab> grabs_;
-  GameObject* editObject_ = nullptr;
+  Ref<GameObject> editObject_;
   std::string editText_;
 };
 

@@ -90,12 +90,12 @@ Component* FindComponentNamed(GameObject& o, const char* type) {
 }
 
 Component* ActiveWidget(GameObject* o) {
-  if (!o || !GameObject::Exists(o) || o->destroying() || !o->activeInHierarchy()) return nullptr;
+  if (!o || o->destroying() || !o->activeInHierarchy()) return nullptr;
   return WidgetOps::InputWidgetOn(o);
 }
 
-bool Alive(Engine& engine, GameObject* o, Component* c) {
-  if (!o || !engine.IsAlive(o) || o->destroying()) return false;
+bool Alive(GameObject* o, Component* c) {
+  if (!o || o->destroying()) return false;
   for (auto& x : o->components())
     if (x.get() == c) return !x->destroying();
   return false;
@@ -236,9 +236,9 @@ Component* DriveControls::FindButton(Engine& engine, const std::string& action) 
   return nullptr;
 }
 
-void DriveControls::Drive(Engine& engine, const std::string& slot, Component* widget, float value) {
+void DriveControls::Drive(Engine&, const std::string& slot, Component* widget, float value) {
   Held& h = held_[slot];
-  bool holding = h.widget && Alive(engine, h.object, h.widget);
+  bool holding = h.widget && Alive(h.object, h.widget);
   if (widget && value != 0) {
     if (holding && h.widget != widget) WidgetOps::Release(h.widget);
     WidgetOps::Hold(widget, value);
@@ -281,9 +281,9 @@ void DriveControls::Apply(Engine& engine, const DriveState& s, const Reachable& 
   Shift(engine, s.gear, reachable);
 }
 
-void DriveControls::ReleaseAll(Engine& engine) {
+void DriveControls::ReleaseAll(Engine&) {
   for (auto& [slot, h] : held_)
-    if (h.widget && Alive(engine, h.object, h.widget)) WidgetOps::Release(h.widget);
+    if (h.widget && Alive(h.object, h.widget)) WidgetOps::Release(h.widget);
   held_.clear();
 }
 

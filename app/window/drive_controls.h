@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "platform/engine/ref.h"
+
 namespace trelvona {
 
 class Component;
@@ -53,7 +55,7 @@ class DriveControls {
 
  private:
   struct Held {
-    GameObject* object = nullptr;
+    Ref<GameObject> object;
     Component* widget = nullptr;
   };
   void Drive(Engine& engine, const std::string& slot, Component* widget, float value);

@@ -13,7 +13,7 @@ void EventIconLookAt::Describe(Fields& f) { f.field("car", car); }
 void EventIconLookAt::Start() { car = engine().FindWithTag("Player"); }
 
 void EventIconLookAt::OnBecameVisible() {
-  if (!car || !GameObject::Exists(car)) return;
+  if (!car) return;
   transform().LookAt(car->transform().position());
   Vector3 e = transform().eulerAngles();
   transform().set_eulerAngles({90, e.y, e.z});

@@ -8,7 +8,7 @@ namespace trelvona {
 class EventIconLookAt : public Component {
   TRELVONA_COMPONENT(EventIconLookAt)
  public:
-  GameObject* car = nullptr;
+  Ref<GameObject> car;
 
   void Describe(Fields& f) override;
   void Start() override;

@@ -100,7 +100,7 @@ void MiniMap::PlaceOwnMarker() {
 }
 
 void MiniMap::Follow(GameObject* marker, const GameObject* target) {
-  if (!marker || !target || !GameObject::Exists(target)) return;
+  if (!marker || !target) return;
   marker->transform().set_position(target->transform().position());
   marker->transform().set_eulerAngles(MarkerRotation(target->transform().eulerAngles().y));
 }

@@ -16,7 +16,7 @@ class MiniMap : public Component {
   std::vector<GameObject*> players;
   std::vector<GameObject*> otherCars;
   GameObject* cars = nullptr;
-  GameObject* car = nullptr;
+  Ref<GameObject> car;
   GameObject* camera = nullptr;
   GameObject* cameraFullScreen = nullptr;
   GameObject* minimap = nullptr;

@@ -23,7 +23,7 @@ void SpawnPoint::Awake() {
 }
 
 void SpawnPoint::Start() {
-  if (!playerCar || !spawnPoint || !GameObject::Exists(playerCar)) return;
+  if (!playerCar || !spawnPoint) return;
   Vector3 p = spawnPoint->transform().position();
   Quaternion r = spawnPoint->transform().rotation();
   // A car moves through its own body, or physics would put it back where it was.

@@ -7,8 +7,8 @@ namespace trelvona {
 class SpawnPoint : public Component {
   TRELVONA_COMPONENT(SpawnPoint)
  public:
-  GameObject* playerCar = nullptr;
-  GameObject* spawnPoint = nullptr;
+  Ref<GameObject> playerCar;
+  Ref<GameObject> spawnPoint;
   GameObject* cars = nullptr;
 
   void Describe(Fields& f) override;

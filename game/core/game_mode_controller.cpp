@@ -241,7 +241,7 @@ GameObject* GameModeController::StartMarker(GameObject& place) {
     FieldEntry* e = f.Find("spawnPoint");
     if (!e) continue;
     Value v = e->access->Get();
-    if (v.kind == Value::Kind::Object && GameObject::Exists(v.object)) return v.object;
+    if (v.kind == Value::Kind::Object && v.object) return v.object;
   }
   return nullptr;
 }

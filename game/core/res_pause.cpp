@@ -20,8 +20,8 @@ void ResPause::Resume() { ShowAll(true); }
 
 void ResPause::ShowAll(bool on) {
   if (SecurePrefs(*this).GetString(keys::kGameMode, "") == keys::kGameModeMultiplayer) return;
-  for (auto* o : Res)
-    if (GameObject::Exists(o)) o->SetActive(on);
+  for (GameObject* o : Res)
+    if (o) o->SetActive(on);
 }
 
 }  // namespace trelvona

@@ -10,7 +10,7 @@ namespace trelvona {
 class ResPause : public Component {
   TRELVONA_COMPONENT(ResPause)
  public:
-  std::vector<GameObject*> Res;
+  std::vector<Ref<GameObject>> Res;
 
   void Describe(Fields& f) override;
   void Pause();

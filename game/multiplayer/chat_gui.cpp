@@ -70,23 +70,10 @@ void ChatGui::Awake() {
     return;
   }
   if (OnlineSession* s = OnlineSession::Of(engine())) s->AddListener(&roomWatch_);
-  destroyHook_ = engine().AddDestroyHook([this](Component* c) { Forget(c); });
 }
 
-// The kept panel outlives the scenes whose widgets it was linked to.
-void ChatGui::Forget(const Component* gone) {
-  auto drop = [gone](auto*& field) {
-    if (field == gone) field = nullptr;
-  };
-  drop(KullaniciAdiText);
-  drop(MesajYazmaInputu);
-  drop(YazilanYazilarinTexti);
-  drop(messageText);
-  drop(playerList);
-}
-
-GameObject* ChatGui::Live(GameObject*& object) {
-  if (object && (!GameObject::Exists(object) || object->destroying())) object = nullptr;
+GameObject* ChatGui::Live(Ref<GameObject>& object) {
+  if (object && object->destroying()) object = nullptr;
   return object;
 }
 
@@ -100,9 +87,9 @@ GameObject* ObjectOf(Component* c) { return c ? c->gameObject() : nullptr; }
 // loader resolves kept objects first); what it links to outside itself, such as the
 // room HUD's player list, belongs to the new scene and replaces the former scene's.
 void ChatGui::HandOverTo(ChatGui& kept) const {
-  auto take = [this](auto*& to, auto* from) {
+  auto take = [this](auto& to, const auto& from) {
     GameObject* o = ObjectOf(from);
-    if (o && GameObject::Exists(o) && !o->destroying() && !Inside(o, gameObject())) to = from;
+    if (o && !o->destroying() && !Inside(o, gameObject())) to = from;
   };
   take(kept.KullaniciAdiText, KullaniciAdiText);
   take(kept.BaglantiDurumLabel, BaglantiDurumLabel);
@@ -167,7 +154,12 @@ void ChatGui::Connect() {
   s->chatRelay().target = this;
   // The service names the chat after the room connection's nick name, which the lobby
   // set from the same stored name as `KullaniciAdi`.
-  connected_ = s->chat().Connect(settings->host, settings->port, settings->appVersion, s->room().ChatToken());
+  // The chat service that knows the token is the room's node, which a redirected join
+  // may have moved the room connection to.
+  const RoomClient& room = s->room();
+  bool onNode = !room.ServerHost().empty();
+  connected_ = s->chat().Connect(onNode ? room.ServerHost() : settings->host, onNode ? room.ServerPort() : settings->port,
+                                 settings->appVersion, room.ChatToken());
   if (Live(BaglantiDurumLabel)) BaglantiDurumLabel->SetActive(true);
 }
 
@@ -184,7 +176,6 @@ void ChatGui::Disconnect() {
 // holds it; a panel only has to let go of it when it goes.
 void ChatGui::OnDestroy() {
   if (!kept_) return;
-  engine().RemoveDestroyHook(destroyHook_);
   if (OnlineSession* s = OnlineSession::Of(engine())) s->RemoveListener(&roomWatch_);
   Disconnect();
   ReleaseKept(*this);

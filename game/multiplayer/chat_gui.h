@@ -25,16 +25,16 @@ class ChatGui : public Component, public ChatListener {
   std::string roomName;
   int GecmisMesajlariGorebilmeTercihi = 0;
   std::string SeciliKanal;
-  Text* KullaniciAdiText = nullptr;
-  GameObject* BaglantiDurumLabel = nullptr;
-  GameObject* ChatPanel = nullptr;
+  Ref<Text> KullaniciAdiText;
+  Ref<GameObject> BaglantiDurumLabel;
+  Ref<GameObject> ChatPanel;
   bool isChatPanel = false;
-  InputField* MesajYazmaInputu = nullptr;
-  Text* YazilanYazilarinTexti = nullptr;
-  Text* messageText = nullptr;
-  ::trelvona::Button* playerList = nullptr;
-  GameObject* playerListPanel = nullptr;
-  GameObject* chatButton2 = nullptr;
+  Ref<InputField> MesajYazmaInputu;
+  Ref<Text> YazilanYazilarinTexti;
+  Ref<Text> messageText;
+  Ref<::trelvona::Button> playerList;
+  Ref<GameObject> playerListPanel;
+  Ref<GameObject> chatButton2;
   std::map<std::string, GameObject*> channelToggles;
 
   const std::string& KullaniciAdi() const { return userId_; }
@@ -92,14 +92,12 @@ class ChatGui : public Component, public ChatListener {
   void OnLeftRoom();
   void AdoptLaterCopies();
   void HandOverTo(ChatGui& kept) const;
-  void Forget(const Component* gone);
-  static GameObject* Live(GameObject*& object);
+  static GameObject* Live(Ref<GameObject>& object);
   std::string CurrentRoomName() const;
   std::string userId_;
   std::string channel_;     // the room channel this panel is subscribed to
   bool connected_ = false;  // this panel started the chat client's connection
   bool kept_ = false;
-  int destroyHook_ = -1;
   RoomWatch roomWatch_{*this};
 };
 

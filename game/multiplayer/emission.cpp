@@ -186,6 +186,13 @@ void Emission::StopOwnTweens(bool complete, bool withImages) {
     if (i) tweens.KillTarget(i, complete);
 }
 
+// The lamps' materials outlive the car, so their tweens would not end with it; a blink's
+// click calls back into this component.
+void Emission::OnDestroy() {
+  StopOwnTweens(false, false);
+  for (TweenHandle& h : rearTweens_) h.Kill();
+}
+
 // ---- rear lights -----------------------------------------------------------------------
 
 bool Emission::IsOnlineCopy() const {

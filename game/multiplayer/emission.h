@@ -53,6 +53,7 @@ class Emission : public Component, public NetworkObserved {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
   void OnSerializeView(SerializationStream& stream) override;
 
   void RearLights();

@@ -25,9 +25,9 @@ void MultiplayerController::Start() {
   check = false;
   if (playerName) playerName->text.clear();
   // Online, the traffic controller may already have removed the traffic for good.
-  if (GameObject::Exists(trafficSystem)) trafficSystem->SetActive(false);
+  if (trafficSystem) trafficSystem->SetActive(false);
   for (GameObject* o : hiddenInRoom)
-    if (GameObject::Exists(o)) o->SetActive(false);
+    if (o) o->SetActive(false);
 }
 
 void MultiplayerController::OnClickedButton() {

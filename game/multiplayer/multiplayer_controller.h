@@ -19,10 +19,10 @@ class MultiplayerController : public Component {
   Text* header = nullptr;
   Text* playerName = nullptr;
   GameObject* userImage = nullptr;
-  GameObject* trafficSystem = nullptr;
+  Ref<GameObject> trafficSystem;
   // What the city shows for single play and means nothing in a room (the level counter
   // and clock, the traffic switch); hidden when the room HUD starts.
-  std::vector<GameObject*> hiddenInRoom;
+  std::vector<Ref<GameObject>> hiddenInRoom;
 
   void Describe(Fields& f) override;
   void Start() override;

@@ -91,7 +91,7 @@ bool OnlineSession::RoomSceneIsUp() const {
 
 GameObject* OnlineSession::ObjectOf(int viewId) const {
   auto it = made_.find(viewId);
-  return it != made_.end() && GameObject::Exists(it->second) && !it->second->destroying() ? it->second : nullptr;
+  return it != made_.end() && it->second && !it->second->destroying() ? it->second.get() : nullptr;
 }
 
 NetworkView* OnlineSession::ViewOf(int viewId) const { return NetworkView::Of(ObjectOf(viewId)); }
@@ -125,7 +125,7 @@ void OnlineSession::Materialise() {
 void OnlineSession::Make(const NetObject& o) {
   // Built under an inactive holder, so the view is in place before any of the object's
   // components wakes up and asks who owns it.
-  if (!GameObject::Exists(spawn_) || spawn_->destroying() || spawn_->scene() != engine_.activeScene()) {
+  if (!spawn_ || spawn_->destroying() || spawn_->scene() != engine_.activeScene()) {
     spawn_ = engine_.CreateObject("NetworkSpawn");
     spawn_->SetActive(false);
   }

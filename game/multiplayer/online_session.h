@@ -136,9 +136,9 @@ class OnlineSession : public RoomCallbacks {
   RoomClient room_;
   ChatClient chat_;
   std::vector<RoomCallbacks*> listeners_;
-  std::map<int, GameObject*> made_;
+  std::map<int, Ref<GameObject>> made_;
   std::set<int> unbuildable_;  // templates that failed once are not retried every frame
-  GameObject* spawn_ = nullptr;
+  Ref<GameObject> spawn_;
   std::mt19937 rng_;
   PropertyTable localProps_;
   int pendingScene_ = -1;  // asked for and not yet active

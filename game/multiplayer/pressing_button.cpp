@@ -37,7 +37,7 @@ void PressingButton::Start() { car = FindCar(); }
 // An online car arrives from the room a frame or more after the controls start, so a
 // button without its car looks again when pressed.
 Emission* PressingButton::CarEmission() {
-  if (!GameObject::Exists(car) || car->destroying()) car = FindCar();
+  if (!car || car->destroying()) car = FindCar();
   return car ? car->GetComponent<Emission>() : nullptr;
 }
 

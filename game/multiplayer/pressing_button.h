@@ -13,7 +13,7 @@ class PressingButton : public Component {
   static constexpr float kPulseSeconds = 0.1f;
 
   bool pressed = false;
-  GameObject* car = nullptr;
+  Ref<GameObject> car;
   GameObject* cars = nullptr;
   bool checkOn = false;
   bool checkOff = false;

@@ -229,7 +229,7 @@ void ServerManager::UpdateCache(const std::vector<RoomInfo>& rooms) {
 
 void ServerManager::RebuildView() {
   for (auto& [name, line] : roomListElements) {
-    if (!GameObject::Exists(line)) continue;
+    if (!line) continue;
     // Out of the list at once, so the new lines are the only children from now on.
     line->SetActive(false);
     line->SetParent(nullptr);

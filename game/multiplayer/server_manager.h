@@ -40,7 +40,7 @@ class ServerManager : public Component, public RoomCallbacks {
   GameObject* roomListContent = nullptr;
   std::string roomListLineTemplate;  // engine template of one line, carrying a RoomListEntry
   std::map<std::string, RoomInfo> RoomCacheList;
-  std::map<std::string, GameObject*> roomListElements;
+  std::map<std::string, Ref<GameObject>> roomListElements;
   Text* logText = nullptr;
   Text* failedText = nullptr;
   Image* failedBg = nullptr;

@@ -16,6 +16,14 @@ TRELVONA_REGISTER_COMPONENT(ADSManager);
 namespace {
 constexpr const char* kTag = "Tovanu : ";
 void Say(const std::string& what) { Log::Debug(kTag + what); }
+
+// An answer meant for a component reaches it only while it is there.
+ADSManager::Callback ForRequester(ADSManager::Callback callback, Component* requester) {
+  if (!requester || !callback) return callback;
+  return [callback = std::move(callback), requester = Ref<Component>(requester)](bool ok) {
+    if (requester) callback(ok);
+  };
+}
 }  // namespace
 
 void ADSManager::Describe(Fields& f) {
@@ -32,7 +40,6 @@ void ADSManager::Awake() { KeepFirstAcrossLoads(*this); }
 
 void ADSManager::Start() {
   if (engine().Instance<ADSManager>() != this) return;
-  destroyHook_ = engine().AddDestroyHook([this](Component* c) { OnComponentGone(c); });
   AdMediation* sdk = Agent();
   if (!sdk) {
     Log::Debug("ADSManager: no ad SDK agent; rewarded videos answer false");
@@ -49,7 +56,6 @@ void ADSManager::Start() {
 
 void ADSManager::OnDestroy() {
   Unsubscribe();
-  if (destroyHook_ >= 0) engine().RemoveDestroyHook(destroyHook_);
   ReleaseKept(*this);
 }
 
@@ -101,8 +107,7 @@ void ADSManager::ShowInterstitial(Callback callback, Component* requester) {
   // While another ad of ours is up, its saved volume is the one to restore; saving the
   // muted volume again would leave the game silent afterwards.
   if (!sdk || Busy() || !sdk->IsInterstitialReady()) return;
-  showInterstitialAction = std::move(callback);
-  interstitialRequester_ = requester;
+  showInterstitialAction = ForRequester(std::move(callback), requester);
   interstitialShowing_ = true;
   gameVolume = engine().listenerVolume;
   engine().listenerVolume = 0;
@@ -115,8 +120,7 @@ void ADSManager::ShowRewarded(Callback callback, Component* requester) {
     if (callback) callback(false);
     return;
   }
-  rewardedCallback_ = std::move(callback);
-  rewardedRequester_ = requester;
+  rewardedCallback_ = ForRequester(std::move(callback), requester);
   StartCoroutine(RewardedRoutine());
 }
 
@@ -131,7 +135,6 @@ Routine ADSManager::RewardedRoutine() {
   // A reward event that comes just after the close still counts.
   co_await RealtimeSeconds{1};
   Callback callback = std::exchange(rewardedCallback_, nullptr);
-  rewardedRequester_ = nullptr;
   rewardedRunning_ = false;
   if (callback) callback(isVideoRewarded);
   engine().listenerVolume = gameVolume;
@@ -146,22 +149,10 @@ void ADSManager::FinishInterstitial(bool shown) {
   if (!interstitialShowing_) return;
   engine().listenerVolume = gameVolume;
   interstitialShowing_ = false;
-  interstitialRequester_ = nullptr;
   Callback action = std::exchange(showInterstitialAction, nullptr);
   if (action) action(shown);
 }
 
-void ADSManager::OnComponentGone(Component* c) {
-  if (!c || c == this) return;
-  if (c == rewardedRequester_) {
-    rewardedCallback_ = nullptr;
-    rewardedRequester_ = nullptr;
-  }
-  if (c == interstitialRequester_) {
-    showInterstitialAction = nullptr;
-    interstitialRequester_ = nullptr;
-  }
-}
 
 // ---- SDK events ------------------------------------------------------------------
 

@@ -71,18 +71,14 @@ class ADSManager : public Component {
   void Subscribe(AdMediation& sdk);
   void Unsubscribe();
   void FinishInterstitial(bool shown);
-  void OnComponentGone(Component* c);
   Routine RewardedRoutine();
   // Bound to widgets: an interstitial with no callback.
   void ShowInterstitialFromWidget() { ShowInterstitial(); }
 
   AdMediation* subscribedTo_ = nullptr;
   std::vector<std::function<void()>> unsubscribers_;
-  int destroyHook_ = -1;
   bool rewardedRunning_ = false;
   bool interstitialShowing_ = false;
-  Component* rewardedRequester_ = nullptr;
-  Component* interstitialRequester_ = nullptr;
   Callback rewardedCallback_;
 };
 

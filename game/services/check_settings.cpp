@@ -16,7 +16,7 @@ void CheckSettings::Describe(Fields& f) {
 void CheckSettings::Start() { Check(); }
 
 void CheckSettings::Check() {
-  if (!GameObject::Exists(SettingsInstance)) return;
+  if (!SettingsInstance) return;
   if (auto* settings = SettingsInstance->GetComponent<Settings>()) settings->CheckSettings();
 }
 

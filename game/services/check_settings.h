@@ -8,7 +8,7 @@ namespace trelvona {
 class CheckSettings : public Component {
   TRELVONA_COMPONENT(CheckSettings)
  public:
-  GameObject* SettingsInstance = nullptr;
+  Ref<GameObject> SettingsInstance;
 
   void Describe(Fields& f) override;
   void Start() override;

@@ -179,7 +179,7 @@ void Settings::CheckSettings() {
   SetToggle(driftMode, SecurePrefs(*this).GetInt(keys::kDriftModeToggle, 0) == 1);
   ApplyDeviceOptions();
   LockForDriftLevels();
-  if (!GameObject::Exists(cars)) return;
+  if (!cars) return;
   if (InMultiplayerMode(*this) && !FindOwnedCar()) return;
   ApplyDriverAids();
 }
@@ -366,7 +366,7 @@ void Settings::ActivateButtonColor(Value button) {
   else if (button.kind == Value::Kind::Component && button.component) pressed = button.component->gameObject();
   else if (button.kind == Value::Kind::String) pressed = engine().Find(button.text);
   for (Button* tab : {controls, graphics, gameplay, language, music}) Paint(static_cast<Component*>(tab), kTabIdle);
-  if (!GameObject::Exists(pressed)) return;
+  if (!pressed) return;
   for (Button* tab : {controls, graphics, gameplay, language, music})
     if (tab && tab->gameObject()->name() == pressed->name()) Paint(static_cast<Component*>(tab), kTabActive);
 }

@@ -19,7 +19,7 @@ class VehicleSettings;
 class Settings : public Component {
   TRELVONA_COMPONENT(Settings)
  public:
-  GameObject* cars = nullptr;
+  Ref<GameObject> cars;
   Image* steeringWheelIcon = nullptr;
   Image* arrowIcon = nullptr;
   Image* gyroIcon = nullptr;

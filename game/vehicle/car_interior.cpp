@@ -22,10 +22,10 @@ void CarInterior::Start() {
 }
 
 void CarInterior::InteriorCam() {
-  auto* camera = GameObject::Exists(Camera) ? Camera->GetComponent<VehicleCamera>() : nullptr;
+  auto* camera = Camera ? Camera->GetComponent<VehicleCamera>() : nullptr;
   bool cockpit = camera && camera->firstPerson();
-  if (GameObject::Exists(carExterior)) carExterior->SetActive(!cockpit);
-  if (GameObject::Exists(carInterior)) carInterior->SetActive(cockpit);
+  if (carExterior) carExterior->SetActive(!cockpit);
+  if (carInterior) carInterior->SetActive(cockpit);
 }
 
 }  // namespace trelvona

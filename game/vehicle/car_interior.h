@@ -8,9 +8,9 @@ namespace trelvona {
 class CarInterior : public Component {
   TRELVONA_COMPONENT(CarInterior)
  public:
-  GameObject* carExterior = nullptr;
-  GameObject* carInterior = nullptr;
-  GameObject* Camera = nullptr;  // the vehicle camera object
+  Ref<GameObject> carExterior;
+  Ref<GameObject> carInterior;
+  Ref<GameObject> Camera;  // the vehicle camera object
 
   void Describe(Fields& f) override;
   void Start() override;

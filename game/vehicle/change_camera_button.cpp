@@ -27,12 +27,12 @@ void ChangeCameraButton::Start() {
 }
 
 void ChangeCameraButton::ChangeCamera() {
-  if (auto* interior = GameObject::Exists(playerCar) ? playerCar->GetComponent<CarInterior>() : nullptr)
+  if (auto* interior = playerCar ? playerCar->GetComponent<CarInterior>() : nullptr)
     interior->InteriorCam();
 }
 
 void ChangeCameraButton::Chassis() {
-  if (!GameObject::Exists(playerCar)) return;
+  if (!playerCar) return;
   if (auto* chassis = playerCar->GetComponentInChildren<VehicleChassis>(true)) chassis->set_enabled(true);
 }
 

@@ -9,8 +9,8 @@ namespace trelvona {
 class ChangeCameraButton : public Component {
   TRELVONA_COMPONENT(ChangeCameraButton)
  public:
-  GameObject* cars = nullptr;
-  GameObject* playerCar = nullptr;
+  Ref<GameObject> cars;
+  Ref<GameObject> playerCar;
 
   void Describe(Fields& f) override;
   void Start() override;

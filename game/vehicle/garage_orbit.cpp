@@ -18,7 +18,7 @@ void GarageOrbit::OrbitOff() { SetOrbit(false); }
 void GarageOrbit::OrbitOn() { SetOrbit(true); }
 
 void GarageOrbit::SetOrbit(bool on) {
-  if (!GameObject::Exists(camera)) return;
+  if (!camera) return;
   if (auto* orbit = camera->GetComponent<Orbit>()) orbit->set_enabled(on);
 }
 

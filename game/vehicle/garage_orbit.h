@@ -7,7 +7,7 @@ namespace trelvona {
 class GarageOrbit : public Component {
   TRELVONA_COMPONENT(GarageOrbit)
  public:
-  GameObject* camera = nullptr;  // the object carrying the Orbit
+  Ref<GameObject> camera;  // the object carrying the Orbit
 
   void Describe(Fields& f) override;
   void OrbitOff();

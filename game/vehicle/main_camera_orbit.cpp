@@ -73,7 +73,7 @@ void MainCameraOrbit::Init() {
   Transform& self = transform();
   initPosition = self.position();
   initRotation = self.rotation();
-  if (!GameObject::Exists(target)) {
+  if (!target) {
     target = engine().CreateObject("Cam Target");
     target->transform().set_position(self.position() + self.forward() * distance);
   }
@@ -104,7 +104,7 @@ Vector2 MainCameraOrbit::PointerMotion() const {
 void MainCameraOrbit::LateUpdate() {
   const Input& in = engine().input();
   const float dt = engine().time().deltaTime;
-  if (!GameObject::Exists(target)) return;
+  if (!target) return;
   if (PointerHeld() && in.GetKey(kLeftAltName) && in.GetKey(kLeftControlName)) {
     desiredDistance -= PointerMotion().y * dt * static_cast<float>(zoomRate) * kChordZoomFactor * std::fabs(desiredDistance);
   } else if (PointerHeld()) {

@@ -10,7 +10,7 @@ namespace trelvona {
 class MainCameraOrbit : public Component {
   TRELVONA_COMPONENT(MainCameraOrbit)
  public:
-  GameObject* target = nullptr;
+  Ref<GameObject> target;
   Vector3 targetOffset;
   float distance = 5, maxDistance = 20, minDistance = 0.6f;
   float xSpeed = 200, ySpeed = 200;

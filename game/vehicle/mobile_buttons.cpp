@@ -238,7 +238,7 @@ void MobileButtons::FeedVehicle() {
 void MobileButtons::Horn() {
   // An online car arrives from the room after the controls start: look again. Without a
   // car of ours the horn has nothing to sound and nothing to tell the other players.
-  if (!GameObject::Exists(car) || car->destroying()) FindCar();
+  if (!car || car->destroying()) FindCar();
   if (!car) return;
   hornCheck = true;
   if (GameObject* horn = car->FindChild("Horn"))
@@ -254,7 +254,7 @@ Routine MobileButtons::HornButton() {
 // In a city with roads the car goes back onto the nearest lane, upright and facing along
 // it, wherever it fell or rolled; without lanes it is lifted and stood up where it is.
 bool MobileButtons::PutOnNearestLane() {
-  if (!roadLanes || !GameObject::Exists(roadLanes)) return false;
+  if (!roadLanes) return false;
   auto lane = LaneGraph(roadLanes).Nearest(car->transform().position());
   if (!lane) return false;
   Vector3 p = lane->position + Vector3{0, kLaneDrop, 0};
@@ -269,7 +269,7 @@ bool MobileButtons::PutOnNearestLane() {
 }
 
 void MobileButtons::ResetCar() {
-  if (!check || !GameObject::Exists(car)) return;
+  if (!check || !car) return;
   // A car held at the end of a level stays where the level ended.
   if (auto* controller = car->GetComponent<VehicleController>(); controller && !controller->canControl) return;
   if (PutOnNearestLane()) {

@@ -15,20 +15,20 @@ class VehicleSettings;
 class MobileButtons : public Component {
   TRELVONA_COMPONENT(MobileButtons)
  public:
-  PressHoldButton* gasButton = nullptr;
-  PressHoldButton* gradualGasButton = nullptr;
-  PressHoldButton* brakeButton = nullptr;
-  PressHoldButton* leftButton = nullptr;
-  PressHoldButton* rightButton = nullptr;
-  SteeringWheel* steeringWheel = nullptr;
-  PressHoldButton* handbrakeButton = nullptr;
-  PressHoldButton* NOSButton = nullptr;
-  PressHoldButton* NOSButtonSteeringWheel = nullptr;
-  GameObject* gearButton = nullptr;
-  Joystick* joystick = nullptr;
-  GameObject* cars = nullptr;
-  GameObject* car = nullptr;
-  GameObject* roadLanes = nullptr;  // the city's lanes: a reset puts the car back on the nearest
+  Ref<PressHoldButton> gasButton;
+  Ref<PressHoldButton> gradualGasButton;
+  Ref<PressHoldButton> brakeButton;
+  Ref<PressHoldButton> leftButton;
+  Ref<PressHoldButton> rightButton;
+  Ref<SteeringWheel> steeringWheel;
+  Ref<PressHoldButton> handbrakeButton;
+  Ref<PressHoldButton> NOSButton;
+  Ref<PressHoldButton> NOSButtonSteeringWheel;
+  Ref<GameObject> gearButton;
+  Ref<Joystick> joystick;
+  Ref<GameObject> cars;
+  Ref<GameObject> car;
+  Ref<GameObject> roadLanes;  // the city's lanes: a reset puts the car back on the nearest
   float gasInput = 0, brakeInput = 0, leftInput = 0, rightInput = 0, steeringWheelInput = 0,
         handbrakeInput = 0, NOSInput = 1, gyroInput = 0, joystickInput = 0;
   bool canUseNos = false;

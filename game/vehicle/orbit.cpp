@@ -182,7 +182,7 @@ bool Orbit::TouchNow() const {
 }
 
 void Orbit::OrbitStep() {
-  if (!GameObject::Exists(target)) return;
+  if (!target) return;
   // Each step stands for one fixed step of time, whatever the frame took: that is what
   // makes the smoothing and the inertia the same at every frame rate.
   const float t = engine().time().fixedDeltaTime;
@@ -293,7 +293,7 @@ void Orbit::Damp(float t) {
 
 void Orbit::Pan(float t) {
   tempPanPosition = {velocityPanX * distance / kPanDistanceDivisor, velocityPanY * distance / kPanDistanceDivisor, 0};
-  if (!GameObject::Exists(targetPanCam) || !useable || !enablePanning) return;
+  if (!targetPanCam || !useable || !enablePanning) return;
   Transform& cam = targetPanCam->transform();
   Vector3 local = Vector3::Lerp(cam.localPosition(), tempPanPosition, mathf::Clamp01(t * smoothTime * 1.5f));
   if (LimitPan) {
@@ -306,7 +306,7 @@ void Orbit::Pan(float t) {
 void Orbit::ResetPosition() {
   transform().set_rotation(resetRotation);
   tempPanPosition = resetPan;
-  if (GameObject::Exists(targetPanCam)) targetPanCam->transform().set_localPosition(resetPan);
+  if (targetPanCam) targetPanCam->transform().set_localPosition(resetPan);
   distance = resetDist;
   ResetValues();
 }

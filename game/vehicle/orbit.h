@@ -16,7 +16,7 @@ class Orbit : public Component {
  public:
   enum InputType { AUTOMATIC = 0, MOUSE = 1, TOUCH = 2 };
 
-  GameObject* target = nullptr;
+  Ref<GameObject> target;
   bool useable = true;
   bool EnableOrbiting = true;
   Camera* mainCamera = nullptr;
@@ -35,7 +35,7 @@ class Orbit : public Component {
   bool enableZooming = true;
   float zoomSpeed = 1;
   bool enablePanning = false;
-  GameObject* targetPanCam = nullptr;
+  Ref<GameObject> targetPanCam;
   int panKey = 0;
   float panSpeed = 1;
   bool LimitPan = false;

@@ -32,7 +32,7 @@ inline bool OwnedLocally(const GameObject* car) {
 // The car the player drives (see DrivenCarName). The scene may leave the container unset
 // when the cars live in another scene file.
 inline GameObject* DrivenCarUnder(const Component& c, GameObject* cars) {
-  if (!GameObject::Exists(cars)) cars = c.engine().Find(std::string(kCarsContainerName));
+  if (!cars) cars = c.engine().Find(std::string(kCarsContainerName));
   if (!cars) return nullptr;
   return cars->FindChild(DrivenCarName(c));
 }

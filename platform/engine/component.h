@@ -15,11 +15,9 @@ class Engine;
 class Collider;
 struct Collision;
 
-class Component {
+class Component : public Referable {
  public:
   virtual ~Component();
-  Component(const Component&) = delete;
-  Component& operator=(const Component&) = delete;
 
   virtual const char* TypeName() const = 0;
   virtual void Describe(Fields&) {}

@@ -283,14 +283,9 @@ void Engine::Sleep(GameObject* o) {
 
 // ---- objects ------------------------------------------------------------------
 
-void Engine::Track(GameObject* tree) {
-  ForSubtree(tree, [this](GameObject* o) { alive_.insert(o); });
-}
-
 void Engine::AttachRoot(std::unique_ptr<GameObject> root, Scene* scene) {
   root->scene_ = scene;
   root->parent_ = nullptr;
-  Track(root.get());
   scene->roots_.push_back(std::move(root));
 }
 
@@ -304,7 +299,6 @@ GameObject* Engine::Adopt(std::unique_ptr<GameObject> tree, GameObject* parent) 
   if (parent) {
     tree->parent_ = parent;
     tree->scene_ = nullptr;
-    Track(raw);
     parent->children_.push_back(std::move(tree));
   } else {
     AttachRoot(std::move(tree), active_);
@@ -314,7 +308,8 @@ GameObject* Engine::Adopt(std::unique_ptr<GameObject> tree, GameObject* parent) 
 }
 
 void Engine::Destroy(GameObject* object, float delaySeconds) {
-  if (!object || !IsAlive(object) || object->destroying_) return;
+  // Trees still being built belong to no scene and are not the engine's to destroy.
+  if (!object || !object->scene() || object->destroying_) return;
   if (delaySeconds > 0) {
     destroyQueue_.push_back({object, time_.time + delaySeconds});
     return;
@@ -335,9 +330,9 @@ void Engine::Destroy(Component* component) {
 void Engine::ProcessDestroys() {
   auto comps = std::move(componentDestroyQueue_);
   componentDestroyQueue_.clear();
-  for (auto* c : comps) {
+  for (Component* c : comps) {
+    if (!c || !c->gameObject_->scene()) continue;
     GameObject* o = c->gameObject_;
-    if (!IsAlive(o)) continue;
     auto it = std::find_if(o->components_.begin(), o->components_.end(),
                            [c](const auto& p) { return p.get() == c; });
     if (it == o->components_.end()) continue;
@@ -350,15 +345,15 @@ void Engine::ProcessDestroys() {
     it = std::find_if(o->components_.begin(), o->components_.end(), [c](const auto& p) { return p.get() == c; });
     if (it != o->components_.end()) o->components_.erase(it);
   }
-  std::vector<GameObject*> due;
+  std::vector<Ref<GameObject>> due;
   auto queue = std::move(destroyQueue_);
   destroyQueue_.clear();
   for (auto& [o, when] : queue) {
     if (when <= time_.time + 1e-9) due.push_back(o);
     else destroyQueue_.push_back({o, when});
   }
-  for (auto* o : due) {
-    if (!IsAlive(o)) continue;  // went with a destroyed parent
+  for (GameObject* o : due) {
+    if (!o) continue;  // went with a destroyed parent
     DestroyNow(o);
   }
   for (auto& r : routines_) {
@@ -385,14 +380,8 @@ void Engine::DestroyNow(GameObject* object) {
   for (auto* o : all)
     for (auto& c : o->components_)
       if (c->awoken_) c->OnDestroy();
-  for (auto* o : all) {
+  for (auto* o : all)
     for (auto& c : o->components_) ComponentGone(c.get());
-    alive_.erase(o);
-  }
-  // A delayed destroy of an object that goes now must not hit a later object that
-  // reuses its memory.
-  std::unordered_set<GameObject*> gone(all.begin(), all.end());
-  std::erase_if(destroyQueue_, [&gone](const auto& entry) { return gone.count(entry.first) > 0; });
   // Drop routine frames before the components they belong to go away.
   for (auto& r : routines_) {
     if (r->cancelled && r->handle) { r->handle.destroy(); r->handle = {}; }
@@ -574,23 +563,23 @@ void Engine::ActivateLoaded() {
   PendingLoad p = std::move(pending_.front());
   pending_.pop_front();
   // Single mode: everything of the old scene goes, with its callbacks.
-  std::vector<GameObject*> old;
+  std::vector<Ref<GameObject>> old;
   for (auto& r : active_->roots_) old.push_back(r.get());
-  for (auto* o : old)
-    if (IsAlive(o)) DestroyNow(o);
+  for (GameObject* o : old)
+    if (o) DestroyNow(o);
   active_->roots_.clear();
   auto scene = std::make_unique<Scene>(p.entry.name, p.entry.index);
   Scene* raw = scene.get();
   for (auto& s : scenes_)
     if (s.get() == active_) s = std::move(scene);
   active_ = raw;
-  std::vector<GameObject*> roots;
+  std::vector<Ref<GameObject>> roots;
   for (auto& r : p.roots) {
     roots.push_back(r.get());
     AttachRoot(std::move(r), active_);
   }
-  for (auto* r : roots)
-    if (IsAlive(r)) Awaken(r);
+  for (GameObject* r : roots)
+    if (r) Awaken(r);
   lastLoadError_.clear();
   p.op->progress = 1;
   p.op->isDone = true;

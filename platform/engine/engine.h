@@ -4,7 +4,6 @@
 // Several engines may live in one process (tests run two game clients side by side),
 // so nothing here is process-global except the component type registry and the log.
 #include <deque>
-#include <unordered_set>
 #include <functional>
 #include <map>
 #include <random>
@@ -198,9 +197,6 @@ class Engine {
   bool HasInvokes(const Component* owner) const;
   void AddInvoke(Component* owner, std::function<void()> fn, float delay, float repeat);
   void AttachRoot(std::unique_ptr<GameObject> root, Scene* scene);
-  // Every object of a tree built outside a scene is known to the engine once adopted.
-  void Track(GameObject* tree);
-  bool IsAlive(const GameObject* o) const { return alive_.count(const_cast<GameObject*>(o)) > 0; }
   void Awaken(GameObject* object);  // Awake/OnEnable down a newly active subtree
   void Sleep(GameObject* object);   // OnDisable down a newly inactive subtree
 
@@ -268,14 +264,13 @@ class Engine {
   std::vector<Component*> pendingStarts_;
   std::vector<std::shared_ptr<RoutineState>> routines_;
   std::vector<Invocation> invokes_;
-  std::vector<std::pair<GameObject*, double>> destroyQueue_;
-  std::vector<Component*> componentDestroyQueue_;
+  std::vector<std::pair<Ref<GameObject>, double>> destroyQueue_;
+  std::vector<Ref<Component>> componentDestroyQueue_;
 
   PhysicsBackend* physics_ = nullptr;
   std::set<TouchPair> touching_, touchingNow_, pinned_;
   std::set<TouchPair> solidTouching_;
   std::map<TouchPair, PendingCollision> solidNow_;
-  std::unordered_set<GameObject*> alive_;
   std::vector<Component*> phaseScratch_;
 
   std::map<std::string, std::unique_ptr<Material>> materials_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/number_text.h"
+#include "platform/engine/ref.h"
 #include "platform/engine/value.h"
 
 namespace trelvona {
@@ -198,6 +199,20 @@ struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     auto err = SetComponentRef(c, v, r, isType,
                                [isType](GameObject* o) { return FindComponentMatching(o, isType); });
     if (err.empty()) out = static_cast<T*>(c);
+    return err;
+  }
+};
+
+// A reference field loads, prints and sets as the pointer it holds; it reads empty once
+// its target is gone.
+template <class T>
+struct FieldTraits<Ref<T>> {
+  static std::string Name() { return FieldTraits<T*>::Name(); }
+  static Value Get(const Ref<T>& v) { return FieldTraits<T*>::Get(v.get()); }
+  static std::string Set(Ref<T>& out, const Value& v, Resolver* r) {
+    T* target = out.get();
+    auto err = FieldTraits<T*>::Set(target, v, r);
+    if (err.empty()) out = target;
     return err;
   }
 };

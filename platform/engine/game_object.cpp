@@ -1,8 +1,6 @@
 #include "platform/engine/game_object.h"
 
 #include <algorithm>
-#include <mutex>
-#include <unordered_set>
 
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
@@ -10,36 +8,16 @@
 
 namespace trelvona {
 
-namespace {
-std::mutex& ExistingMutex() {
-  static std::mutex m;
-  return m;
-}
-std::unordered_set<const GameObject*>& Existing() {
-  static std::unordered_set<const GameObject*> set;
-  return set;
-}
-}  // namespace
-
 GameObject::GameObject(Engine* engine, std::string name)
-    : engine_(engine), name_(std::move(name)), transform_(this) {
-  std::lock_guard lock(ExistingMutex());
-  Existing().insert(this);
-}
+    : engine_(engine), name_(std::move(name)), transform_(this) {}
 
 GameObject::~GameObject() {
-  // Children and components go first, while this object still counts as existing.
+  // Children and components go first, while references to this object still reach it.
   components_.clear();
   children_.clear();
-  std::lock_guard lock(ExistingMutex());
-  Existing().erase(this);
 }
 
-bool GameObject::Exists(const GameObject* o) {
-  if (!o) return false;
-  std::lock_guard lock(ExistingMutex());
-  return Existing().count(o) > 0;
-}
+std::weak_ptr<const void> LifetimeOf(const GameObject* object) { return object->lifetime(); }
 
 Scene* GameObject::scene() const {
   const GameObject* o = this;
@@ -156,7 +134,6 @@ GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
   child->parent_ = this;
   child->scene_ = nullptr;
   children_.push_back(std::move(child));
-  if (scene()) engine_->Track(raw);
   if (raw->activeInHierarchy()) engine_->Awaken(raw);
   return raw;
 }

@@ -12,12 +12,10 @@ namespace trelvona {
 class Engine;
 class Scene;
 
-class GameObject {
+class GameObject : public Referable {
  public:
   GameObject(Engine* engine, std::string name);
   ~GameObject();
-  GameObject(const GameObject&) = delete;
-  GameObject& operator=(const GameObject&) = delete;
 
   const std::string& name() const { return name_; }
   void set_name(std::string n) { name_ = std::move(n); }
@@ -98,9 +96,6 @@ class GameObject {
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   bool dontDestroyOnLoad() const { return keepAcrossLoads_; }
-  // Whether a pointer still names a live object of any engine. References held in
-  // fields outlive what they point at; callers that keep them check here first.
-  static bool Exists(const GameObject* o);
   bool destroying() const { return destroying_; }
 
  private:

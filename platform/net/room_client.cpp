@@ -239,6 +239,17 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
     case MsgType::Welcome:
       in.U32();
       if (!in.ok()) break;
+      if (redirected_) {
+        // The player asked to join, not to connect: the node change stays out of sight.
+        beforeJoin_ = ClientState::ConnectedToMaster;
+        state_ = ClientState::Joining;
+        WireWriter w(MsgType::JoinRoom);
+        w.Str(redirected_->room).Str(redirected_->password);
+        redirectedRandom_ = redirected_->random;
+        redirected_.reset();
+        t.Send(w, true);
+        break;
+      }
       if (wantRejoin_) {
         wantRejoin_ = false;
         beforeJoin_ = ClientState::ConnectedToMaster;
@@ -333,6 +344,8 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
       std::string msg = in.Str(NetLimits::kMaxStringValue);
       if (!in.ok()) break;
       if (state_ == ClientState::Joining) state_ = beforeJoin_;
+      if (redirectedRandom_) op = static_cast<uint32_t>(JoinOp::Random);
+      redirectedRandom_ = false;
       switch (static_cast<JoinOp>(op)) {
         case JoinOp::Create: Fire([&](RoomCallbacks& c) { c.OnCreateRoomFailed(code, msg); }); break;
         case JoinOp::Random: Fire([&](RoomCallbacks& c) { c.OnJoinRandomFailed(code, msg); }); break;
@@ -453,6 +466,13 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
       pingMs_ = static_cast<int>(nowMs - sent);
       if (!in.AtEnd()) ReadRoomClock(in, pingMs_ / 1000.0);
       break;
+    }
+    case MsgType::Redirect: {
+      std::string room = in.Str(NetLimits::kMaxRoomName);
+      std::string address = in.Str(NetLimits::kMaxStringValue);
+      if (!in.ok() || state_ != ClientState::Joining) break;
+      FollowRedirect(room, address);
+      return;
     }
     case MsgType::ServerDraining: {
       uint32_t seconds = in.U32();
@@ -585,8 +605,35 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
   return impl_->transport.Send(w, true);
 }
 
+void RoomClient::FollowRedirect(const std::string& room, const std::string& address) {
+  auto colon = address.rfind(':');
+  int port = 0;
+  if (colon != std::string::npos && colon + 1 < address.size() && address.size() - colon <= 6 &&
+      std::all_of(address.begin() + static_cast<long>(colon) + 1, address.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    port = std::stoi(address.substr(colon + 1));
+  if (colon == std::string::npos || colon == 0 || port < 1 || port > 65535) {
+    Log::Warning("room client: the server sent the join to \"" + address + "\", which is not HOST:PORT");
+    state_ = beforeJoin_;
+    Fire([&](RoomCallbacks& c) { c.OnJoinRoomFailed(static_cast<int16_t>(NetError::RoomNotFound), "room not found"); });
+    return;
+  }
+  Redirected next{room, joinRandom_ ? std::string() : joinPassword_, joinRandom_};
+  impl_->transport.Close();
+  state_ = ClientState::Disconnected;
+  roomList_.clear();
+  bool rejoin = wantRejoin_;
+  if (!Connect(address.substr(0, colon), static_cast<uint16_t>(port), appVersion_)) {
+    Fire([&](RoomCallbacks& c) { c.OnDisconnected(DisconnectCause::ConnectFailed); });
+    return;
+  }
+  wantRejoin_ = rejoin;
+  redirected_ = std::move(next);
+}
+
 bool RoomClient::JoinRoom(const std::string& name, const std::string& password) {
   if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a room")) return false;
+  joinPassword_ = password;
+  joinRandom_ = false;
   WireWriter w(MsgType::JoinRoom);
   w.Str(name).Str(password);
   beforeJoin_ = state_;
@@ -598,6 +645,7 @@ bool RoomClient::JoinRandomRoom(const PropertyTable& expected) {
   if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a random room")) return false;
   WireWriter w(MsgType::JoinRandom);
   w.Props(expected);
+  joinRandom_ = true;
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
   return impl_->transport.Send(w, true);

@@ -107,6 +107,10 @@ class RoomClient {
   const std::string& LastRefusal() const { return refusal_; }
   // What the chat connection shows to speak for this player; empty before the first join.
   const std::vector<uint8_t>& ChatToken() const { return chatToken_; }
+  // The node the room connection is on (after a redirect, the room's own), which is
+  // where the room's chat channel lives.
+  const std::string& ServerHost() const { return host_; }
+  uint16_t ServerPort() const { return port_; }
   // Seconds the service gave when it said it is shutting down; -1 while it is not.
   int ServerDrainingSeconds() const { return drainingSeconds_; }
 
@@ -145,6 +149,16 @@ class RoomClient {
   int sendRate_ = 10;
   bool syncScene_ = true;
   bool wantRejoin_ = false;
+  // A join another node's room was redirected to, made again once connected there.
+  struct Redirected {
+    std::string room, password;
+    bool random = false;  // a join-random the node answered with a room of another
+  };
+  bool joinRandom_ = false;        // the join under way is a join-random
+  bool redirectedRandom_ = false;  // and was redirected: its failure is a join-random's
+  std::optional<Redirected> redirected_;
+  void FollowRedirect(const std::string& room, const std::string& address);
+  std::string joinPassword_;  // of the join under way, for a redirect
   DisconnectCause pendingCause_ = DisconnectCause::None;
   bool refusedByServer_ = false;
 

@@ -70,7 +70,7 @@ void TrafficCar::PlaceOn(TrafficWaypoint* at) {
 }
 
 void TrafficCar::FixedUpdate() {
-  if (!waypoint || !GameObject::Exists(waypoint)) return;
+  if (!waypoint) return;
   float dt = engine().time().fixedDeltaTime;
   Vector3 to = Flat(waypoint->transform().position() - transform().position());
   if (to.Magnitude() < kArriveRadius) {

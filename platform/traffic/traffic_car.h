@@ -14,7 +14,7 @@ class TrafficWaypoint;
 class TrafficCar : public Component {
   TRELVONA_COMPONENT(TrafficCar)
  public:
-  GameObject* waypoint = nullptr;  // the waypoint driven to
+  Ref<GameObject> waypoint;  // the waypoint driven to
   float speed = 0;                 // m/s along the heading
   float limitShare = 0.7f;         // of the lane's limit
   float acceleration = 3;          // m/s²

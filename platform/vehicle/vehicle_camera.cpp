@@ -34,7 +34,7 @@ void VehicleCamera::ChangeCamera() {
 
 void VehicleCamera::LateUpdate() {
   // An online car goes when its room connection drops, before anything retargets us.
-  if (!target || !GameObject::Exists(target)) return;
+  if (!target) return;
   Transform& car = target->transform();
   Transform& self = transform();
   Vector3 wantPos;

@@ -11,7 +11,7 @@ class VehicleCamera : public Component {
  public:
   enum Mode { kChase = 0, kFirstPerson = 1, kTop = 2, kModeCount = 3 };
 
-  GameObject* target = nullptr;  // the followed car
+  Ref<GameObject> target;  // the followed car
   int cameraMode = kChase;
   float distance = 6;
   float height = 2;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,12 +134,14 @@ TEST(CityCheckShipped, PassesOnTheGeneratedCities) {
 }
 
 TEST_P(CityCheckTest, FailsNamingTheObject) {
-  fs::path work = fs::temp_directory_path() / ("trelvona-city-check-" + std::string(GetParam().name));
-  fs::remove_all(work);
+  // A folder of this run's own: the sanitizer and the normal build may check at once.
+  std::string pattern = (fs::temp_directory_path() / ("trelvona-city-check-" + std::string(GetParam().name) + "-XXXXXX")).string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << pattern;
+  fs::path work = fs::path(pattern) / "content";
   fs::copy(TRELVONA_SOURCE_CONTENT, work, fs::copy_options::recursive);
   std::string expected = GetParam().breakIt(work);
   Outcome out = Check(work);
-  fs::remove_all(work);
+  fs::remove_all(work.parent_path());
   EXPECT_NE(out.status, 0) << out.output;
   EXPECT_TRUE(std::regex_search(out.output, std::regex(expected))) << "wanted: " << expected << "\ngot:\n" << out.output;
 }

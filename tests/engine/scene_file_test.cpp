@@ -41,8 +41,8 @@ class FileOpener : public Component {
 class FileWiring : public Component {
   TRELVONA_COMPONENT(FileWiring)
  public:
-  GameObject* target = nullptr;
-  FileCounter* counter = nullptr;
+  Ref<GameObject> target;
+  Ref<FileCounter> counter;
   Material* paint = nullptr;
   float speed = 0;
   void Describe(Fields& f) override {

@@ -230,13 +230,13 @@ TEST_F(RoomPlayTest, ASecondRoomInOneSessionChatsThroughTheKeptPanelInItsOwnChan
   ASSERT_TRUE(PumpUntil([&] { return anchor.chat()->messageText->text == "Traveller: in amber"; }));
 
   ChatGui* kept = traveller.chat();
-  GameObject* keptRoot = kept->gameObject();
+  Ref<GameObject> keptRoot = kept->gameObject();
   // Pausing the app in a room is how a player leaves it for the menu.
   traveller.hud()->OnApplicationPause(true);
   ASSERT_TRUE(PumpUntil([&] { return traveller.SceneIndex() == 0 && traveller.lobby(); }));
   ASSERT_TRUE(PumpUntil([&] { return anchor.chat()->messageText->text == "Traveller: Left"; }));
   // Kept into the menu, out of sight.
-  EXPECT_TRUE(GameObject::Exists(keptRoot));
+  EXPECT_TRUE(keptRoot);
   EXPECT_FALSE(keptRoot->activeSelf());
   traveller.lobby()->OnLoginButtonClicked();
   ASSERT_TRUE(PumpUntil([&] { return traveller.room().InLobby(); }));
@@ -250,7 +250,7 @@ TEST_F(RoomPlayTest, ASecondRoomInOneSessionChatsThroughTheKeptPanelInItsOwnChan
 
   // One panel, the kept one, and everything the new city links to on it is alive.
   EXPECT_EQ(traveller.chat(), kept);
-  ASSERT_TRUE(GameObject::Exists(keptRoot));
+  ASSERT_TRUE(keptRoot);
   EXPECT_TRUE(keptRoot->activeInHierarchy());
   EXPECT_EQ(traveller.engine.FindObjectsOfType<ChatGui>(true).size(), 1u);
   auto* links = traveller.Find("ChatLinks")->GetComponent<required>();

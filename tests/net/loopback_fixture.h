@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,6 +84,9 @@ class LoopbackFixture : public ::testing::Test {
     c.tickRate = 20;
     c.peersPerAddress = 64;
     c.connectsPerSecondPerAddress = 200;
+    // CI runs these tests once more on ENet's plain path.
+    const char* path = std::getenv("TRELVONA_TEST_FAST_PATH");
+    c.fastPath = !(path && std::string(path) == "off");
     return c;
   }
   void SetUp() override { StartServer(TestConfig()); }

@@ -418,8 +418,14 @@ TEST_F(TickBatchingServerTest, RoomsFormAndStreamsArriveInOrder) {
   ASSERT_TRUE(PumpUntil([&] { return seen.size() >= 5; }));
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "no record applied twice";
-  EXPECT_GT(server_->StreamDatagramsInSoFar(), 0u) << "the stream was taken as the socket was read";
-  EXPECT_GT(server_->StreamDatagramsOutSoFar(), 0u) << "the stream was written by the server itself";
+  if (TestConfig().fastPath) {
+    EXPECT_GT(server_->StreamDatagramsInSoFar(), 0u) << "the stream was taken as the socket was read";
+    EXPECT_GT(server_->StreamDatagramsOutSoFar(), 0u) << "the stream was written by the server itself";
+    EXPECT_GT(server_->SocketCallsSoFar(), 0u) << "the socket was read and written in batches";
+  } else {
+    EXPECT_EQ(server_->StreamDatagramsInSoFar() + server_->StreamDatagramsOutSoFar() + server_->SocketCallsSoFar(), 0u)
+        << "the plain path leaves every datagram to ENet";
+  }
 
   owner.client.SetLocalPlayerProperties({{"R", 0.25f}});
   EXPECT_TRUE(PumpUntil([&] { return copy.client.Player(1)->customProperties.Has("R"); }));

@@ -190,10 +190,10 @@ TEST_F(AdsManagerTest, EventsAreLoggedWithTheirTexts) {
 TEST_F(AdsManagerTest, ALaterManagerRemovesItselfAndNeverListens) {
   UseHandDrivenAds();
   ADSManager* first = MakeManager();
-  GameObject* copy = engine.CreateObject("ADSManager (copy)");
+  Ref<GameObject> copy = engine.CreateObject("ADSManager (copy)");
   copy->AddComponent<ADSManager>();
   engine.Tick(0.05f);
-  EXPECT_FALSE(engine.IsAlive(copy));
+  EXPECT_EQ(copy.get(), nullptr);
   EXPECT_EQ(ADSManager::Instance(engine), first);
   EXPECT_EQ(hand.events.rewardedVideoClosed.Count(), 1u);
   EXPECT_EQ(hand.inits, 1);

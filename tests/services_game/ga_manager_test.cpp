@@ -63,10 +63,10 @@ TEST_F(GaManagerTest, ABoughtCarIsADesignEventWithValueOneAndNoLogLine) {
 
 TEST_F(GaManagerTest, OneManagerServesTheRunAndACopyRemovesItself) {
   GAManager* first = MakeManager();
-  GameObject* copy = engine.CreateObject("GAManager (copy)");
+  Ref<GameObject> copy = engine.CreateObject("GAManager (copy)");
   copy->AddComponent<GAManager>();
   engine.Tick(0.02f);
-  EXPECT_FALSE(engine.IsAlive(copy));
+  EXPECT_EQ(copy.get(), nullptr);
   EXPECT_EQ(GAManager::instance(engine), first);
   // Without analytics the manager still runs and logs.
   engine.SetService<Analytics>(nullptr);

@@ -64,9 +64,9 @@ TEST_F(MusicTest, ASecondMusicObjectRemovesItselfAndTheFirstKeepsPlaying) {
   Source(first)->Play();
   Run(1);
   float played = Source(first)->playTime();
-  GameObject* copy = MakePlayer();
+  Ref<GameObject> copy = MakePlayer();
   Run(0.5f);
-  EXPECT_FALSE(engine.IsAlive(copy));
+  EXPECT_EQ(copy.get(), nullptr);
   EXPECT_EQ(SingletonMuzik::obje(engine), first->GetComponent<SingletonMuzik>());
   EXPECT_TRUE(Source(first)->isPlaying());
   EXPECT_GT(Source(first)->playTime(), played);  // not restarted

@@ -97,17 +97,19 @@ TEST(WindowFeedbackScreenshot, PausePanelTakesTheClickMeantForTheHudUnderIt) {
                                    // ...under the pause panel the same click reaches the panel only.
                                    "click " + cam, "step 2", "expect @VehicleCamera.cameraMode == 1",
                                    "expect /PauseCanvas/PausePanel.activeSelf == true", kFreeze};
-  PrintRects(exec, {cam, "/PauseCanvas/PausePanel/Resume", "/DrivingControls/GasPedal"});
+  PrintRects(exec, {cam, "/PauseCanvas/PausePanel/Resume", "/DrivingControls/GasPedal", "/DrivingControls/LeftButton"});
   Shot s = GameShot::Run("pause_over_hud", 3, exec);
   ASSERT_EQ(s.status, 0) << s.log;
   // The panel's buttons in their amber, the HUD's light buttons darkened under the backdrop.
   PixelRect resume = RectOf(s, "/PauseCanvas/PausePanel/Resume");
   EXPECT_GT(CountPixels(s.image, resume, Colour(0xF2, 0xA9, 0x00)), Area(resume) / 2);
-  for (const char* ref : {"/DrivingControls/ChangeCameraButton", "/DrivingControls/GasPedal"}) {
+  // The light faces of the HUD (white at three quarters) keep less than a fifth of their
+  // brightness under the backdrop, even at the screen's edges beyond the panel's frame.
+  for (const char* ref : {"/DrivingControls/ChangeCameraButton", "/DrivingControls/GasPedal", "/DrivingControls/LeftButton"}) {
     PixelRect r = RectOf(s, ref);
     ASSERT_GT(Area(r), 500) << ref;
-    EXPECT_EQ(CountPixels(s.image, r, [](const std::uint8_t* p) { return p[0] > 120 || p[1] > 120 || p[2] > 120; }), 0)
-        << ref << " shows bright over the pause panel";
+    EXPECT_EQ(CountPixels(s.image, r, [](const std::uint8_t* p) { return p[0] > 40 || p[1] > 40 || p[2] > 40; }), 0)
+        << ref << " shows through the pause panel's backdrop";
   }
 }
 
@@ -147,4 +149,62 @@ TEST(WindowFeedbackScreenshot, FailedParkingLevelSaysWhy) {
   EXPECT_TRUE(Contains(texts, "YOU CRASHED 3 TIMES")) << s.log;
   PixelRect reason = RectOf(s, "/LevelEnd/LevelFailed/Reason");
   EXPECT_GT(CountPixels(s.image, reason, Colour(0xFF, 0x90, 0x80, 30)), 150) << "the reason is not readable on the panel";
+}
+
+TEST(WindowFeedbackScreenshot, GaragePaintSwatchesLeaveTheFigureNamesAndTheOwnedBadgeReadable) {
+  const std::string figures = "/GarageCanvas/Figures/";
+  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3",
+                                   "press /GarageCanvas/CustomizationButtons/ColorButton",
+                                   "expect /GarageCanvas/PurchasedPanel.activeSelf == true", "print $screen.texts", kFreeze};
+  PrintRects(exec, {"/GarageCanvas/Customization/ColorPanel/ScrollView", figures + "MaxSpeedTitle", figures + "TorqueTitle",
+                    "/GarageCanvas/PurchasedPanel/Label"});
+  Shot s = GameShot::Run("garage_paint_figures", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+  PixelRect swatches = RectOf(s, "/GarageCanvas/Customization/ColorPanel/ScrollView");
+  for (const char* title : {"MaxSpeedTitle", "TorqueTitle"}) {
+    PixelRect label = RectOf(s, figures + title);
+    EXPECT_GE(label.x0, swatches.x1) << title << " lies under the paint swatches";
+    EXPECT_GT(WhitePixels(s.image, label.x0, label.y0, label.x1, label.y1), 60) << title << " is not readable";
+  }
+  // The owned badge carries its word in white on its green.
+  EXPECT_TRUE(Contains(ShownTexts(s), "OWNED")) << s.log;
+  PixelRect badge = RectOf(s, "/GarageCanvas/PurchasedPanel/Label");
+  EXPECT_GT(WhitePixels(s.image, badge.x0, badge.y0, badge.x1, badge.y1), 60);
+  EXPECT_GT(CountPixels(s.image, badge, Colour(0x1E, 0x3A, 0x1E)), Area(badge) / 2);
+}
+
+TEST(WindowFeedbackScreenshot, TestDriveOverNamesEachFigureBesideIt) {
+  const std::string info = "/TestDrive/TestDrivePanel/Info/";
+  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3", "press /GarageCanvas/ToggleRightButton",
+                                   "ad rewarded fill", "press /GarageCanvas/TestDriveButton", "run 72",
+                                   "expect /TestDrive/TestDrivePanel.activeSelf == true", "print $screen.texts", kFreeze};
+  // Each figure with its name on its left and, where the figure is a bare number, its unit
+  // on its right, all on the same line.
+  struct Figure {
+    const char* name;
+    const char* title;
+    const char* unit;
+  };
+  const Figure figures[] = {{"MaxSpeed", "TOP SPEED", "KM/H"}, {"Torque", "TORQUE", "NM"}, {"Brakes", "BRAKES", "NM"},
+                            {"Mass", "MASS", ""}, {"Drive", "DRIVE", ""}};
+  for (auto& f : figures) {
+    PrintRects(exec, {info + f.name, info + f.name + "Title"});
+    if (*f.unit) PrintRects(exec, {info + f.name + "Unit"});
+  }
+  Shot s = GameShot::Run("test_drive_over", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+  auto texts = ShownTexts(s);
+  EXPECT_TRUE(Contains(texts, "160") && Contains(texts, "1600")) << s.log;
+  for (auto& f : figures) {
+    EXPECT_TRUE(Contains(texts, f.title)) << f.title << "\n" << s.log;
+    PixelRect value = RectOf(s, info + f.name), title = RectOf(s, info + f.name + "Title");
+    EXPECT_LE(title.x1, value.x0 + 1) << f.name;
+    EXPECT_EQ(title.y0, value.y0) << f.name;
+    EXPECT_GT(WhitePixels(s.image, title.x0, title.y0, title.x1, title.y1), 60) << f.title << " is not readable";
+    if (!*f.unit) continue;
+    EXPECT_TRUE(Contains(texts, f.unit)) << f.unit;
+    PixelRect unit = RectOf(s, info + f.name + "Unit");
+    EXPECT_GE(unit.x0, value.x1 - 1) << f.name;
+    EXPECT_GT(WhitePixels(s.image, unit.x0, unit.y0, unit.x1, unit.y1), 30) << f.unit << " is not readable";
+  }
 }

@@ -6,7 +6,7 @@ namespace trelvona {
 class ScrollRect : public Component {
   TRELVONA_COMPONENT(ScrollRect)
  public:
-  GameObject* content = nullptr;
+  Ref<GameObject> content;
   bool horizontal = true, vertical = true;
   Vector2 normalizedPosition{0, 1};
   void Describe(Fields& f) override;

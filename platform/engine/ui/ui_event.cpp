@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kObjectCalls = "GameObject";
 
 Component* FindTarget(const PersistentCall& call) {
-  if (!GameObject::Exists(call.target) || call.target->destroying()) return nullptr;
+  if (!call.target || call.target->destroying()) return nullptr;
   const ComponentType* type = ComponentRegistry::Get().Find(call.component);
   if (!type) return nullptr;
   for (auto& c : call.target->components())
@@ -48,7 +48,7 @@ class CallResolver : public Resolver {
 bool IsObjectCall(const PersistentCall& call) { return call.component == kObjectCalls; }
 
 std::string InvokeObjectCall(const PersistentCall& call, const std::vector<Value>& args) {
-  if (!GameObject::Exists(call.target) || call.target->destroying()) return "no target for GameObject." + call.method;
+  if (!call.target || call.target->destroying()) return "no target for GameObject." + call.method;
   if (call.method != "SetActive") return "GameObject has no operation \"" + call.method + "\"";
   bool on = false;
   std::string err;

@@ -10,7 +10,7 @@
 namespace trelvona {
 
 struct PersistentCall {
-  GameObject* target = nullptr;
+  Ref<GameObject> target;
   std::string component;  // registered type name
   std::string method;     // bound operation
   std::vector<Value> args;

@@ -62,6 +62,7 @@ enum class MsgType : uint8_t {
   SnapshotEnd = 85,     // the room snapshot is complete
   LateStreamBatch = 86, // records that reached the room after its relay, sent soon after it
   ServerDraining = 87,  // seconds until the service closes; no new joins meanwhile
+  Redirect = 88,        // room name, HOST:PORT of the node that holds the room
 
   // client -> server, chat connection
   ChatHello = 128,      // protocol version, app version, chat token of the room connection

@@ -1,0 +1,78 @@
+// The room service's side of the directory shared by the nodes.
+#include "server/room_service.h"
+
+#include <algorithm>
+
+namespace trelvona {
+
+std::vector<ListedRoom> RoomService::ListedRooms() const {
+  std::vector<ListedRoom> list;
+  list.reserve(rooms_.size());
+  for (auto& [name, room] : rooms_) {
+    ListedRoom l;
+    l.name = name;
+    if (directory_) {
+      l.node = directory_->nodeId();
+      l.address = directory_->advertise();
+    }
+    l.appVersion = room->appVersion;
+    l.players = static_cast<int>(room->players.size());
+    l.maxPlayers = room->maxPlayers;
+    l.open = room->open;
+    l.visible = room->visible;
+    l.locked = room->locked();
+    l.lobbyProps = room->props.Only(room->lobbyKeys);
+    list.push_back(std::move(l));
+  }
+  return list;
+}
+
+void RoomService::WriteListEntry(WireWriter& w, const ListedRoom& room, bool removed) {
+  w.Array(7).Str(room.name).I32(room.players).I32(room.maxPlayers);
+  w.Bool(room.open).Bool(room.locked).Bool(removed).Props(room.lobbyProps);
+}
+
+void RoomService::ShowDirectoryChanges(const std::vector<NodeDirectory::Change>& changes) {
+  std::map<std::string, WireWriter> updates;  // per app version
+  for (const auto& c : changes) {
+    // A room made invisible leaves the lobby as a removed one would.
+    bool removed = c.removed || !c.room.visible;
+    auto it = updates.find(c.room.appVersion);
+    if (it == updates.end()) it = updates.emplace(c.room.appVersion, WireWriter(MsgType::RoomList)).first;
+    WriteListEntry(it->second, c.room, removed);
+  }
+  if (updates.empty()) return;
+  sessions_.ForEach([&](ClientId id, Session& s) {
+    if (s.inLobby)
+      if (auto it = updates.find(s.appVersion); it != updates.end()) Send(id, it->second);
+  });
+}
+
+bool RoomService::RedirectJoin(Session& s, const std::string& room) {
+  if (!directory_) return false;
+  auto it = directory_->remote().find(room);
+  if (it == directory_->remote().end() || it->second.appVersion != s.appVersion) return false;
+  WireWriter w(MsgType::Redirect);
+  w.Str(room).Str(it->second.address);
+  Send(s.id, w);
+  return true;
+}
+
+bool RoomService::RedirectRandom(Session& s, const PropertyTable& expected) {
+  if (!directory_) return false;
+  std::vector<const ListedRoom*> candidates;
+  for (const auto& entry : directory_->remote()) {
+    const ListedRoom& r = entry.second;
+    if (r.appVersion != s.appVersion || !r.visible || !r.open || r.locked || r.players >= r.maxPlayers) continue;
+    bool match = std::all_of(expected.begin(), expected.end(), [&](const auto& e) {
+      const NetValue* v = r.lobbyProps.Find(e.first);
+      return v && *v == e.second;
+    });
+    if (match) candidates.push_back(&r);
+  }
+  if (candidates.empty()) return false;
+  const ListedRoom* pick = candidates[std::uniform_int_distribution<size_t>(0, candidates.size() - 1)(rng_)];
+  return RedirectJoin(s, pick->name);
+}
+
+}  // namespace trelvona

@@ -1,0 +1,289 @@
+// Several nodes on loopback sharing a room directory through a redis-server the test
+// starts on a free port. Skipped when redis-server is not installed.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "platform/net/protocol/protocol.h"
+#include "tests/net/loopback_fixture.h"
+
+namespace trelvona {
+namespace {
+
+int FreeTcpPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool TcpOpen(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+// A child process; `out` gets its stdout when asked for.
+pid_t Spawn(std::vector<std::string> args, int* out = nullptr) {
+  int pipeFds[2] = {-1, -1};
+  if (out && pipe(pipeFds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (out) dup2(pipeFds[1], 1);
+    int null = open("/dev/null", O_WRONLY);
+    if (!out) dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  if (out) {
+    close(pipeFds[1]);
+    *out = pipeFds[0];
+  }
+  return pid;
+}
+
+void Reap(pid_t& pid, int sig) {
+  if (pid <= 0) return;
+  kill(pid, sig);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+bool RedisInstalled() { return access("/usr/bin/redis-server", X_OK) == 0; }
+
+class NodeDirectoryTest : public LoopbackFixture {
+ protected:
+  void SetUp() override {
+    if (!RedisInstalled()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh installs it)";
+    redisPort_ = FreeTcpPort();
+    StartRedis();
+    for (int i = 0; i < 3; ++i) nodes_.push_back(StartNode());
+  }
+  void TearDown() override {
+    for (auto& p : players_) p->client.Disconnect();
+    nodes_.clear();
+    Reap(killable_, SIGKILL);
+    Reap(redis_, SIGTERM);
+  }
+  void StartRedis() {
+    redis_ = Spawn({"/usr/bin/redis-server", "--port", std::to_string(redisPort_), "--bind", "127.0.0.1", "--save", "", "--appendonly",
+                    "no"});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!TcpOpen(redisPort_) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(TcpOpen(redisPort_)) << "redis-server did not come up on port " << redisPort_;
+  }
+  std::string RedisAddress() const { return "127.0.0.1:" + std::to_string(redisPort_); }
+  std::unique_ptr<EmbeddedServer> StartNode() {
+    ServerConfig c = TestConfig();
+    c.redis = RedisAddress();
+    auto node = std::make_unique<EmbeddedServer>(c);
+    std::string error;
+    EXPECT_TRUE(node->Start(&error)) << error;
+    return node;
+  }
+  // A node in a process of its own, which the test may kill outright.
+  uint16_t StartKillableNode() {
+    int out = -1;
+    killable_ = Spawn({TRELVONA_SERVER_EXE, "--port", "0", "--redis", RedisAddress(), "--peers-per-address", "64", "--connects-per-second",
+                       "200"},
+                      &out);
+    FILE* f = fdopen(out, "r");
+    char line[256] = {};
+    unsigned port = 0;
+    while (f && fgets(line, sizeof line, f))
+      if (std::sscanf(std::strstr(line, "127.0.0.1:") ? std::strstr(line, "127.0.0.1:") : "", "127.0.0.1:%u", &port) == 1) break;
+    if (f) fclose(f);
+    return static_cast<uint16_t>(port);
+  }
+  TestPlayer& LobbyPlayerAt(uint16_t port, const std::string& nick) {
+    TestPlayer& p = NewPlayer(nick);
+    EXPECT_TRUE(p.client.ConnectToAddress("127.0.0.1", port, "test"));
+    EXPECT_TRUE(PumpUntil([&] { return p.client.State() == ClientState::ConnectedToMaster; })) << nick;
+    p.client.JoinLobby();
+    EXPECT_TRUE(PumpUntil([&] { return p.client.InLobby(); })) << nick;
+    return p;
+  }
+  static std::set<std::string> Listed(const TestPlayer& p) {
+    std::set<std::string> names;
+    for (const RoomInfo& r : p.client.RoomList()) names.insert(r.name);
+    return names;
+  }
+  static bool Lists(const TestPlayer& p, const std::set<std::string>& want) {
+    std::set<std::string> have = Listed(p);
+    return std::includes(have.begin(), have.end(), want.begin(), want.end());
+  }
+  static bool ListsNone(const TestPlayer& p, const std::set<std::string>& gone) {
+    for (const std::string& n : Listed(p))
+      if (gone.count(n)) return false;
+    return true;
+  }
+  TestPlayer& HostOf(uint16_t port, const std::string& room) {
+    TestPlayer& h = LobbyPlayerAt(port, "Host " + room);
+    h.client.CreateRoom(room, RoomOptions{});
+    EXPECT_TRUE(PumpUntil([&] { return h.client.InRoom(); })) << room;
+    return h;
+  }
+
+  int redisPort_ = 0;
+  pid_t redis_ = -1, killable_ = -1;
+  std::vector<std::unique_ptr<EmbeddedServer>> nodes_;
+};
+
+TEST_F(NodeDirectoryTest, EveryLobbyListsEveryNodesRoomsAndANameTakenOnOneNodeIsRefusedOnAnother) {
+  const std::vector<std::string> rooms = {"Harbour", "Bridge", "Tunnel"};
+  std::vector<TestPlayer*> watchers;
+  for (size_t i = 0; i < nodes_.size(); ++i) watchers.push_back(&LobbyPlayerAt(nodes_[i]->port(), "Watcher" + std::to_string(i)));
+  for (size_t i = 0; i < nodes_.size(); ++i) HostOf(nodes_[i]->port(), rooms[i]);
+  std::set<std::string> all(rooms.begin(), rooms.end());
+  for (TestPlayer* w : watchers) EXPECT_TRUE(PumpUntil([&] { return Lists(*w, all); }, 5.0)) << "listed: " << Listed(*w).size();
+  // Counts follow: a second player in Bridge shows on the node that does not hold it.
+  TestPlayer& late = LobbyPlayerAt(nodes_[1]->port(), "Late");
+  late.client.JoinRoom("Bridge");
+  ASSERT_TRUE(PumpUntil([&] { return late.client.InRoom(); }));
+  EXPECT_TRUE(PumpUntil([&] {
+    for (const RoomInfo& r : watchers[0]->client.RoomList())
+      if (r.name == "Bridge") return r.playerCount == 2;
+    return false;
+  }));
+
+  TestPlayer& thief = LobbyPlayerAt(nodes_[2]->port(), "Thief");
+  thief.client.CreateRoom("Harbour", RoomOptions{});
+  EXPECT_TRUE(PumpUntil([&] { return thief.cb.Saw("create-failed"); }));
+  EXPECT_EQ(thief.cb.lastCode, static_cast<int16_t>(NetError::RoomNameTaken));
+  EXPECT_FALSE(thief.client.InRoom());
+}
+
+TEST_F(NodeDirectoryTest, AJoinOnOneNodeOfARoomOnAnotherLandsThereAndThePlayersSeeEachOther) {
+  TestPlayer& host = HostOf(nodes_[1]->port(), "Bridge");
+  TestPlayer& guest = LobbyPlayerAt(nodes_[0]->port(), "Guest");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(guest, {"Bridge"}); }));
+  guest.client.JoinRoom("Bridge");
+  ASSERT_TRUE(PumpUntil([&] { return guest.client.InRoom(); }));
+  EXPECT_EQ(std::count(guest.cb.events.begin(), guest.cb.events.end(), "connected"), 1) << "the node change stayed out of sight";
+  EXPECT_TRUE(PumpUntil([&] { return host.cb.Saw("enter:2"); }));
+  ASSERT_NE(guest.client.Player(1), nullptr);
+  EXPECT_EQ(guest.client.Player(1)->nickName, "Host Bridge");
+  // Both cars: an object of each reaches the other.
+  int hostCar = host.client.Instantiate("Passat", {}, {});
+  int guestCar = guest.client.Instantiate("Passat", {}, {});
+  EXPECT_TRUE(PumpUntil([&] { return guest.client.Object(hostCar) && host.client.Object(guestCar); }));
+
+  // The room's channel lives with the room: both chats reach it on the room's node.
+  struct Lines : ChatListener {
+    std::vector<std::string> got;
+    void OnGetMessages(const std::string&, const std::vector<std::string>& senders, const std::vector<std::string>& m) override {
+      for (size_t i = 0; i < m.size(); ++i) got.push_back(senders[i] + ": " + m[i]);
+    }
+  } hostLines, guestLines;
+  ChatClient hostChat(&hostLines), guestChat(&guestLines);
+  AddChat(hostChat);
+  AddChat(guestChat);
+  EXPECT_EQ(guest.client.ServerPort(), nodes_[1]->port());
+  ASSERT_TRUE(hostChat.Connect(host.client.ServerHost(), host.client.ServerPort(), "test", host.client.ChatToken()));
+  ASSERT_TRUE(guestChat.Connect(guest.client.ServerHost(), guest.client.ServerPort(), "test", guest.client.ChatToken()));
+  ASSERT_TRUE(PumpUntil([&] { return hostChat.CanChat() && guestChat.CanChat(); }));
+  hostChat.Subscribe({"Bridge"});
+  guestChat.Subscribe({"Bridge"});
+  ASSERT_TRUE(PumpUntil([&] { return hostChat.TryGetChannel("Bridge") && guestChat.TryGetChannel("Bridge"); }));
+  guestChat.PublishMessage("Bridge", "made it");
+  EXPECT_TRUE(PumpUntil([&] { return !hostLines.got.empty(); }));
+  EXPECT_EQ(hostLines.got, std::vector<std::string>{"Guest: made it"});
+}
+
+TEST_F(NodeDirectoryTest, JoinRandomFindsAnotherNodesOpenRoomAndFailsAsBeforeWithNone) {
+  TestPlayer& seeker = LobbyPlayerAt(nodes_[0]->port(), "Seeker");
+  seeker.client.JoinRandomRoom({});
+  ASSERT_TRUE(PumpUntil([&] { return seeker.cb.Saw("random-failed"); }));
+  EXPECT_EQ(seeker.cb.lastCode, static_cast<int16_t>(NetError::NoMatchFound));
+
+  RoomOptions locked;
+  locked.password = "secret";
+  TestPlayer& owner = LobbyPlayerAt(nodes_[1]->port(), "Owner");
+  owner.client.CreateRoom("Vault", locked);
+  ASSERT_TRUE(PumpUntil([&] { return owner.client.InRoom(); }));
+  HostOf(nodes_[2]->port(), "Square");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(seeker, {"Vault", "Square"}); }));
+  seeker.client.JoinRandomRoom({});
+  ASSERT_TRUE(PumpUntil([&] { return seeker.client.InRoom(); }));
+  EXPECT_EQ(seeker.client.CurrentRoom()->name, "Square") << "a locked room is never picked";
+  EXPECT_EQ(seeker.client.ServerPort(), nodes_[2]->port());
+}
+
+TEST_F(NodeDirectoryTest, FortyJoinersAcrossTheNodesAtOnceSeatExactlyTwelve) {
+  HostOf(nodes_[2]->port(), "Crowded");
+  std::vector<TestPlayer*> joiners;
+  for (int i = 0; i < 40; ++i) joiners.push_back(&LobbyPlayerAt(nodes_[i % 3]->port(), "J" + std::to_string(i)));
+  ASSERT_TRUE(PumpUntil([&] { return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return Lists(*j, {"Crowded"}); }); }));
+  for (TestPlayer* j : joiners) j->client.JoinRoom("Crowded");
+  auto settled = [&] {
+    return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return j->client.InRoom() || j->cb.Saw("join-failed"); });
+  };
+  ASSERT_TRUE(PumpUntil(settled, 10.0));
+  long seated = std::count_if(joiners.begin(), joiners.end(), [](TestPlayer* j) { return j->client.InRoom(); });
+  EXPECT_EQ(seated, 11) << "with the host, twelve";
+  for (TestPlayer* j : joiners) {
+    if (!j->client.InRoom()) {
+      EXPECT_EQ(j->cb.lastCode, static_cast<int16_t>(NetError::RoomFull)) << j->client.NickName();
+    }
+  }
+}
+
+TEST_F(NodeDirectoryTest, AKilledNodesRoomsLeaveTheOtherLobbiesWithinFiveSecondsWhileTheyServeOn) {
+  uint16_t b = StartKillableNode();
+  ASSERT_NE(b, 0) << "the node process did not say its port";
+  TestPlayer& watchA = LobbyPlayerAt(nodes_[0]->port(), "WatchA");
+  TestPlayer& watchC = LobbyPlayerAt(nodes_[2]->port(), "WatchC");
+  HostOf(b, "Doomed");
+  HostOf(nodes_[0]->port(), "Survivor");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(watchA, {"Doomed"}) && Lists(watchC, {"Doomed", "Survivor"}); }));
+
+  Reap(killable_, SIGKILL);
+  auto killed = std::chrono::steady_clock::now();
+  EXPECT_TRUE(PumpUntil([&] { return ListsNone(watchA, {"Doomed"}) && ListsNone(watchC, {"Doomed"}); }, 8.0));
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+  EXPECT_LT(took, 5.0) << "the dead node's room stayed listed";
+  EXPECT_TRUE(Lists(watchC, {"Survivor"}));
+  TestPlayer& after = HostOf(nodes_[2]->port(), "AfterTheFall");
+  EXPECT_TRUE(after.client.InRoom());
+  EXPECT_TRUE(PumpUntil([&] { return Lists(watchA, {"AfterTheFall"}); }));
+}
+
+TEST_F(NodeDirectoryTest, ARestartedRedisGetsEveryNodesRoomsBack) {
+  TestPlayer& watchA = LobbyPlayerAt(nodes_[0]->port(), "WatchA");
+  HostOf(nodes_[2]->port(), "Phoenix");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(watchA, {"Phoenix"}); }));
+  Reap(redis_, SIGKILL);
+  EXPECT_TRUE(PumpUntil([&] { return ListsNone(watchA, {"Phoenix"}); }, 10.0)) << "a directory out of reach lists nothing stale";
+  StartRedis();
+  EXPECT_TRUE(PumpUntil([&] { return Lists(watchA, {"Phoenix"}); }, 20.0)) << "a restarted directory is filled again";
+  // The claim came back with it: the name is still refused elsewhere.
+  TestPlayer& thief = LobbyPlayerAt(nodes_[1]->port(), "Thief");
+  thief.client.CreateRoom("Phoenix", RoomOptions{});
+  EXPECT_TRUE(PumpUntil([&] { return thief.cb.Saw("create-failed"); }));
+}
+
+}  // namespace
+}  // namespace trelvona
