@@ -21,7 +21,7 @@ void Turntable::Update() {
   angle = std::fmod(angle + speed * engine().time().unscaledDeltaTime, 360.f);
   Quaternion yaw = Quaternion::Euler(0, angle, 0);
   transform().set_localRotation(yaw);
-  if (GameObject::Exists(load)) load->transform().set_localRotation(yaw);
+  if (load) load->transform().set_localRotation(yaw);
 }
 
 }  // namespace trelvona

@@ -8,7 +8,7 @@ namespace trelvona {
 class Turntable : public Component {
   TRELVONA_COMPONENT(Turntable)
  public:
-  GameObject* load = nullptr;  // turned with the disc (the garage's cars)
+  Ref<GameObject> load;  // turned with the disc (the garage's cars)
   float speed = 10;             // degrees per second
   float angle = 0;              // the yaw reached, degrees
 
