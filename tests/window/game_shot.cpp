@@ -77,11 +77,12 @@ GameShot::~GameShot() {
 }
 
 std::string GameShot::Command(const std::string& display) const {
-  // `exec` makes the game itself the spawned process, so a kill reaches it.
+  // `exec` makes the game itself the spawned process, so a kill reaches it. A fixed seed
+  // puts free drive at the same spawn point every run, so a picture is the same each time.
   std::string cmd = "exec env DISPLAY=" + display + " LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy" +
                     " XDG_CONFIG_HOME=" + Quote(dataDir_) + " LSAN_OPTIONS=suppressions=" +
                     Quote(TRELVONA_LSAN_SUPPRESSIONS) + DriverPreload() + " " + Quote(TRELVONA_EXE) +
-                    " --dev --size 1280x720 --frames " + std::to_string(frames_) + " --screenshot " + Quote(png_) +
+                    " --dev --seed 1 --size 1280x720 --frames " + std::to_string(frames_) + " --screenshot " + Quote(png_) +
                     " --data-dir " + Quote(dataDir_);
   for (auto& line : exec_) cmd += " --exec " + Quote(line);
   return cmd + " > " + Quote(logPath_) + " 2>&1";
