@@ -10,7 +10,7 @@
 
 namespace trelvona {
 
-struct CarModelSpec {
+struct CarModelDescription {
   std::string name;
   std::string bodyClass;  // sedan, hatchback, coupe, suv, pickup or sports
   float length = 4.5f, width = 1.8f, height = 1.4f;
@@ -23,6 +23,6 @@ struct CarModelSpec {
 // The body class a catalogue car type is drawn with.
 std::string BodyClassFor(const std::string& carType);
 // Writes the model; "" or what went wrong.
-std::string WriteCarModel(const CarModelSpec& spec, const std::filesystem::path& file);
+std::string WriteCarModel(const CarModelDescription& description, const std::filesystem::path& file);
 
 }  // namespace trelvona

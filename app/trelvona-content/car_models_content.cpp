@@ -159,7 +159,7 @@ Silhouette SilhouetteOf(const std::string& bodyClass) {
   return {0.18f, 0.32f, 0.58f, 0.70f, 0.55f, 0.42f};  // sedan
 }
 
-Part Body(const CarModelSpec& c) {
+Part Body(const CarModelDescription& c) {
   Part p;
   Silhouette s = SilhouetteOf(c.bodyClass);
   float ground = -c.chassisHeight, bottom = ground + c.wheelRadius * 0.55f;
@@ -198,7 +198,7 @@ Part Body(const CarModelSpec& c) {
   return p;
 }
 
-Part Wheel(const CarModelSpec& c) {
+Part Wheel(const CarModelDescription& c) {
   Part p;
   const float r = c.wheelRadius, w = 0.24f, rim = r * 0.66f;
   const int segments = 24;
@@ -213,7 +213,7 @@ Part Wheel(const CarModelSpec& c) {
   return p;
 }
 
-Part Spoiler(const CarModelSpec& c, int number, float strut) {
+Part Spoiler(const CarModelDescription& c, int number, float strut) {
   Part p;
   float wing = 0.9f + 0.15f * static_cast<float>(number);
   float span = c.width * wing * 0.8f;
@@ -357,7 +357,7 @@ std::string BodyClassFor(const std::string& carType) {
   return "sedan";
 }
 
-std::string WriteCarModel(const CarModelSpec& c, const std::filesystem::path& file) {
+std::string WriteCarModel(const CarModelDescription& c, const std::filesystem::path& file) {
   Writer w;
   w.model.asset.version = "2.0";
   w.model.asset.generator = "trelvona-content";

@@ -124,8 +124,8 @@ constexpr float kCockpitHeight = 0.95f, kCockpitZ = 0.75f;
 std::string ModelFile(const CarSpec& c) { return std::string("cars/") + c.name + ".glb"; }
 std::string Part(const CarSpec& c, const std::string& part) { return ModelFile(c) + "#" + part; }
 
-CarModelSpec ModelSpec(const CarSpec& c) {
-  CarModelSpec m;
+CarModelDescription ModelSpec(const CarSpec& c) {
+  CarModelDescription m;
   m.name = c.name;
   m.bodyClass = BodyClassFor(c.type);
   m.length = c.length, m.width = c.width, m.height = c.height;

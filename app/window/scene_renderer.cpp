@@ -84,8 +84,8 @@ void main() {
   vec3 v = normalize(uEye - vWorld);
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * albedo;
   float sun = max(dot(n, uSunDir), 0.0) * Shadow();
-  float spec = uGloss * pow(max(dot(n, normalize(uSunDir + v)), 0.0), 8.0 + 120.0 * uGloss);
-  vec3 lit = ambient + uSunColor * (albedo * sun + vec3(0.4 * spec * sun));
+  float specular = uGloss * pow(max(dot(n, normalize(uSunDir + v)), 0.0), 8.0 + 120.0 * uGloss);
+  vec3 lit = ambient + uSunColor * (albedo * sun + vec3(0.4 * specular * sun));
 #ifdef LAMPS
   for (int i = 0; i < uLightCount; ++i) {
     vec3 toLight = uLightPos[i].xyz - vWorld;
