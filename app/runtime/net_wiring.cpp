@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/runtime/game_runtime.h"
+#include "app/runtime/runtime_wiring.h"
 #include "platform/engine/number_text.h"
 #include "game/multiplayer/online_session.h"
 #include "platform/engine/log.h"
@@ -56,6 +57,8 @@ struct Endpoint {
   }
 };
 
+}  // namespace
+
 std::string WireNet(GameRuntime& rt) {
   Engine& e = rt.engine();
   auto* endpoint = e.Own(std::make_unique<Endpoint>());
@@ -100,7 +103,4 @@ std::string WireNet(GameRuntime& rt) {
   return "";
 }
 
-const bool registered = (GameRuntime::AddInitializer(30, WireNet), true);
-
-}  // namespace
 }  // namespace trelvona

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/trelvona-content/content_generator.h"
+#include "game/challenges/challenges_components.h"
+#include "platform/engine/component_registry.h"
 
 using namespace trelvona;
 
@@ -18,6 +20,8 @@ void Usage(FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The checks load the generated scenes, which name components of every game layer.
+  RegisterGameChallengesComponents(ComponentRegistry::Get());
   if (argc < 2) {
     Usage(stderr);
     return 2;

@@ -5,7 +5,6 @@
 #include "game/core/profile_keys.h"
 #include "game/multiplayer/network_view.h"
 #include "platform/engine/camera.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -15,8 +14,6 @@
 #include "platform/net/room_client.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MiniMap);
 
 using namespace challenges;
 

@@ -6,7 +6,6 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/core/room_spawn_place.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -17,8 +16,6 @@
 #include "platform/vehicle/vehicle_settings.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(GameModeController);
 
 namespace {
 

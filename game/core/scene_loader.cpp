@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -11,8 +10,6 @@
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(SceneLoader);
 
 void SceneLoader::Describe(Fields& f) {
   f.field("loadingText", loadingText);

@@ -2,13 +2,10 @@
 
 #include "game/vehicle/car_interior.h"
 #include "game/vehicle/player_car_lookup.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle_chassis.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ChangeCameraButton);
 
 namespace {
 constexpr float kChassisDelay = 0.1f;

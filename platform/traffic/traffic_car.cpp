@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/engine/collider.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/renderer.h"
@@ -12,8 +11,6 @@
 #include "platform/traffic/traffic_waypoint.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(TrafficCar);
 
 namespace {
 constexpr float kArriveRadius = 1.5f;
