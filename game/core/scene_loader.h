@@ -3,6 +3,7 @@
 // a minimum time. One loader lives for the whole game; later copies remove themselves.
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -15,9 +16,9 @@ class SceneLoader : public Component {
  public:
   static SceneLoader* Instance(Engine& engine) { return engine.Instance<SceneLoader>(); }
 
-  Text* loadingText = nullptr;
-  Image* loadingBar = nullptr;  // filled as the load goes
-  GameObject* loadingCanvas = nullptr;
+  Ref<Text> loadingText;
+  Ref<Image> loadingBar;  // filled as the load goes
+  Ref<GameObject> loadingCanvas;
   // Real seconds the loading screen stays up at least, counted from the start of the load.
   static constexpr float kMinimumWaitTime = 5.2f;
 

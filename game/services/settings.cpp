@@ -209,7 +209,8 @@ void Settings::LockForDriftLevels() {
 }
 
 bool Settings::FindOwnedCar() {
-  mpCars = engine().FindGameObjectsWithTag(std::string(kPlayerTag));
+  auto tagged = engine().FindGameObjectsWithTag(std::string(kPlayerTag));
+  mpCars.assign(tagged.begin(), tagged.end());
   for (GameObject* car : mpCars)
     if (OwnedLocally(car)) cars = car;
   return OwnedLocally(cars);
