@@ -1182,7 +1182,7 @@ class LevelCheck {
       }
       std::string field = std::string(type) + ".parkingArea";
       if (info->parkingArea.empty()) Problem(file, level->Path(), field + ": no slot");
-      for (auto* slot : info->parkingArea) CheckSlot(file, level.get(), field, slot);
+      for (GameObject* slot : info->parkingArea) CheckSlot(file, level.get(), field, slot);
       if (clearLane && !info->parkingArea.empty() && info->parkingArea.front())
         CheckEntryLane(file, level.get(), info->parkingArea.front());
     }

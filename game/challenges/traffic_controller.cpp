@@ -25,7 +25,7 @@ void TrafficController::Describe(Fields& f) {
 
 void TrafficController::Awake() {
   if (GameMode(*this) != keys::kGameModeMultiplayer) return;
-  for (GameObject** o : {&trafficSystem, &RoadMark}) {
+  for (Ref<GameObject>* o : {&trafficSystem, &RoadMark}) {
     if (!*o) continue;
     (*o)->SetActive(false);
     engine().Destroy(*o);
