@@ -1228,7 +1228,7 @@ class LevelCheck {
     struct Set {
       const char* root;
       const char* container;
-      const std::vector<GameObject*>* list;
+      const std::vector<Ref<GameObject>>* list;
       const char* field;
     };
     const Set sets[] = {{"Parking", "ParkingLevels", &setup->ParkingLevels, "ParkingLevels"},

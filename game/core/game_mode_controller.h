@@ -20,7 +20,7 @@ class VehicleController;
 class GameModeController : public Component {
   TRELVONA_COMPONENT(GameModeController)
  public:
-  std::vector<GameObject*> CheckpointLevels, ParkourLevels, DriftLevels, ParkingLevels;
+  std::vector<Ref<GameObject>> CheckpointLevels, ParkourLevels, DriftLevels, ParkingLevels;
   Ref<GameObject> FreeDrive;
   Ref<GameObject> Parking;
   Ref<GameObject> Parkour;
@@ -58,7 +58,7 @@ class GameModeController : public Component {
 
   // The levels this city holds of a family ("Parking" or "ParkingNight" both name
   // `ParkingLevels`); null for a text that is no level family.
-  const std::vector<GameObject*>* LevelsOf(std::string_view family) const;
+  const std::vector<Ref<GameObject>>* LevelsOf(std::string_view family) const;
 
  private:
   void FindPlayerCar();
@@ -80,7 +80,7 @@ class GameModeController : public Component {
 
   GameObject* Car(const std::string& carName) const;
   GameObject* SelectedCar() const;
-  void ActivateLevel(const std::vector<GameObject*>& levels, const std::string& indexKey);
+  void ActivateLevel(const std::vector<Ref<GameObject>>& levels, const std::string& indexKey);
   void SetBehaviourPreset(int preset);
 };
 

@@ -25,7 +25,7 @@ class RoomListEntry : public Component {
   Ref<GameObject> lockedImage;
   Ref<GameObject> textDay;
   Ref<GameObject> textNight;
-  ::trelvona::Button* Button = nullptr;
+  Ref<::trelvona::Button> Button;
   bool status = false;  // the room is full
   // The lobby only says whether a room is locked; its password stays with the service.
   bool locked = false;

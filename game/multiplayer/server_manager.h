@@ -48,7 +48,7 @@ class ServerManager : public Component, public RoomCallbacks {
   bool check = true;        // map toggle: true is night
   bool currentMap = false;  // map loaded on entering a room: true is night
   // The menu's online button: pressed again for the player whose room was lost.
-  ::trelvona::Button* onlineButton = nullptr;
+  Ref<::trelvona::Button> onlineButton;
 
   static constexpr const char* kRoomLost = "Lost the connection to the room";
   static constexpr float kReconnectSeconds = 3;

@@ -60,7 +60,7 @@ void TrafficCar::PlaceOn(TrafficWaypoint* at) {
   if (!at) return;
   Vector3 p = at->transform().position();
   transform().set_position(p);
-  waypoint = at->next.empty() ? at->gameObject() : at->next[rng_() % at->next.size()];
+  waypoint = at->next.empty() ? at->gameObject() : at->next[rng_() % at->next.size()].get();
   Vector3 to = Flat(waypoint->transform().position() - p);
   if (to.Magnitude() > 0.01f) transform().set_rotation(Quaternion::LookRotation(to.Normalized()));
   speed = 0;
