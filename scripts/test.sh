@@ -17,3 +17,7 @@ rm -rf build-asan
 echo "== normal build =="
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+
+# Every function reads as its steps: none runs over 120 lines (.clang-tidy's threshold).
+echo "== function length =="
+bash scripts/function-size.sh build "$jobs"
