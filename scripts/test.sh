@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs, then builds and runs every test twice: in the normal
-# build and in the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer).
+# build and in the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), then
+# checks that no function runs over 120 lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
