@@ -98,59 +98,41 @@ std::string SetPosition(GameObject& o, const Value& v, bool local) {
 }
 
 // The properties of every object, beside its components' fields: the name a reference
-// gives, how it reads (an error when this object has no value for it) and how it is
-// written (none: read-only).
+// gives, how it reads (setting `error` when this object has no value for it) and how it
+// is written (none: read-only).
 struct ObjectPropertyEntry {
   const char* name;
-  std::string (*get)(GameObject& o, const ScriptHooks& hooks, Value& out);
+  Value (*get)(GameObject& o, const ScriptHooks& hooks, std::string& error);
   std::string (*set)(GameObject& o, const Value& v);
 };
 
 const ObjectPropertyEntry kObjectProperties[] = {
     {"activeSelf",
-     [](GameObject& o, const ScriptHooks&, Value& out) {
-       out = Value::Bool(o.activeSelf());
-       return std::string();
-     },
+     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Bool(o.activeSelf()); },
      [](GameObject& o, const Value& v) {
        o.SetActive(Truthy(v));
        return std::string();
      }},
     {"activeInHierarchy",
-     [](GameObject& o, const ScriptHooks&, Value& out) {
-       out = Value::Bool(o.activeInHierarchy());
-       return std::string();
-     },
+     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Bool(o.activeInHierarchy()); },
      nullptr},
     {"name",
-     [](GameObject& o, const ScriptHooks&, Value& out) {
-       out = Value::String(o.name());
-       return std::string();
-     },
+     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::String(o.name()); },
      [](GameObject& o, const Value& v) {
        o.set_name(v.text);
        return std::string();
      }},
     {"tag",
-     [](GameObject& o, const ScriptHooks&, Value& out) {
-       out = Value::String(o.tag());
-       return std::string();
-     },
+     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::String(o.tag()); },
      [](GameObject& o, const Value& v) {
        o.set_tag(v.text);
        return std::string();
      }},
     {"childCount",
-     [](GameObject& o, const ScriptHooks&, Value& out) {
-       out = Value::Number(o.childCount());
-       return std::string();
-     },
+     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Number(o.childCount()); },
      nullptr},
     {"siblingIndex",
-     [](GameObject& o, const ScriptHooks&, Value& out) {
-       out = Value::Number(o.siblingIndex());
-       return std::string();
-     },
+     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Number(o.siblingIndex()); },
      [](GameObject& o, const Value& v) {
        std::optional<long long> n =
            v.kind == Value::Kind::Number ? WholeInRange(v.number, 0, std::numeric_limits<int>::max()) : std::nullopt;
@@ -159,22 +141,13 @@ const ObjectPropertyEntry kObjectProperties[] = {
        return std::string();
      }},
     {"position",
-     [](GameObject& o, const ScriptHooks&, Value& out) {
-       out = Value::Vec3(o.transform().position());
-       return std::string();
-     },
+     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Vec3(o.transform().position()); },
      [](GameObject& o, const Value& v) { return SetPosition(o, v, false); }},
     {"localPosition",
-     [](GameObject& o, const ScriptHooks&, Value& out) {
-       out = Value::Vec3(o.transform().localPosition());
-       return std::string();
-     },
+     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Vec3(o.transform().localPosition()); },
      [](GameObject& o, const Value& v) { return SetPosition(o, v, true); }},
     {"rotation",
-     [](GameObject& o, const ScriptHooks&, Value& out) {
-       out = Value::Vec3(o.transform().eulerAngles());
-       return std::string();
-     },
+     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Vec3(o.transform().eulerAngles()); },
      [](GameObject& o, const Value& v) {
        Vector3 p;
        std::string err = FieldTraits<Vector3>::Set(p, v, nullptr);
@@ -183,12 +156,11 @@ const ObjectPropertyEntry kObjectProperties[] = {
      }},
     // Where the window build draws the widget; headless there is no screen.
     {"screenRect",
-     [](GameObject& o, const ScriptHooks& hooks, Value& out) {
-       float r[4];
-       if (!hooks.screenRect) return std::string("not available: screen rectangles are the window build's");
-       if (!hooks.screenRect(&o, r)) return o.Path() + " is not on a shown canvas";
-       out = Value::String(RectText(r));
-       return std::string();
+     [](GameObject& o, const ScriptHooks& hooks, std::string& error) {
+       float r[4] = {0, 0, 0, 0};
+       if (!hooks.screenRect) error = "not available: screen rectangles are the window build's";
+       else if (!hooks.screenRect(&o, r)) error = o.Path() + " is not on a shown canvas";
+       return error.empty() ? Value::String(RectText(r)) : Value();
      },
      nullptr},
 };
@@ -465,7 +437,8 @@ bool ReferenceWalk::ObjectProperty(const std::string& name) {
   out_.hasValue = true;
   const ObjectPropertyEntry* p = FindObjectProperty(name);
   if (!p) return Fail("objects have no property \"" + name + "\"");
-  std::string err = p->get(*o, runtime_.hooks(), out_.value);
+  std::string err;
+  out_.value = p->get(*o, runtime_.hooks(), err);
   if (!err.empty()) return Fail(err);
   if (p->set) out_.set = [o, set = p->set](const Value& v) { return set(*o, v); };
   return true;
