@@ -9,11 +9,6 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 jobs=${2:-$(nproc 2>/dev/null || echo 2)}
 dirs='app|game|platform|server'
-# Functions being split on a branch of their own: listed, but they do not fail the run.
-# Drop a line here once its function is short.
-pending=(
-  "platform/net/room_client.cpp Handle"
-)
 
 if [[ ! -f "$build/compile_commands.json" ]]; then
   echo "function-size: no $build/compile_commands.json; configure the build first (scripts/build.sh)" >&2
@@ -57,17 +52,8 @@ if grep -q "error: " "$out"; then
 fi
 
 threshold=$(sed -n '/LineThreshold/{n;s/.*value: *//p}' .clang-tidy)
-failed=0
-while read -r where name lines _; do
-  [[ -z "$where" ]] && continue
-  tag=""
-  for p in "${pending[@]}"; do
-    [[ "${where%%:*} $name" == "$p" ]] && tag=" (being split elsewhere)"
-  done
-  [[ -z "$tag" ]] && failed=1
-  echo "$where $name: $lines lines$tag"
-done <<<"$report"
-if [[ $failed -ne 0 ]]; then
+if [[ -n "$report" ]]; then
+  while read -r where name lines _; do echo "$where $name: $lines lines"; done <<<"$report"
   echo "function-size: functions over ${threshold:-the} lines above; split them into steps" >&2
   exit 1
 fi
