@@ -62,8 +62,10 @@ void AddWindowFlags(CLI::App& app, GameOptions& o, CheckedFlags& checked) {
       ->group(group);
   app.add_option("--exec", o.window.exec, "Run a console line once the menu is up (repeatable)")
       ->type_name("LINE")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      // One line per --exec, each kept, in order.
+      ->expected(1)
       ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->group(group);
 }
 
