@@ -44,13 +44,26 @@ struct MsgpackCursor::Collector : msgpack::null_visitor {
     return true;
   }
   bool start_map(uint32_t count) { return Push({.kind = Kind::Map, .u = count}) && Stop(); }
-  void parse_error(size_t, size_t) { malformed = true; }
-  void insufficient_bytes(size_t, size_t) { truncated = true; }
+  void init() {}
 
   MsgpackCursor& cursor;
   int depth = 0;
-  bool stopped = false, malformed = false, truncated = false;
+  bool stopped = false;
 };
+
+// msgpack's parser class is this context with a visitor; one per thread keeps its stack
+// of open arrays and the memory of it from one value to the next, where a parser per
+// value (msgpack::parse) allocates for every record. A value is parsed whole before the
+// next begins, so the cursors of a thread can share it.
+struct MsgpackCursor::Parser : msgpack::detail::context<MsgpackCursor::Parser> {
+  Collector* collector = nullptr;
+  Collector& visitor() const { return *collector; }
+};
+
+MsgpackCursor::Parser& MsgpackCursor::ThreadParser() {
+  thread_local Parser parser;
+  return parser;
+}
 
 void MsgpackCursor::Fail(const std::string& why) {
   if (error_.empty()) error_ = why;
@@ -62,9 +75,12 @@ bool MsgpackCursor::ParseNextValue() {
   count_ = next_ = 0;
   Collector collector(*this);
   size_t end = pos_;
-  bool whole = false;
+  msgpack::parse_return result = msgpack::PARSE_PARSE_ERROR;
+  Parser& parser = ThreadParser();
+  parser.collector = &collector;
+  parser.init();
   try {
-    whole = msgpack::parse(reinterpret_cast<const char*>(data_), size_, end, collector);
+    result = parser.execute(reinterpret_cast<const char*>(data_), size_, end);
   } catch (const std::exception& e) {
     Fail(std::string("malformed packet: ") + e.what());
     return false;
@@ -75,8 +91,8 @@ bool MsgpackCursor::ParseNextValue() {
     pos_ = size_;
     return true;
   }
-  if (!whole) {
-    Fail(collector.truncated ? "malformed packet: truncated" : "malformed packet: invalid byte");
+  if (result != msgpack::PARSE_SUCCESS) {
+    Fail(result == msgpack::PARSE_CONTINUE ? "malformed packet: truncated" : "malformed packet: invalid byte");
     return false;
   }
   pos_ = end;

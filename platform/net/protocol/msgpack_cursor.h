@@ -45,6 +45,8 @@ class MsgpackCursor {
   // An array of four and its values: the most one top-level value of the grammar holds.
   static constexpr size_t kMaxItems = 5;
   struct Collector;  // msgpack's visitor, filling items_
+  struct Parser;     // msgpack's parser around it
+  static Parser& ThreadParser();
 
   // Hands out the next item, parsing the next top-level value when those of the last are out.
   bool Next(const char* what, Item* item);
