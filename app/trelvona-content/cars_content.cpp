@@ -283,7 +283,7 @@ json Materials(bool withDefaults) {
     add(RimMaterial(c), {{"_Color", FindIn(kRimColors, c.defaultRim)->hex}}, nullptr, nullptr);
     add(NeonMaterial(c), {{"_Color", "#2080FF"}}, nullptr, nullptr);
   }
-  add("CarCockpit", {{"_Color", "#202428"}}, nullptr, nullptr);
+  add("CarCockpit", {{"_Color", "#3E2F27"}}, nullptr, nullptr);
   return out;
 }
 
