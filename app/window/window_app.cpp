@@ -562,7 +562,8 @@ int WindowApp::Run(GameRuntime& runtime) {
         Vector2 a = box.ToWindow({n.rect.x0, n.rect.y1}), b = box.ToWindow({n.rect.x1, n.rect.y0});
         int r[4];
         toGl(a, {b.x - a.x, b.y - a.y}, r);
-        m.renderer.Draw(items, lights, look, SceneCollector::Setup(*c, (b.x - a.x) / std::max(1.f, b.y - a.y)), r[0],
+        m.renderer.Draw(items, lights, c->orthographic ? look.ForMap() : look,
+                        SceneCollector::Setup(*c, (b.x - a.x) / std::max(1.f, b.y - a.y)), r[0],
                         r[1], r[2], r[3], !c->orthographic);
       }
     }

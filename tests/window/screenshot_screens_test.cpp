@@ -118,3 +118,27 @@ TEST(WindowScreensScreenshot, TheGarageFramesItsCarAtALaptopsAndAWidePhonesSize)
     EXPECT_EQ(atEdges, 0) << c.name;
   }
 }
+
+TEST(WindowScreensScreenshot, TheNightMiniMapIsLitEnoughToRead) {
+  const std::string map = "/ChallengesCanvas/Minimap";
+  auto drive = [&](const std::string& name, const char* mode, const char* scene) {
+    return GameShot::Run(name, 3,
+                         {std::string("key set secure GameMode string ") + mode, std::string("scene ") + scene, "run 1",
+                          kFreeze, "print " + map + ".screenRect"});
+  };
+  Shot day = drive("minimap_day", "FreeDrive", "1"), night = drive("minimap_night", "FreeDriveNight", "2");
+  ASSERT_EQ(day.status, 0) << day.log;
+  ASSERT_EQ(night.status, 0) << night.log;
+  PixelRect r;
+  ASSERT_TRUE(PrintedRect(night.log, map, r)) << night.log;
+  auto mean = [&](const Shot& s) {
+    double sum = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+      for (int x = r.x0; x < r.x1; ++x) sum += s.image.at(x, y)[0] + s.image.at(x, y)[1] + s.image.at(x, y)[2];
+    return sum / (3.0 * Area(r));
+  };
+  // The streets read from above at night nearly as well as by day: a map kept in the dark
+  // of the night's own light is a black square with a few lamps.
+  double d = mean(day), n = mean(night);
+  EXPECT_GT(n, d * 0.4) << "day " << d << ", night " << n;
+}
