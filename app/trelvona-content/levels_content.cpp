@@ -765,7 +765,8 @@ json CityPanels() {
                                                                     Label("Goal", "", 0, 300, 1200, 60, 30)})}},
                                          {{"name", "BgImages"},
                                           {"active", false},
-                                          {"components", json::array({Rect(0, 200, 420, 180), {{"type", "Image"}, {"color", "#00000080"}}})},
+                                          // Below the goal line, clear of it.
+                                          {"components", json::array({Rect(0, 165, 420, 180), {{"type", "Image"}, {"color", "#00000080"}}})},
                                           {"children", json::array({Label("Coefficient", "", 0, 40, 400, 80, 52),
                                                                     Label("CurrentScore", "", 0, -40, 400, 80, 48)})}}}));
   json driftResult = ResultCanvas("DriftModeCanvas", "driftCompletedLevel", "DriftNextLevel");
