@@ -24,6 +24,7 @@
 #include "app/window/canvas_pointer.h"
 #include "app/window/console.h"
 #include "app/window/drive_controls.h"
+#include "app/window/menu_navigator.h"
 #include "app/window/overlay_ui.h"
 #include "app/window/png_writer.h"
 #include "app/window/scene_collector.h"
@@ -83,6 +84,7 @@ struct WindowApp::Impl {
 
   CanvasPointer pointer;
   DriveControls drive;
+  MenuNavigator navigator;
   OverlayUi overlay;
   std::set<std::string> keysHeld, keysPressed, padPressed;
   struct Finger {
@@ -455,6 +457,7 @@ int WindowApp::Run(GameRuntime& runtime) {
       wish.Merge(DriveControls::FromPadButtons(m.padPressed));
       // Keys reach only the controls a finger could: none under a pause or level-end panel.
       m.drive.Apply(engine, wish, [&layout](GameObject* widget) { return CanvasPointer::Reaches(layout, widget); });
+      m.navigator.Step(engine, m.pointer, layout, m.keysPressed, m.padPressed);
     }
     std::vector<Touch> touches;
     for (auto& [sdlId, f] : m.fingers)
@@ -586,6 +589,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     Letterbox& drawBox = px == 1.f ? box : uiBox;
     frame.box = &drawBox;
     CanvasPainter::Draw(*ImGui::GetBackgroundDrawList(), layout, frame);
+    m.navigator.DrawFocus(*ImGui::GetBackgroundDrawList(), drawBox, layout);
     OverlayUi::DrawAd(ads, drawBox);
     OverlayUi::DrawUnsaved(engine.Service<ProfileAlerts>(), drawBox);
     OverlayUi::DrawTamper(tamper, drawBox);
