@@ -5,21 +5,17 @@
 // 2400x1080 alike.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "app/runtime/game_runtime.h"
-#include "app/runtime/script_runner.h"
 #include "app/window/canvas_layout.h"
 #include "app/window/widget_ops.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/selectable.h"
 #include "platform/engine/ui/text.h"
+#include "tests/window/shipped_game.h"
 
 using namespace trelvona;
 
@@ -50,36 +46,6 @@ std::vector<Mode> Modes() {
       {"missions", {"press /MenuCanvas/MainMenuPanel/MissionsButton", "run 0.5"}},
   };
 }
-
-class HudLayoutTest : public ::testing::Test {
- protected:
-  void Open(const std::string& name) {
-    Log::SetEcho(false, false);
-    RuntimeOptions options;
-    options.dataDir = (std::filesystem::temp_directory_path() / ("trelvona-hud-" + std::to_string(::getpid()) + "-" + name)).string();
-    options.contentDir = TRELVONA_CONTENT_DIR;
-    options.seed = 1;
-    options.seeded = true;
-    runtime_ = std::make_unique<GameRuntime>(options);
-    std::string error;
-    ASSERT_TRUE(runtime_->Open(error)) << error;
-    runner_ = std::make_unique<ScriptRunner>(*runtime_);
-  }
-  void TearDown() override {
-    std::string dir = runtime_ ? runtime_->dataDir() : "";
-    runner_.reset();
-    runtime_.reset();
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
-  bool Line(const std::string& line) {
-    LineResult r = runner_->RunLine(line);
-    EXPECT_EQ(r.status, LineStatus::Ok) << line << ": " << r.message;
-    return r.status == LineStatus::Ok;
-  }
-
-  std::unique_ptr<GameRuntime> runtime_;
-  std::unique_ptr<ScriptRunner> runner_;
-};
 
 // What of the widget shows: its rectangle inside the scroll views above it, when it is drawn at all.
 bool Seen(const WidgetNode& n, CanvasRect& out) {
@@ -118,18 +84,19 @@ bool Inside(const std::vector<WidgetNode>& layout, int node, int ancestor) {
 
 }  // namespace
 
-TEST_F(HudLayoutTest, EveryModesControlsLieApartAndItsTextsStayOnScreen) {
+TEST(HudLayout, EveryModesControlsLieApartAndItsTextsStayOnScreen) {
   const CanvasRect screen{0, 0, CanvasLayout::kWidth, CanvasLayout::kHeight};
   constexpr float kSlack = 2;  // canvas units
   // Controls keep a margin apart: 12 units is 8 pixels at 1280x720.
   constexpr float kGap = 12;
   for (const Mode& mode : Modes()) {
     SCOPED_TRACE(mode.name);
-    Open(mode.name);
-    bool ready = Line("scene 0");  // the game starts in the menu, as the window does
-    for (auto& line : mode.lines) ready = ready && Line(line);
+    ShippedGame game("hud");
+    ASSERT_TRUE(game.error().empty()) << game.error();
+    bool ready = game.Line("scene 0");  // the game starts in the menu, as the window does
+    for (auto& line : mode.lines) ready = ready && game.Line(line);
     if (!ready) continue;
-    auto layout = CanvasLayout::Build(runtime_->engine());
+    auto layout = CanvasLayout::Build(game.engine());
     std::vector<int> controls;
     for (size_t i = 0; i < layout.size(); ++i) {
       CanvasRect r;
@@ -161,6 +128,5 @@ TEST_F(HudLayoutTest, EveryModesControlsLieApartAndItsTextsStayOnScreen) {
             << layout[static_cast<size_t>(i)].object->Path() << " lies on or against "
             << layout[static_cast<size_t>(j)].object->Path();
       }
-    TearDown();
   }
 }

@@ -4,19 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <set>
 #include <string>
-#include <unistd.h>
 
-#include "app/runtime/game_runtime.h"
-#include "app/runtime/script_runner.h"
 #include "app/window/canvas_layout.h"
 #include "app/window/canvas_pointer.h"
 #include "app/window/menu_navigator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
+#include "tests/window/shipped_game.h"
 
 using namespace trelvona;
 
@@ -25,29 +21,13 @@ namespace {
 class MenuNavigatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Log::SetEcho(false, false);
-    RuntimeOptions options;
-    options.dataDir = (std::filesystem::temp_directory_path() / ("trelvona-nav-" + std::to_string(::getpid()))).string();
-    options.contentDir = TRELVONA_CONTENT_DIR;
-    options.seed = 1;
-    options.seeded = true;
-    runtime_ = std::make_unique<GameRuntime>(options);
-    std::string error;
-    ASSERT_TRUE(runtime_->Open(error)) << error;
-    runner_ = std::make_unique<ScriptRunner>(*runtime_);
+    game_ = std::make_unique<ShippedGame>("nav");
+    ASSERT_TRUE(game_->error().empty()) << game_->error();
     Line("scene 0");
   }
-  void TearDown() override {
-    std::string dir = runtime_ ? runtime_->dataDir() : "";
-    runner_.reset();
-    runtime_.reset();
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
-  void Line(const std::string& line) {
-    LineResult r = runner_->RunLine(line);
-    ASSERT_EQ(r.status, LineStatus::Ok) << line << ": " << r.message;
-  }
-  Engine& engine() { return runtime_->engine(); }
+  void TearDown() override { game_.reset(); }
+  void Line(const std::string& line) { ASSERT_TRUE(game_->Line(line)); }
+  Engine& engine() { return game_->engine(); }
   // One frame of input: a key or pad button pressed, then a frame run.
   bool Press(const std::string& key, bool pad = false) {
     auto layout = CanvasLayout::Build(engine());
@@ -83,8 +63,7 @@ class MenuNavigatorTest : public ::testing::Test {
     return false;
   }
 
-  std::unique_ptr<GameRuntime> runtime_;
-  std::unique_ptr<ScriptRunner> runner_;
+  std::unique_ptr<ShippedGame> game_;
   MenuNavigator nav_;
   CanvasPointer pointer_;
 };
@@ -95,7 +74,7 @@ TEST_F(MenuNavigatorTest, ArrowsReachEveryMainMenuButtonAndEnterPressesIt) {
   // The first key shows the focus without pressing anything.
   EXPECT_TRUE(Press("Down"));
   ASSERT_NE(Focused(), nullptr);
-  EXPECT_EQ(runner_->RunLine("expect @MenuManager.currentMenu.name == MainMenuPanel").status, LineStatus::Ok);
+  EXPECT_EQ(game_->runner().RunLine("expect @MenuManager.currentMenu.name == MainMenuPanel").status, LineStatus::Ok);
   auto layout = CanvasLayout::Build(engine());
   int reached = 0;
   bool pad = false;
