@@ -129,7 +129,10 @@ void MiniMap::UpdateMarkers() {
       Paint(marker, kLocalMarker);
       Follow(marker, car);
       if (!isFullScreen) {
+        // The marker is the same in both cities; by day its small map draws into the
+        // day city's image, or the corner map would stay empty in a day room.
         SetActive(ChildAt(marker, 0), true);
+        if (DayMap()) DrawIntoDay(ChildAt(marker, 0));
       } else {
         GameObject* full = ChildAt(marker, 1);
         SetActive(full, true);
