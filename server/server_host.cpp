@@ -77,7 +77,7 @@ bool ServerHost::Open(std::string* error) {
   if (enet_socket_get_address(host_->socket, &bound) == 0) port_ = bound.port;
   if (!config_.redis.empty()) {
     std::string advertise = config_.advertise.empty() ? config_.host + ":" + std::to_string(port_) : config_.advertise;
-    directory_ = std::make_unique<NodeDirectory>(config_.redis, advertise);
+    directory_ = std::make_unique<NodeDirectory>(config_.redis, advertise, 3.0, config_.seatReservationSeconds);
     core_.rooms().SetDirectory(directory_.get());
     UpdateDirectory(Now());
   }

@@ -244,7 +244,7 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
         beforeJoin_ = ClientState::ConnectedToMaster;
         state_ = ClientState::Joining;
         WireWriter w(MsgType::JoinRoom);
-        w.Str(redirected_->room).Str(redirected_->password);
+        w.Str(redirected_->room).Str(redirected_->password).Str(redirected_->reservation);
         redirectedRandom_ = redirected_->random;
         redirected_.reset();
         t.Send(w, true);
@@ -470,8 +470,9 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
     case MsgType::Redirect: {
       std::string room = in.Str(NetLimits::kMaxRoomName);
       std::string address = in.Str(NetLimits::kMaxStringValue);
+      std::string reservation = in.AtEnd() ? std::string() : in.Str(NetLimits::kMaxReservation);
       if (!in.ok() || state_ != ClientState::Joining) break;
-      FollowRedirect(room, address);
+      FollowRedirect(room, address, reservation);
       return;
     }
     case MsgType::ServerDraining: {
@@ -605,7 +606,7 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
   return impl_->transport.Send(w, true);
 }
 
-void RoomClient::FollowRedirect(const std::string& room, const std::string& address) {
+void RoomClient::FollowRedirect(const std::string& room, const std::string& address, const std::string& reservation) {
   auto colon = address.rfind(':');
   int port = 0;
   if (colon != std::string::npos && colon + 1 < address.size() && address.size() - colon <= 6 &&
@@ -617,7 +618,7 @@ void RoomClient::FollowRedirect(const std::string& room, const std::string& addr
     Fire([&](RoomCallbacks& c) { c.OnJoinRoomFailed(static_cast<int16_t>(NetError::RoomNotFound), "room not found"); });
     return;
   }
-  Redirected next{room, joinRandom_ ? std::string() : joinPassword_, joinRandom_};
+  Redirected next{room, joinRandom_ ? std::string() : joinPassword_, joinRandom_, reservation};
   impl_->transport.Close();
   state_ = ClientState::Disconnected;
   roomList_.clear();

@@ -153,11 +153,12 @@ class RoomClient {
   struct Redirected {
     std::string room, password;
     bool random = false;  // a join-random the node answered with a room of another
+    std::string reservation;  // the seat held there for this join
   };
   bool joinRandom_ = false;        // the join under way is a join-random
   bool redirectedRandom_ = false;  // and was redirected: its failure is a join-random's
   std::optional<Redirected> redirected_;
-  void FollowRedirect(const std::string& room, const std::string& address);
+  void FollowRedirect(const std::string& room, const std::string& address, const std::string& reservation);
   std::string joinPassword_;  // of the join under way, for a redirect
   DisconnectCause pendingCause_ = DisconnectCause::None;
   bool refusedByServer_ = false;

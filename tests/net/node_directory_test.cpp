@@ -14,7 +14,9 @@
 #include <set>
 
 #include "platform/net/protocol/protocol.h"
+#include "platform/net/protocol/wire_reader.h"
 #include "tests/net/loopback_fixture.h"
+#include "tests/net/raw_peer.h"
 
 namespace trelvona {
 namespace {
@@ -99,6 +101,7 @@ class NodeDirectoryTest : public LoopbackFixture {
   std::unique_ptr<EmbeddedServer> StartNode() {
     ServerConfig c = TestConfig();
     c.redis = RedisAddress();
+    c.seatReservationSeconds = kReservationSeconds;
     auto node = std::make_unique<EmbeddedServer>(c);
     std::string error;
     EXPECT_TRUE(node->Start(&error)) << error;
@@ -147,6 +150,7 @@ class NodeDirectoryTest : public LoopbackFixture {
     return h;
   }
 
+  static constexpr double kReservationSeconds = 2.0;
   int redisPort_ = 0;
   pid_t redis_ = -1, killable_ = -1;
   std::vector<std::unique_ptr<EmbeddedServer>> nodes_;
@@ -235,7 +239,11 @@ TEST_F(NodeDirectoryTest, JoinRandomFindsAnotherNodesOpenRoomAndFailsAsBeforeWit
 TEST_F(NodeDirectoryTest, FortyJoinersAcrossTheNodesAtOnceSeatExactlyTwelve) {
   HostOf(nodes_[2]->port(), "Crowded");
   std::vector<TestPlayer*> joiners;
-  for (int i = 0; i < 40; ++i) joiners.push_back(&LobbyPlayerAt(nodes_[i % 3]->port(), "J" + std::to_string(i)));
+  std::vector<uint16_t> startedAt;
+  for (int i = 0; i < 40; ++i) {
+    joiners.push_back(&LobbyPlayerAt(nodes_[i % 3]->port(), "J" + std::to_string(i)));
+    startedAt.push_back(nodes_[i % 3]->port());
+  }
   ASSERT_TRUE(PumpUntil([&] { return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return Lists(*j, {"Crowded"}); }); }));
   for (TestPlayer* j : joiners) j->client.JoinRoom("Crowded");
   auto settled = [&] {
@@ -244,11 +252,55 @@ TEST_F(NodeDirectoryTest, FortyJoinersAcrossTheNodesAtOnceSeatExactlyTwelve) {
   ASSERT_TRUE(PumpUntil(settled, 10.0));
   long seated = std::count_if(joiners.begin(), joiners.end(), [](TestPlayer* j) { return j->client.InRoom(); });
   EXPECT_EQ(seated, 11) << "with the host, twelve";
-  for (TestPlayer* j : joiners) {
-    if (!j->client.InRoom()) {
-      EXPECT_EQ(j->cb.lastCode, static_cast<int16_t>(NetError::RoomFull)) << j->client.NickName();
+  int redirectedIn = 0;
+  for (size_t i = 0; i < joiners.size(); ++i) {
+    TestPlayer& j = *joiners[i];
+    if (j.client.InRoom()) {
+      EXPECT_EQ(j.client.ServerPort(), nodes_[2]->port());
+      if (startedAt[i] != nodes_[2]->port()) ++redirectedIn;
+      continue;
     }
+    EXPECT_EQ(j.cb.lastCode, static_cast<int16_t>(NetError::RoomFull)) << j.client.NickName();
+    // A redirect comes only with a seat: the ones refused were refused where they were.
+    EXPECT_EQ(j.client.ServerPort(), startedAt[i]) << j.client.NickName();
   }
+  EXPECT_GT(redirectedIn, 0) << "some of the twelve came from the other nodes";
+}
+
+TEST_F(NodeDirectoryTest, ASeatReservedForARedirectThatIsNeverFollowedIsFreedWhenItRunsOut) {
+  TestPlayer& host = LobbyPlayerAt(nodes_[2]->port(), "Host");
+  RoomOptions pair;
+  pair.maxPlayers = 2;
+  host.client.CreateRoom("Pair", pair);
+  ASSERT_TRUE(PumpUntil([&] { return host.client.InRoom(); }));
+  TestPlayer& late = LobbyPlayerAt(nodes_[1]->port(), "Late");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(late, {"Pair"}); }));
+  TestPlayer& watch = LobbyPlayerAt(nodes_[0]->port(), "Watch");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(watch, {"Pair"}); }));
+
+  // Asked for the last seat on node A, and never goes to the room's node.
+  RawPeer stray;
+  ASSERT_TRUE(stray.Connect(nodes_[0]->port()));
+  ASSERT_TRUE(stray.Hello("Stray"));
+  WireWriter join(MsgType::JoinRoom);
+  join.Str("Pair").Str("");
+  stray.Send(join);
+  std::vector<uint8_t> redirect;
+  ASSERT_TRUE(stray.WaitFor(MsgType::Redirect, 2000, &redirect));
+  WireReader in = WireReader::Parse(redirect.data(), redirect.size(), WireReader::ClientLimits());
+  in.U32();
+  EXPECT_EQ(in.Str(64), "Pair");
+  EXPECT_EQ(in.Str(300), "127.0.0.1:" + std::to_string(nodes_[2]->port()));
+  EXPECT_FALSE(in.Str(64).empty()) << "the redirect carries the reservation";
+
+  late.client.JoinRoom("Pair");
+  ASSERT_TRUE(PumpUntil([&] { return late.cb.Saw("join-failed"); }));
+  EXPECT_EQ(late.cb.lastCode, static_cast<int16_t>(NetError::RoomFull)) << "the reserved seat is taken";
+  PumpFor(kReservationSeconds + 0.5);
+  late.client.JoinRoom("Pair");
+  ASSERT_TRUE(PumpUntil([&] { return late.client.InRoom(); })) << "the reservation ran out and freed the seat";
+  EXPECT_EQ(late.client.ServerPort(), nodes_[2]->port());
+  EXPECT_TRUE(PumpUntil([&] { return host.cb.Saw("enter:2"); }));
 }
 
 TEST_F(NodeDirectoryTest, AKilledNodesRoomsLeaveTheOtherLobbiesWithinFiveSecondsWhileTheyServeOn) {
@@ -281,10 +333,9 @@ TEST_F(NodeDirectoryTest, ARestartedRedisGetsEveryNodesRoomsBack) {
   EXPECT_TRUE(PumpUntil([&] { return Lists(watchA, {"Phoenix"}); }, 20.0)) << "a restarted directory is filled again";
 }
 
-// Known fault, not yet mended: after a restart the directory can list a room again before
-// its owner has claimed the name again, and in that moment another node takes the name.
-// Run with --gtest_also_run_disabled_tests.
-TEST_F(NodeDirectoryTest, DISABLED_ARestartedRedisKeepsEveryClaim) {
+// After a restart the name must be claimed again before any node lists the room, and a
+// node that has not yet reconnected must not grant the name on its own.
+TEST_F(NodeDirectoryTest, ARestartedRedisKeepsEveryClaim) {
   TestPlayer& watchA = LobbyPlayerAt(nodes_[0]->port(), "WatchA");
   HostOf(nodes_[2]->port(), "Phoenix");
   ASSERT_TRUE(PumpUntil([&] { return Lists(watchA, {"Phoenix"}); }));
@@ -295,6 +346,8 @@ TEST_F(NodeDirectoryTest, DISABLED_ARestartedRedisKeepsEveryClaim) {
   TestPlayer& thief = LobbyPlayerAt(nodes_[1]->port(), "Thief");
   thief.client.CreateRoom("Phoenix", RoomOptions{});
   EXPECT_TRUE(PumpUntil([&] { return thief.cb.Saw("create-failed"); }));
+  EXPECT_EQ(thief.cb.lastCode, static_cast<int16_t>(NetError::RoomNameTaken));
+  EXPECT_FALSE(thief.client.InRoom());
 }
 
 }  // namespace

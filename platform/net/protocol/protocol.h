@@ -21,7 +21,7 @@ enum class MsgType : uint8_t {
   JoinLobby = 3,
   LeaveLobby = 4,
   CreateRoom = 5,       // name, options
-  JoinRoom = 6,         // name, password
+  JoinRoom = 6,         // name, password, and after a redirect the seat reservation
   JoinRandom = 7,       // expected properties
   JoinOrCreate = 8,     // name, options
   RejoinRoom = 9,       // name, token
@@ -62,7 +62,7 @@ enum class MsgType : uint8_t {
   SnapshotEnd = 85,     // the room snapshot is complete
   LateStreamBatch = 86, // records that reached the room after its relay, sent soon after it
   ServerDraining = 87,  // seconds until the service closes; no new joins meanwhile
-  Redirect = 88,        // room name, HOST:PORT of the node that holds the room
+  Redirect = 88,        // room name, HOST:PORT of the node that holds the room, seat reservation (or empty)
 
   // client -> server, chat connection
   ChatHello = 128,      // protocol version, app version, chat token of the room connection
@@ -138,6 +138,7 @@ struct NetLimits {
   static constexpr size_t kMaxAppVersion = 32;
   static constexpr size_t kMaxRoomName = 64;
   static constexpr size_t kMaxPassword = 64;
+  static constexpr size_t kMaxReservation = 64;  // a seat another node reserved for a join
   static constexpr size_t kMaxKey = 32;
   static constexpr size_t kMaxStringValue = 256;
   static constexpr size_t kMaxProperties = 32;         // per table (the car look has 18)
