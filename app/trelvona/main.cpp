@@ -24,13 +24,14 @@ constexpr long long kMaxWindowNumber = 1000000;
 void Usage(FILE* to) {
   std::fprintf(to,
                "usage: trelvona [--headless] [--script FILE] [--data-dir DIR] [--seed N] [--verbose]\n"
-               "                [--server HOST:PORT] [--dev]\n"
+               "                [--server HOST:PORT[,HOST:PORT...]] [--dev]\n"
                "  --headless        run without a window\n"
                "  --script FILE     run an automation script and exit with its status\n"
                "  --data-dir DIR    keep the profile and everything the game writes in DIR\n"
                "  --seed N          fix every random draw of the game\n"
                "  --verbose         echo each script line and the debug log\n"
-               "  --server H:P      use the room service at H:P instead of an in-process one\n"
+               "  --server H:P      use the room service at H:P instead of an in-process one;\n"
+               "                    several nodes separated by commas are tried in turn\n"
                "  --dev             development build: the loading screen skips its minimum time\n"
                "window options:\n"
                "  --size WxH        window size (default 1280x720)\n"
