@@ -303,12 +303,18 @@ TEST_F(NodeDirectoryTest, ASeatReservedForARedirectThatIsNeverFollowedIsFreedWhe
   EXPECT_TRUE(PumpUntil([&] { return host.cb.Saw("enter:2"); }));
 }
 
-TEST_F(NodeDirectoryTest, AKilledNodesRoomsLeaveTheOtherLobbiesWithinFiveSecondsWhileTheyServeOn) {
+TEST_F(NodeDirectoryTest, AKilledNodesRoomsLeaveTheOtherLobbiesWithinFiveSecondsAndItsPlayersReturnToALobby) {
   uint16_t b = StartKillableNode();
   ASSERT_NE(b, 0) << "the node process did not say its port";
   TestPlayer& watchA = LobbyPlayerAt(nodes_[0]->port(), "WatchA");
   TestPlayer& watchC = LobbyPlayerAt(nodes_[2]->port(), "WatchC");
-  HostOf(b, "Doomed");
+  // The player on B was given A as its second node.
+  TestPlayer& doomed = NewPlayer("Doomed host");
+  doomed.client.SetConnectTimeout(1.0);
+  ASSERT_TRUE(doomed.client.ConnectToAddress("127.0.0.1:" + std::to_string(b) + ",127.0.0.1:" + std::to_string(nodes_[0]->port()), "test"));
+  ASSERT_TRUE(PumpUntil([&] { return doomed.client.State() == ClientState::ConnectedToMaster; }));
+  doomed.client.CreateRoom("Doomed", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return doomed.client.InRoom(); }));
   HostOf(nodes_[0]->port(), "Survivor");
   ASSERT_TRUE(PumpUntil([&] { return Lists(watchA, {"Doomed"}) && Lists(watchC, {"Doomed", "Survivor"}); }));
 
@@ -321,6 +327,16 @@ TEST_F(NodeDirectoryTest, AKilledNodesRoomsLeaveTheOtherLobbiesWithinFiveSeconds
   TestPlayer& after = HostOf(nodes_[2]->port(), "AfterTheFall");
   EXPECT_TRUE(after.client.InRoom());
   EXPECT_TRUE(PumpUntil([&] { return Lists(watchA, {"AfterTheFall"}); }));
+
+  // The dead node's player loses its room and is back in a lobby through another node,
+  // which lists the rooms that are left.
+  ASSERT_TRUE(PumpUntil([&] { return doomed.cb.Saw("disconnected:DisconnectByServer"); }, 10.0));
+  EXPECT_TRUE(doomed.cb.Saw("left"));
+  ASSERT_TRUE(doomed.client.Reconnect());
+  ASSERT_TRUE(PumpUntil([&] { return doomed.client.State() == ClientState::ConnectedToMaster; }, 5.0));
+  EXPECT_EQ(doomed.client.ServerPort(), nodes_[0]->port());
+  doomed.client.JoinLobby();
+  EXPECT_TRUE(PumpUntil([&] { return Lists(doomed, {"Survivor", "AfterTheFall"}) && ListsNone(doomed, {"Doomed"}); }));
 }
 
 TEST_F(NodeDirectoryTest, ARestartedRedisGetsEveryNodesRoomsBack) {
