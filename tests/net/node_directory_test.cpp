@@ -217,6 +217,77 @@ TEST_F(NodeDirectoryTest, AJoinOnOneNodeOfARoomOnAnotherLandsThereAndThePlayersS
   EXPECT_EQ(hostLines.got, std::vector<std::string>{"Guest: made it"});
 }
 
+// What one chat user heard: private messages, friends' status, errors.
+struct Heard : ChatListener {
+  std::vector<std::string> privates, statuses, errors;
+  void OnPrivateMessage(const std::string& sender, const std::string& message, const std::string&) override {
+    privates.push_back(sender + ": " + message);
+  }
+  void OnStatusUpdate(const std::string& user, int status, bool, const std::string& message) override {
+    statuses.push_back(user + " " + std::to_string(status) + " " + message);
+  }
+  void DebugReturn(ChatDebugLevel level, const std::string& message) override {
+    if (level == ChatDebugLevel::Error) errors.push_back(message);
+  }
+  bool HeardStatus(const std::string& line) const { return std::find(statuses.begin(), statuses.end(), line) != statuses.end(); }
+};
+
+TEST_F(NodeDirectoryTest, PrivateMessagesAndFriendsStatusReachUsersOnOtherNodes) {
+  // Each user's chat speaks for a room connection of its own node.
+  struct User {
+    Heard heard;
+    std::unique_ptr<ChatClient> chat;
+  };
+  std::vector<std::unique_ptr<User>> users;
+  auto chatUser = [&](size_t node, const std::string& nick) -> User& {
+    TestPlayer& p = HostOf(nodes_[node]->port(), nick);
+    users.push_back(std::make_unique<User>());
+    User& u = *users.back();
+    u.chat = std::make_unique<ChatClient>(&u.heard);
+    AddChat(*u.chat);
+    EXPECT_TRUE(u.chat->Connect("127.0.0.1", nodes_[node]->port(), "test", p.client.ChatToken()));
+    EXPECT_TRUE(PumpUntil([&] { return u.chat->CanChat(); })) << nick;
+    return u;
+  };
+  // HostOf names the room after the user and the player "Host <room>".
+  User& alice = chatUser(0, "Alice");
+  ASSERT_EQ(alice.chat->UserId(), "Host Alice");
+  alice.chat->AddFriends({"Host Bob"});
+  User& bob = chatUser(2, "Bob");
+  bob.chat->SetOnlineStatus(ChatClient::kOnline, "Hey!");
+  EXPECT_TRUE(PumpUntil([&] { return alice.heard.HeardStatus("Host Bob 2 Hey!"); })) << "a friend on another node comes online";
+
+  alice.chat->SendPrivateMessage("Host Bob", "over here");
+  ASSERT_TRUE(PumpUntil([&] { return !bob.heard.privates.empty(); }));
+  EXPECT_EQ(bob.heard.privates, std::vector<std::string>{"Host Alice: over here"});
+  EXPECT_EQ(alice.heard.privates, std::vector<std::string>{"Host Alice: over here"}) << "the sender sees its own line once";
+  bob.chat->SendPrivateMessage("Host Alice", "coming");
+  EXPECT_TRUE(PumpUntil([&] { return bob.heard.privates.size() == 2 && alice.heard.privates.size() == 2; }));
+  alice.chat->SendPrivateMessage("Host Nobody", "hello?");
+  ASSERT_TRUE(PumpUntil([&] { return !alice.heard.errors.empty(); }));
+  EXPECT_NE(alice.heard.errors.back().find("is not online"), std::string::npos) << alice.heard.errors.back();
+
+  // A friend added while already online is told at once; a user id is unique across nodes.
+  TestPlayer& twin = LobbyPlayerAt(nodes_[1]->port(), "Host Bob");
+  twin.client.CreateRoom("Twin", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return twin.client.InRoom(); }));
+  users.push_back(std::make_unique<User>());
+  User& carol = *users.back();
+  carol.chat = std::make_unique<ChatClient>(&carol.heard);
+  AddChat(*carol.chat);
+  ASSERT_TRUE(carol.chat->Connect("127.0.0.1", nodes_[1]->port(), "test", twin.client.ChatToken()));
+  ASSERT_TRUE(PumpUntil([&] { return carol.chat->CanChat(); }));
+  EXPECT_EQ(carol.chat->UserId(), "Host Bob 2");
+  carol.chat->AddFriends({"Host Bob"});
+  EXPECT_TRUE(PumpUntil([&] { return carol.heard.HeardStatus("Host Bob 2 Hey!"); }));
+
+  bob.chat->Disconnect();
+  EXPECT_TRUE(PumpUntil([&] { return alice.heard.HeardStatus("Host Bob 0 ") && carol.heard.HeardStatus("Host Bob 0 "); }))
+      << "a friend that goes is offline on every node";
+  alice.chat->SendPrivateMessage("Host Bob", "still there?");
+  EXPECT_TRUE(PumpUntil([&] { return alice.heard.errors.size() == 2; }));
+}
+
 TEST_F(NodeDirectoryTest, JoinRandomFindsAnotherNodesOpenRoomAndFailsAsBeforeWithNone) {
   TestPlayer& seeker = LobbyPlayerAt(nodes_[0]->port(), "Seeker");
   seeker.client.JoinRandomRoom({});

@@ -71,6 +71,8 @@ enum class MsgType : uint8_t {
   ChatPublish = 131,    // channel, text
   ChatPrivate = 132,    // user, text
   ChatStatus = 133,     // status, message
+  ChatAddFriends = 134,    // users whose status this user follows
+  ChatRemoveFriends = 135, // users
 
   // server -> client, chat connection
   ChatWelcome = 160,      // the user id the service gave this connection
@@ -164,6 +166,7 @@ struct NetLimits {
   static constexpr size_t kMaxChatLine = 500;
   static constexpr size_t kMaxStatusMessage = 128;
   static constexpr size_t kMaxChannelsPerUser = 16;
+  static constexpr size_t kMaxFriends = 256;
   static constexpr int kDefaultHistory = 20;
   static constexpr int kMaxHistory = 100;
   static constexpr uint32_t kViewsPerActor = 1000;     // view id = actor * 1000 + n
