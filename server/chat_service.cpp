@@ -57,7 +57,7 @@ void ChatService::OnDisconnect(ClientId client) {
   User& u = it->second;
   for (auto channels = u.channels; const auto& c : channels) Unsubscribe(client, u, c, false);
   // Friends see the user go offline, wherever they are.
-  if (u.status != 0) SetStatus(client, u, 0, "");
+  if (u.status != 0) SetStatus(client, u, 0, "", true);
   for (auto friends = u.friends; const auto& f : friends) RemoveFriend(client, u, f);
   if (directory_) directory_->ReleaseUser(u.userId);
   byUserId_.erase(u.userId);
@@ -145,11 +145,12 @@ void ChatService::PrivateMessage(ClientId client, User& u, const std::string& ta
   if (here && found->second != client) Send(found->second, w);
 }
 
-void ChatService::SetStatus(ClientId client, User& u, int32_t status, const std::string& message) {
+void ChatService::SetStatus(ClientId client, User& u, int32_t status, const std::string& message, bool leaving) {
   u.status = status;
   u.statusMessage = message;
   // Everyone who shares a channel with the user or follows it hears about it, once.
-  std::set<ClientId> to{client};
+  std::set<ClientId> to;
+  if (!leaving) to.insert(client);
   for (const auto& c : u.channels)
     for (ClientId s : channels_[c].subscribers) to.insert(s);
   if (auto f = followers_.find(u.userId); f != followers_.end()) to.insert(f->second.begin(), f->second.end());

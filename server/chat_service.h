@@ -68,7 +68,7 @@ class ChatService {
   void Publish(User& u, const std::string& channel, const std::string& text);
   std::string UniqueUserId(const std::string& nick);
   void PrivateMessage(ClientId client, User& u, const std::string& target, const std::string& text);
-  void SetStatus(ClientId client, User& u, int32_t status, const std::string& message);
+  void SetStatus(ClientId client, User& u, int32_t status, const std::string& message, bool leaving = false);
   void AddFriends(ClientId client, User& u, const std::vector<std::string>& friends);
   void RemoveFriend(ClientId client, User& u, const std::string& name);
 

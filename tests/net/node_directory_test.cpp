@@ -316,7 +316,11 @@ TEST_F(NodeDirectoryTest, FortyJoinersAcrossTheNodesAtOnceSeatExactlyTwelve) {
     startedAt.push_back(nodes_[i % 3]->port());
   }
   ASSERT_TRUE(PumpUntil([&] { return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return Lists(*j, {"Crowded"}); }); }));
-  for (TestPlayer* j : joiners) j->client.JoinRoom("Crowded");
+  // The room's own node hears its joiners last, so redirected ones are among the twelve.
+  for (size_t i = 0; i < joiners.size(); ++i)
+    if (startedAt[i] != nodes_[2]->port()) joiners[i]->client.JoinRoom("Crowded");
+  for (size_t i = 0; i < joiners.size(); ++i)
+    if (startedAt[i] == nodes_[2]->port()) joiners[i]->client.JoinRoom("Crowded");
   auto settled = [&] {
     return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return j->client.InRoom() || j->cb.Saw("join-failed"); });
   };
