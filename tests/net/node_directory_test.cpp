@@ -318,7 +318,10 @@ TEST_F(NodeDirectoryTest, FortyJoinersAcrossTheNodesAtOnceSeatExactlyTwelve) {
   ASSERT_TRUE(PumpUntil([&] { return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return Lists(*j, {"Crowded"}); }); }));
   // The room's own node hears its joiners last, so redirected ones are among the twelve.
   for (size_t i = 0; i < joiners.size(); ++i)
-    if (startedAt[i] != nodes_[2]->port()) joiners[i]->client.JoinRoom("Crowded");
+    if (startedAt[i] != nodes_[2]->port()) {
+      joiners[i]->client.JoinRoom("Crowded");
+      joiners[i]->client.Service();  // on its way now
+    }
   for (size_t i = 0; i < joiners.size(); ++i)
     if (startedAt[i] == nodes_[2]->port()) joiners[i]->client.JoinRoom("Crowded");
   auto settled = [&] {
