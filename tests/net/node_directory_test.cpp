@@ -429,6 +429,26 @@ TEST_F(NodeDirectoryTest, ARestartedRedisGetsEveryNodesRoomsBack) {
 
 // After a restart the name must be claimed again before any node lists the room, and a
 // node that has not yet reconnected must not grant the name on its own.
+TEST_F(NodeDirectoryTest, ASeatReservedForAJoinRefusedOnTheRoomsNodeIsGivenBackAtOnce) {
+  TestPlayer& host = LobbyPlayerAt(nodes_[2]->port(), "Host");
+  RoomOptions vault;
+  vault.maxPlayers = 2;
+  vault.password = "secret";
+  host.client.CreateRoom("Vault", vault);
+  ASSERT_TRUE(PumpUntil([&] { return host.client.InRoom(); }));
+  TestPlayer& guesser = LobbyPlayerAt(nodes_[0]->port(), "Guesser");
+  TestPlayer& friendOf = LobbyPlayerAt(nodes_[1]->port(), "Friend");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(guesser, {"Vault"}) && Lists(friendOf, {"Vault"}); }));
+  guesser.client.JoinRoom("Vault", "guess");
+  ASSERT_TRUE(PumpUntil([&] { return guesser.cb.Saw("join-failed"); }));
+  EXPECT_EQ(guesser.cb.lastCode, static_cast<int16_t>(NetError::WrongPassword));
+  EXPECT_EQ(guesser.client.ServerPort(), nodes_[2]->port()) << "refused on the room's node, after the redirect";
+  // Well before the reservation would run out, the seat is free again.
+  friendOf.client.JoinRoom("Vault", "secret");
+  ASSERT_TRUE(PumpUntil([&] { return friendOf.client.InRoom() || friendOf.cb.Saw("join-failed"); }, kReservationSeconds / 2));
+  EXPECT_TRUE(friendOf.client.InRoom()) << "code " << friendOf.cb.lastCode;
+}
+
 TEST_F(NodeDirectoryTest, ARestartedRedisKeepsEveryClaim) {
   TestPlayer& watchA = LobbyPlayerAt(nodes_[0]->port(), "WatchA");
   HostOf(nodes_[2]->port(), "Phoenix");
