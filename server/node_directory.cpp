@@ -440,8 +440,9 @@ void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local)
     }
   }
   for (const std::string& name : gone) written_.erase(name);
+  if (!refresh) return;
   size_t at = firstUser;
-  for (const auto& [user, status] : refresh ? users_ : std::map<std::string, std::string>{}) {
+  for (const auto& [user, status] : users_) {
     if (results[at] != 1) Log::Warning("directory: chat user \"" + user + "\" is claimed by another node");
     at += status.empty() ? 1 : 2;
   }
