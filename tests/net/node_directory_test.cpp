@@ -14,7 +14,7 @@
 #include <set>
 
 #include "platform/net/protocol/protocol.h"
-#include "platform/net/protocol/wire_reader.h"
+#include "platform/net/protocol/room_messages.h"
 #include "tests/net/loopback_fixture.h"
 #include "tests/net/raw_peer.h"
 
@@ -360,16 +360,16 @@ TEST_F(NodeDirectoryTest, ASeatReservedForARedirectThatIsNeverFollowedIsFreedWhe
   RawPeer stray;
   ASSERT_TRUE(stray.Connect(nodes_[0]->port()));
   ASSERT_TRUE(stray.Hello("Stray"));
-  WireWriter join(MsgType::JoinRoom);
-  join.Str("Pair").Str("");
-  stray.Send(join);
-  std::vector<uint8_t> redirect;
-  ASSERT_TRUE(stray.WaitFor(MsgType::Redirect, 2000, &redirect));
-  WireReader in = WireReader::Parse(redirect.data(), redirect.size(), WireReader::ClientLimits());
+  stray.Send(msg::Encode(msg::JoinRoom{"Pair", "", {}}));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(stray.WaitFor(MsgType::Redirect, 2000, &bytes));
+  WireReader in = WireReader::Parse(bytes.data(), bytes.size(), WireReader::ClientLimits());
   in.U32();
-  EXPECT_EQ(in.Str(64), "Pair");
-  EXPECT_EQ(in.Str(300), "127.0.0.1:" + std::to_string(nodes_[2]->port()));
-  EXPECT_FALSE(in.Str(64).empty()) << "the redirect carries the reservation";
+  msg::Redirect redirect = msg::Redirect::Read(in);
+  ASSERT_TRUE(in.ok()) << in.error();
+  EXPECT_EQ(redirect.room, "Pair");
+  EXPECT_EQ(redirect.address, "127.0.0.1:" + std::to_string(nodes_[2]->port()));
+  EXPECT_FALSE(redirect.reservation.empty()) << "the redirect carries the reservation";
 
   late.client.JoinRoom("Pair");
   ASSERT_TRUE(PumpUntil([&] { return late.cb.Saw("join-failed"); }));
