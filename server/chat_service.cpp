@@ -180,8 +180,16 @@ void ChatService::AddFriends(ClientId client, User& u, const std::vector<std::st
     }
   }
   if (!directory_ || elsewhere.empty()) return;
-  for (const auto& status : directory_->UserStatuses(elsewhere))
-    if (status) out_.Send(client, {reinterpret_cast<const uint8_t*>(status->data()), status->size()}, true);
+  std::vector<std::optional<std::string>> statuses = directory_->UserStatuses(elsewhere);
+  for (size_t i = 0; i < statuses.size(); ++i)
+    if (statuses[i] && IsStatusOf(*statuses[i], elsewhere[i]))
+      out_.Send(client, {reinterpret_cast<const uint8_t*>(statuses[i]->data()), statuses[i]->size()}, true);
+}
+
+bool ChatService::IsStatusOf(const std::string& payload, const std::string& user) {
+  WireReader in = WireReader::Parse(payload.data(), payload.size(), WireReader::ClientLimits());
+  bool status = in.U32() == static_cast<uint32_t>(MsgType::ChatStatusUpdate);
+  return status && in.Str(NetLimits::kMaxUserId) == user && in.ok();
 }
 
 void ChatService::RemoveFriend(ClientId client, User& u, const std::string& name) {
@@ -196,7 +204,7 @@ void ChatService::OnDeliveries(const std::vector<NodeDirectory::Delivery>& deliv
     std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(d.payload.data()), d.payload.size()};
     if (!d.user.empty()) {
       // A followed user's status, from its node.
-      if (auto f = followers_.find(d.user); f != followers_.end())
+      if (auto f = followers_.find(d.user); f != followers_.end() && IsStatusOf(d.payload, d.user))
         for (ClientId c : f->second) out_.Send(c, bytes, true);
       continue;
     }

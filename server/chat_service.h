@@ -71,6 +71,8 @@ class ChatService {
   void SetStatus(ClientId client, User& u, int32_t status, const std::string& message, bool leaving = false);
   void AddFriends(ClientId client, User& u, const std::vector<std::string>& friends);
   void RemoveFriend(ClientId client, User& u, const std::string& name);
+  // What another node sent as a user's status is that user's status message.
+  static bool IsStatusOf(const std::string& payload, const std::string& user);
 
   const ServerConfig& config_;
   Outbox& out_;
