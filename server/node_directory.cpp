@@ -326,8 +326,8 @@ bool NodeDirectory::Read() {
     Reply r(raw);
     raw = nullptr;
     const redisReply* m = r.r;
-    if (m->type != REDIS_REPLY_ARRAY || m->elements != 3 || m->element[1]->type != REDIS_REPLY_STRING ||
-        m->element[2]->type != REDIS_REPLY_STRING || Text(m->element[0]) != "message")
+    if (m->type != REDIS_REPLY_ARRAY || m->elements != 3 || m->element[0]->type != REDIS_REPLY_STRING ||
+        m->element[1]->type != REDIS_REPLY_STRING || m->element[2]->type != REDIS_REPLY_STRING || Text(m->element[0]) != "message")
       continue;  // a subscription's confirmation
     std::string channel = Text(m->element[1]);
     if (channel == kLobbyChannel) {
