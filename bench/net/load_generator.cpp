@@ -33,11 +33,16 @@ constexpr int64_t kPingIntervalUs = 5000000;  // the room client's own ping
 constexpr int64_t kBucketUs = 10;
 constexpr int64_t kCutoffUs = static_cast<int64_t>(LoadGenerator::kLateCutoffMs * 1000);
 constexpr size_t kBuckets = kCutoffUs / kBucketUs + 1;
-// Connects stay under the node's default handshake limits: 8 unfinished per address and
-// 128 in all, 20 new connections per address in any one second.
-constexpr int kHalfOpenPerHost = 8;
-constexpr int kHalfOpenPerNode = 64;
+// Connects stay well under the node's default handshake limits (8 unfinished per address
+// and 128 in all, 20 new connections per address in any one second): a retried CONNECT
+// counts again until the node next looks, and a full node ends its oldest handshake.
+constexpr int kHalfOpenPerHost = 4;
+constexpr int kHalfOpenPerNode = 32;
 constexpr int64_t kConnectSpacingUs = 55000;
+// A node that is slow to answer a CONNECT while many players come in can end the
+// handshake (it counts ENet's retries as new ones): the player tries again, as a
+// player would, this many times.
+constexpr int kConnectAttempts = 3;
 constexpr int64_t kFullServiceUs = 10000;  // every host is serviced at least this often, for ENet's timers
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
@@ -58,10 +63,10 @@ std::string AddressText(uint32_t hostOrder) {
   return text;
 }
 
-enum class Stage { Waiting, Connecting, Connected, Streaming };
+enum class Stage { Waiting, Connecting, Connected, Welcomed, Streaming };
 
 const char* StageName(Stage s) {
-  static const char* names[] = {"not connecting yet", "connecting", "connected, not seated", "streaming"};
+  static const char* names[] = {"not connecting yet", "connecting", "connected, not welcomed", "welcomed, not seated", "streaming"};
   return names[static_cast<int>(s)];
 }
 
@@ -71,6 +76,7 @@ struct Player {
   int globalIndex = 0;
   ENetPeer* peer = nullptr;
   Stage stage = Stage::Waiting;
+  int attempts = 0;
   int actor = 0;
   uint32_t view = 0, seq = 0;
   int64_t nextSend = kNever, nextPing = kNever;
@@ -103,6 +109,7 @@ struct Shared {
   const LoadPlan* plan = nullptr;
   std::unique_ptr<std::atomic<int>[]> nodeHalfOpen;
   std::atomic<int> streaming{0};
+  std::atomic<int> reconnects{0};
   std::atomic<bool> stop{false};
   std::atomic<int64_t> windowFrom{kNever}, windowUntil{kNever};
   std::atomic<bool> failed{false};
@@ -259,6 +266,7 @@ class Worker {
         enet_peer_timeout(p.peer, 0, 3000, 8000);  // as the game's client
         enet_peer_ping_interval(p.peer, 5000);
         p.stage = Stage::Connecting;
+        ++p.attempts;
         ++h.halfOpen;
         ++h.nextToConnect;
         h.nextConnect = now + kConnectSpacingUs;
@@ -325,8 +333,6 @@ class Worker {
     while (enet_host_service(h.host, &ev, 0) > 0) {
       Player& p = players_[reinterpret_cast<uintptr_t>(ev.peer->data)];
       if (ev.type == ENET_EVENT_TYPE_CONNECT) {
-        --h.halfOpen;
-        sh_.nodeHalfOpen[static_cast<size_t>(rooms_[static_cast<size_t>(p.room)].node)].fetch_sub(1);
         p.stage = Stage::Connected;
         // ENet slows a peer whose round trip grows by dropping some of its unreliable
         // packets before they leave; the game's client keeps that default.
@@ -338,9 +344,7 @@ class Worker {
         Handle(p, ev.packet->data, ev.packet->dataLength);
         enet_packet_destroy(ev.packet);
       } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-        sh_.Fail(Describe(p) + (p.stage == Stage::Connecting ? ": could not connect" : std::string(": the connection closed (the node's or a timeout) while ") + StageName(p.stage)) +
-                 ", " + std::to_string(sh_.streaming.load()) + " players streaming by then");
-        p.peer = nullptr;
+        Disconnected(h, p);
       }
     }
     if (h.dirty) {
@@ -349,12 +353,35 @@ class Worker {
     }
   }
 
+  void Disconnected(Host& h, Player& p) {
+    p.peer = nullptr;
+    bool handshaking = p.stage == Stage::Connecting || p.stage == Stage::Connected;
+    if (handshaking) {
+      --h.halfOpen;
+      sh_.nodeHalfOpen[static_cast<size_t>(rooms_[static_cast<size_t>(p.room)].node)].fetch_sub(1);
+    }
+    if (handshaking && p.attempts < kConnectAttempts) {
+      p.stage = Stage::Waiting;
+      h.toConnect.push_back(static_cast<int>(&p - players_.data()));
+      sh_.reconnects.fetch_add(1);
+      return;
+    }
+    sh_.Fail(Describe(p) + ": the connection closed (the node's or a timeout) while " + StageName(p.stage) + ", after " +
+             std::to_string(p.attempts) + " attempts; " + std::to_string(sh_.streaming.load()) + " players streaming by then");
+  }
+
   void Handle(Player& p, const uint8_t* data, size_t size) {
     WireReader in = WireReader::Parse(data, size, WireReader::ClientLimits());
     auto type = static_cast<MsgType>(in.U32());
     Room& room = rooms_[static_cast<size_t>(p.room)];
     switch (type) {
       case MsgType::Welcome: {
+        // The node counts a handshake as unfinished until it has read the last step, which
+        // it may do a read or two after this player saw the connection made; the welcome
+        // is proof that it has.
+        sh_.nodeHalfOpen[static_cast<size_t>(room.node)].fetch_sub(1);
+        --hosts_[static_cast<size_t>(p.host)].halfOpen;
+        p.stage = Stage::Welcomed;
         WireWriter w(MsgType::JoinOrCreate);
         w.Str(sh_.plan->roomPrefix + std::to_string(room.global)).I32(kRoomSize).Bool(true).Bool(true).Props({}).Strings({}).Str("");
         SendReliable(p, w);
@@ -493,6 +520,7 @@ LoadResult LoadGenerator::Run(const LoadPlan& plan, const std::function<void()>&
   while (!sh.failed && sh.streaming.load() < result.players && NowUs() < joinDeadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   result.joinSeconds = static_cast<double>(NowUs() - start) / 1e6;
+  result.reconnects = sh.reconnects.load();
   bool seated = !sh.failed && sh.streaming.load() == result.players;
   if (seated) {
     int64_t from = NowUs() + static_cast<int64_t>(plan.warmupSeconds * 1e6);

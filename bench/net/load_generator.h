@@ -35,6 +35,7 @@ struct LoadResult {
   int players = 0;
   int hosts = 0;
   double joinSeconds = 0;
+  int reconnects = 0;  // handshakes the nodes ended while the players came in, tried again
   // Every record sent in the window, once for each other player of its room.
   uint64_t expected = 0, onTime = 0, late = 0, lost = 0;
   double p50Ms = 0, p99Ms = 0;

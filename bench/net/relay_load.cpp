@@ -71,6 +71,15 @@ struct Measured {
   double PerCore() const { return serverCores > 0 ? load.players / serverCores : 0; }
 };
 
+// The refusals and drops among the nodes' counters, as "; name n" each.
+std::string RefusalsAndDrops(const std::map<std::string, double>& counts) {
+  std::string text;
+  for (const auto& [name, value] : counts)
+    if (value > 0 && (name.rfind("trelvona_drops_total", 0) == 0 || name.rfind("trelvona_refusals_total", 0) == 0))
+      text += "; " + name.substr(9) + " " + std::to_string(static_cast<long long>(value));
+  return text.empty() ? " no refusals or drops" : text;
+}
+
 // One size on the running nodes; exits the bench when a player cannot join or a node died.
 class Trials {
  public:
@@ -109,6 +118,7 @@ class Trials {
     if (!m.load.ok || !error.empty()) {
       std::fprintf(stderr, "trelvona_net_load: FAILED with %d players on %zu nodes: %s\n", m.load.players, plan.nodePorts.size(),
                    error.c_str());
+      std::fprintf(stderr, "the nodes counted:%s\n", RefusalsAndDrops(nodes_.Metrics()).c_str());
       std::exit(1);
     }
     m.serverCores /= m.load.windowSeconds;
@@ -131,10 +141,12 @@ void PrintMeasured(const char* label, const Measured& m) {
   else
     std::snprintf(p99, sizeof p99, "%.2f ms", r.p99Ms);
   std::printf("  %-8s %6d players, %5.2f server cores = %6.0f per core, p50 %6.2f ms, p99 %9s, lost %llu, late %llu of %llu; "
-              "redis %.2f cores, generators %.2f cores (busiest thread %.0f%%), joined in %.1f s; %s -> %s\n",
+              "redis %.2f cores, generators %.2f cores (busiest thread %.0f%%), joined in %.1f s%s; %s -> %s\n",
               label, r.players, m.serverCores, m.PerCore(), r.p50Ms, p99, static_cast<unsigned long long>(r.lost),
               static_cast<unsigned long long>(r.late), static_cast<unsigned long long>(r.expected), m.redisCores,
-              r.generatorCpuSeconds / r.windowSeconds, 100 * r.busiestThreadShare, r.joinSeconds, LoadAverage().c_str(),
+              r.generatorCpuSeconds / r.windowSeconds, 100 * r.busiestThreadShare, r.joinSeconds,
+              r.reconnects ? (" (" + std::to_string(r.reconnects) + " handshakes ended by the node, tried again)").c_str() : "",
+              LoadAverage().c_str(),
               m.Holds() ? "holds" : "misses the p99 goal");
   auto count = [&](const std::string& name) {
     auto it = m.counts.find(name);
@@ -146,10 +158,7 @@ void PrintMeasured(const char* label, const Measured& m) {
               count("trelvona_records_in_total"), static_cast<unsigned long long>(r.expected / (kRoomSize - 1)),
               count("trelvona_records_relayed_total"), count("trelvona_packets_in_total") / perPlayerSecond,
               count("trelvona_packets_out_total") / perPlayerSecond, count("trelvona_relay_packets_total") / perPlayerSecond);
-  for (const auto& [name, value] : m.counts)
-    if (value > 0 && (name.rfind("trelvona_drops_total", 0) == 0 || name.rfind("trelvona_refusals_total", 0) == 0))
-      std::printf("; %s %.0f", name.c_str() + 9, value);
-  std::printf("\n");
+  std::printf("%s\n", RefusalsAndDrops(m.counts).c_str());
   if (r.busiestThreadShare > 0.85) std::printf("           (a generator thread was nearly saturated: the delays may be partly the generator's)\n");
   std::fflush(stdout);
 }
