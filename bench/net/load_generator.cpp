@@ -116,9 +116,14 @@ struct Shared {
   std::mutex errorLock;
   std::string error;
 
-  void Fail(const std::string& why) {
+  bool refused = false;  // the first failure was a node's refusal, not a connection lost
+
+  void Fail(const std::string& why, bool byRefusal = false) {
     std::lock_guard<std::mutex> lock(errorLock);
-    if (!failed.exchange(true)) error = why;
+    if (!failed.exchange(true)) {
+      error = why;
+      refused = byRefusal;
+    }
   }
 };
 
@@ -391,7 +396,7 @@ class Worker {
         RoomJoinedReply reply = RoomJoinedReply::Read(in);
         p.actor = reply.localActor;
         if (!in.ok() || p.actor < 1 || p.actor > kRoomSize)
-          return sh_.Fail(Describe(p) + ": seated as actor " + std::to_string(p.actor) + ", not one of a fresh room's 12");
+          return sh_.Fail(Describe(p) + ": seated as actor " + std::to_string(p.actor) + ", not one of a fresh room's 12", true);
         room.byActor[static_cast<size_t>(p.actor)] = static_cast<int>(&p - players_.data());
         break;
       }
@@ -401,7 +406,7 @@ class Worker {
       case MsgType::Refused: {
         int code = in.I32();
         std::string why = in.Str(1024);
-        return sh_.Fail(Describe(p) + ": refused by the node (" + std::to_string(code) + ", " + why + ")");
+        return sh_.Fail(Describe(p) + ": refused by the node (" + std::to_string(code) + ", " + why + ")", true);
       }
       case MsgType::JoinFailed:
       case MsgType::OpRefused: {
@@ -409,9 +414,9 @@ class Worker {
         int code = in.I32();
         std::string why = in.Str(1024);
         return sh_.Fail(Describe(p) + (type == MsgType::JoinFailed ? ": join failed (" : ": request refused (") +
-                        std::to_string(code) + ", " + why + ")");
+                        std::to_string(code) + ", " + why + ")", true);
       }
-      case MsgType::Redirect: return sh_.Fail(Describe(p) + ": redirected away from the room's own node");
+      case MsgType::Redirect: return sh_.Fail(Describe(p) + ": redirected away from the room's own node", true);
       default: break;
     }
   }
@@ -544,6 +549,7 @@ LoadResult LoadGenerator::Run(const LoadPlan& plan, const std::function<void()>&
   for (auto& t : running) t.join();
   if (sh.failed) {
     result.error = sh.error;
+    result.refused = sh.refused;
     return result;
   }
 

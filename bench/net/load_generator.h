@@ -21,8 +21,9 @@ struct LoadPlan {
   // A room's players send on phases of their own (as players who came in one by one), or
   // within 12 ms of each other (as players who entered together).
   bool phasesTogether = false;
-  // ENet's packet throttle on the players' peers, as the game's client has it; off, no
-  // record is dropped before it leaves the player.
+  // ENet's packet throttle on the players' peers, as the game's client has it: it drops
+  // some unreliable packets before they leave when the round trip grows. Off, no record
+  // is dropped before it leaves the player.
   bool senderThrottle = true;
   double joinTimeoutSeconds = 30;
   double warmupSeconds = 2;
@@ -32,6 +33,7 @@ struct LoadPlan {
 struct LoadResult {
   bool ok = false;
   std::string error;  // why the players could not all join
+  bool refused = false;  // by a node's answer (a refusal, a failed join), not a lost connection or the time
   int players = 0;
   int hosts = 0;
   double joinSeconds = 0;

@@ -46,7 +46,7 @@ struct Options {
   std::string redis = "/usr/bin/redis-server";
   std::vector<std::string> nodeFlags;  // NAME VALUE, for trying a setting
   bool phasesTogether = false;
-  bool clientThrottle = true;
+  bool clientThrottle = false;
 };
 
 int UsableCpus() {
@@ -66,7 +66,8 @@ std::string LoadAverage() {
 struct Measured {
   LoadResult load;
   double serverCores = 0, redisCores = 0;
-  std::map<std::string, double> counts;  // the nodes' own counters over the window
+  std::map<std::string, double> counts;  // the nodes' own counters over the window, summed
+  double nodeRelayP50Ms = 0, nodeRelayP99Ms = 0;  // the slowest node's own wait from a record's arrival to its relay
   bool Holds() const { return load.ok && !load.p99PastCutoff && load.p99Ms < kGoalP99Ms; }
   double PerCore() const { return serverCores > 0 ? load.players / serverCores : 0; }
 };
@@ -85,19 +86,24 @@ class Trials {
  public:
   Trials(ServiceNodes& nodes, const Options& o) : nodes_(nodes), o_(o) {}
 
-  Measured Run(int roomsPerNode, double seconds) {
+  // While searching, a size at which the nodes could not seat every player in time is one
+  // they do not hold; anywhere else, and for a refused join or a node that died, the
+  // bench stops.
+  Measured Run(int roomsPerNode, double seconds, bool searching) { return Run(roomsPerNode, seconds, o_.clientThrottle, searching); }
+  Measured Run(int roomsPerNode, double seconds, bool clientThrottle, bool searching) {
     LoadPlan plan;
     plan.nodePorts = nodes_.ports();
     plan.roomsPerNode = roomsPerNode;
     plan.roomPrefix = "load-" + std::to_string(++trial_) + "-";
     plan.threads = o_.threads;
     plan.phasesTogether = o_.phasesTogether;
-    plan.senderThrottle = o_.clientThrottle;
+    plan.senderThrottle = clientThrottle;
     plan.firstHostAddress = nextAddress_;
     plan.warmupSeconds = o_.quick ? 1 : 2;
     plan.measureSeconds = seconds;
+    plan.joinTimeoutSeconds = 30 + 2.0 * roomsPerNode * kRoomSize * static_cast<double>(plan.nodePorts.size()) / 1000;
     double node0 = 0, redis0 = 0;
-    std::map<std::string, double> counts0;
+    std::vector<std::map<std::string, double>> counts0;
     Measured m;
     m.load = LoadGenerator::Run(
         plan,
@@ -108,17 +114,29 @@ class Trials {
         [&] {
           m.serverCores = nodes_.NodeCpuSeconds() - node0;
           m.redisCores = nodes_.RedisCpuSeconds() - redis0;
-          m.counts = nodes_.Metrics();
-          for (auto& [name, value] : m.counts) value -= counts0[name];
+          auto counts1 = nodes_.Metrics();
+          for (size_t i = 0; i < counts1.size(); ++i) {
+            for (auto& [name, value] : counts1[i]) m.counts[name] += value - (i < counts0.size() ? counts0[i][name] : 0.0);
+            m.nodeRelayP50Ms = std::max(m.nodeRelayP50Ms, 1000 * counts1[i]["trelvona_relay_delay_seconds{quantile=\"0.5\"}"]);
+            m.nodeRelayP99Ms = std::max(m.nodeRelayP99Ms, 1000 * counts1[i]["trelvona_relay_delay_seconds{quantile=\"0.99\"}"]);
+          }
         });
     // Fresh addresses each time, so no limit of a node carries over from the last size.
     nextAddress_ += static_cast<uint32_t>(m.load.hosts + plan.threads + 16);
     std::string error = m.load.error;
-    if (error.empty() && !nodes_.AllRunning(&error)) error = "during the run: " + error;
-    if (!m.load.ok || !error.empty()) {
-      std::fprintf(stderr, "trelvona_net_load: FAILED with %d players on %zu nodes: %s\n", m.load.players, plan.nodePorts.size(),
-                   error.c_str());
-      std::fprintf(stderr, "the nodes counted:%s\n", RefusalsAndDrops(nodes_.Metrics()).c_str());
+    bool died = !nodes_.AllRunning(&error);
+    if (!m.load.ok || died) {
+      std::map<std::string, double> sums;
+      for (const auto& node : nodes_.Metrics())
+        for (const auto& [name, value] : node) sums[name] += value;
+      if (searching && !died && !m.load.refused) {
+        std::printf("  try      %6d players: NOT ALL SEATED, so not held: %s; the nodes counted:%s; %s\n", m.load.players,
+                    error.c_str(), RefusalsAndDrops(sums).c_str(), LoadAverage().c_str());
+        std::fflush(stdout);
+        return m;
+      }
+      std::fprintf(stderr, "trelvona_net_load: FAILED with %d players on %zu nodes: %s\nthe nodes counted:%s\n", m.load.players,
+                   plan.nodePorts.size(), error.c_str(), RefusalsAndDrops(sums).c_str());
       std::exit(1);
     }
     m.serverCores /= m.load.windowSeconds;
@@ -154,28 +172,32 @@ void PrintMeasured(const char* label, const Measured& m) {
   };
   double perPlayerSecond = r.players * r.windowSeconds;
   std::printf("           the nodes counted (from their metrics, published twice a second): records in %.0f of %llu sent, relayed %.0f; "
-              "per player and second %.1f datagrams in, %.1f out, %.1f relay packets",
+              "per player and second %.1f datagrams in, %.1f out, %.1f relay packets; arrival to relay inside the slowest node p50 %.1f ms, "
+              "p99 %.1f ms (its last half minute)",
               count("trelvona_records_in_total"), static_cast<unsigned long long>(r.expected / (kRoomSize - 1)),
               count("trelvona_records_relayed_total"), count("trelvona_packets_in_total") / perPlayerSecond,
-              count("trelvona_packets_out_total") / perPlayerSecond, count("trelvona_relay_packets_total") / perPlayerSecond);
+              count("trelvona_packets_out_total") / perPlayerSecond, count("trelvona_relay_packets_total") / perPlayerSecond,
+              m.nodeRelayP50Ms, m.nodeRelayP99Ms);
   std::printf("%s\n", RefusalsAndDrops(m.counts).c_str());
   if (r.busiestThreadShare > 0.85) std::printf("           (a generator thread was nearly saturated: the delays may be partly the generator's)\n");
   std::fflush(stdout);
 }
 
-// The most rooms per node the nodes hold within the p99 goal, by bisection from what one
-// process holds; `guess` (rooms per node one node held) is tried second.
+// The most rooms per node the nodes hold within the p99 goal, by bisection up to what one
+// process holds; `guess` (rooms per node one node held) is tried first, else that most.
 int Search(Trials& trials, const Options& o, int guess) {
   const double seconds = o.quick ? 2 : std::min(o.seconds, 4.0);
   const int step = o.quick ? kMaxRoomsPerNode / 8 : kMaxRoomsPerNode / 32;
   int held = 0, missed = kMaxRoomsPerNode + 1;
   auto tryRooms = [&](int rooms) {
-    Measured m = trials.Run(rooms, seconds);
-    PrintMeasured("try", m);
+    Measured m = trials.Run(rooms, seconds, true);
+    if (m.load.ok) PrintMeasured("try", m);
     (m.Holds() ? held : missed) = rooms;
   };
-  tryRooms(kMaxRoomsPerNode);
-  if (guess > 0 && guess < missed) tryRooms(guess);
+  if (guess > 0 && guess < kMaxRoomsPerNode)
+    tryRooms(guess);
+  else
+    tryRooms(kMaxRoomsPerNode);
   while (missed - held > step) tryRooms(held + (missed - held) / 2);
   return std::max(1, held);
 }
@@ -199,7 +221,9 @@ int Main(const Options& o) {
               "%s, and the room client's ping every 5 s; ENet's packet throttle on each player's peer %s; %d peers per generator "
               "host, each host on a loopback address of its own, on %d generator threads of this process\n",
               kRoomSize, o.phasesTogether ? "a room's players within 12 ms of each other (--phases together)" : "each on a phase of its own",
-              o.clientThrottle ? "as the game's client has it (records it drops count as lost)" : "OFF (--client-throttle off)", 32,
+              o.clientThrottle ? "on, as the game's client has it (--client-throttle on; records it drops count as lost)"
+                               : "off (each size is measured once more with it on, as the game's client has it: the \"game's\" lines)",
+              32,
               o.threads);
   std::printf("delay: from a record's send to its receipt at each other player of its room; one arriving over %.0f ms after its "
               "send is late, one not arriving is lost, and both count into p50 and p99 as slower than every record on time\n",
@@ -222,6 +246,7 @@ int Main(const Options& o) {
   struct Row {
     int nodes = 0, roomsPerNode = 0;
     std::vector<Measured> runs;
+    Measured gameClient;  // the same size with ENet's throttle on, as the game's client has it
   };
   std::vector<Row> rows;
   for (int k = 1; k <= o.nodes; ++k) {
@@ -236,8 +261,12 @@ int Main(const Options& o) {
     row.nodes = k;
     row.roomsPerNode = o.roomsPerNode > 0 ? o.roomsPerNode : Search(trials, o, rows.empty() ? 0 : rows.front().roomsPerNode);
     for (int r = 1; r <= o.runs; ++r) {
-      row.runs.push_back(trials.Run(row.roomsPerNode, o.seconds));
+      row.runs.push_back(trials.Run(row.roomsPerNode, o.seconds, false));
       PrintMeasured(("run " + std::to_string(r)).c_str(), row.runs.back());
+    }
+    if (!o.clientThrottle) {
+      row.gameClient = trials.Run(row.roomsPerNode, o.seconds, true, false);
+      PrintMeasured("game's", row.gameClient);
     }
     rows.push_back(row);
     nodes.StopNodes();
@@ -261,6 +290,10 @@ int Main(const Options& o) {
       std::printf(" %.0f (p99 %s%.1f ms)", m.PerCore(), m.load.p99PastCutoff ? ">" : "", m.load.p99Ms);
       allRunsMeetGoal = allRunsMeetGoal && m.Holds() && m.PerCore() >= kGoalPerCore;
     }
+    if (row.gameClient.load.ok)
+      std::printf("; with the game's client as it is: p99 %s%.1f ms, %llu of %llu lost", row.gameClient.load.p99PastCutoff ? ">" : "",
+                  row.gameClient.load.p99Ms, static_cast<unsigned long long>(row.gameClient.load.lost),
+                  static_cast<unsigned long long>(row.gameClient.load.expected));
     std::printf("\n");
   }
   std::printf("every run %s the goal of p99 under %.0f ms with %.0f players per server core\n", allRunsMeetGoal ? "meets" : "does NOT meet",
@@ -287,10 +320,12 @@ int main(int argc, char** argv) {
       ->transform(CLI::CheckedTransformer(together).description(""))
       ->type_name("random|together")
       ->default_str("random");
-  app.add_option("--client-throttle", o.clientThrottle, "ENet's packet throttle on the players' peers, as the game's client: on or off")
+  app.add_option("--client-throttle", o.clientThrottle,
+                 "ENet's packet throttle on the players' peers: off (the service's figures, and one more run per size with it on) "
+                 "or on (as the game's client, throughout)")
       ->transform(CLI::CheckedTransformer(onOff).description(""))
       ->type_name("on|off")
-      ->default_str("on");
+      ->default_str("off");
   app.add_option("--server", o.server, "The trelvona-server executable")->capture_default_str();
   app.add_option("--redis-server", o.redis, "The redis-server executable")->capture_default_str();
   CLI11_PARSE(app, argc, argv);

@@ -251,18 +251,19 @@ double ServiceNodes::NodeCpuSeconds() const {
   return sum;
 }
 
-std::map<std::string, double> ServiceNodes::Metrics() const {
-  std::map<std::string, double> sums;
+std::vector<std::map<std::string, double>> ServiceNodes::Metrics() const {
+  std::vector<std::map<std::string, double>> all;
   for (int port : metricsPorts_) {
     std::istringstream text(HttpGet(port, "/metrics"));
     std::string line;
+    auto& figures = all.emplace_back();
     while (std::getline(text, line)) {
       size_t space = line.rfind(' ');
       if (line.empty() || line[0] == '#' || space == std::string::npos) continue;
-      sums[line.substr(0, space)] += std::atof(line.c_str() + space + 1);
+      figures[line.substr(0, space)] = std::atof(line.c_str() + space + 1);
     }
   }
-  return sums;
+  return all;
 }
 
 double ServiceNodes::RedisCpuSeconds() const { return ProcessCpuSeconds(redis_); }

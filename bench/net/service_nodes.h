@@ -39,9 +39,9 @@ class ServiceNodes {
   // User and system CPU seconds so far, of every running node together and of Redis.
   double NodeCpuSeconds() const;
   double RedisCpuSeconds() const;
-  // Every node's /metrics figures summed by name (labels kept in the name), for what the
-  // service counted itself: records in and relayed, datagrams, drops by reason.
-  std::map<std::string, double> Metrics() const;
+  // Each node's /metrics figures by name (labels kept in the name), for what the service
+  // counted itself: records in and relayed, datagrams, drops by reason, relay delay.
+  std::vector<std::map<std::string, double>> Metrics() const;
   // False, naming the node, when one of them is no longer running.
   bool AllRunning(std::string* error);
 
