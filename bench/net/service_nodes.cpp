@@ -33,18 +33,26 @@ int FreePort(int type) {
   return port;
 }
 
-// One command to the Redis on `port`, its reply's first line ("" when it did not answer).
-std::string RedisCommand(int port, const std::vector<std::string>& words) {
+// A TCP connection to 127.0.0.1:port whose reads give up after `timeoutMs`; -1 when refused.
+int ConnectLoopback(int port, int timeoutMs) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return "";
-  timeval timeout{0, 300000};
+  if (fd < 0) return -1;
+  timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+// One command to the Redis on `port`, its reply's first line ("" when it did not answer).
+std::string RedisCommand(int port, const std::vector<std::string>& words) {
+  int fd = ConnectLoopback(port, 300);
   std::string line;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+  if (fd >= 0) {
     std::string request = "*" + std::to_string(words.size()) + "\r\n";
     for (const auto& w : words) request += "$" + std::to_string(w.size()) + "\r\n" + w + "\r\n";
     if (write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
@@ -58,16 +66,9 @@ std::string RedisCommand(int port, const std::vector<std::string>& words) {
 }
 
 std::string HttpGet(int port, const std::string& path) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return "";
-  timeval timeout{1, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int fd = ConnectLoopback(port, 1000);
   std::string body;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+  if (fd >= 0) {
     std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     if (write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
       char buffer[8192];
