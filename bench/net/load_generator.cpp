@@ -19,9 +19,7 @@
 
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/protocol/protocol.h"
-#include "platform/net/protocol/wire_reader.h"
-#include "platform/net/protocol/wire_writer.h"
-#include "platform/net/room_joined_reply.h"
+#include "platform/net/protocol/room_messages.h"
 #include "platform/vehicle/vehicle_sync_record.h"
 
 namespace trelvona {
@@ -289,9 +287,7 @@ class Worker {
       if (p.stage != Stage::Streaming) continue;
       if (now >= p.nextPing) {
         p.nextPing = now + kPingIntervalUs;
-        WireWriter ping(MsgType::Ping);
-        ping.U32(static_cast<uint32_t>(now / 1000));
-        SendReliable(p, ping);
+        SendReliable(p, msg::Encode(msg::Ping{static_cast<uint32_t>(now / 1000)}));
       }
       if (now < p.nextSend) continue;
       // The game client's rule: one interval on, or half of one from now after a stall.
@@ -317,8 +313,9 @@ class Worker {
     for (int i = 0; i < 9; ++i) payload.Bool(i == 0 && (p.seq / 50) % 2 == 1);
     payload.F32(0.0f).Bool(false);
     ++p.seq;
-    WireWriter w(MsgType::Stream);
-    w.Array(4).U32(p.view).U32(p.seq).U32(p.seq).Bin({payload.data(), payload.size()});
+    msg::Stream stream;
+    stream.records.push_back({p.view, p.seq, p.seq, {payload.data(), payload.size()}});
+    WireWriter w = msg::Encode(stream);
     p.sent[p.seq % 64] = {p.seq, now};
     if (now >= sh_.windowFrom.load(std::memory_order_relaxed) && now < sh_.windowUntil.load(std::memory_order_relaxed))
       ++p.sentInWindow;
@@ -342,9 +339,7 @@ class Worker {
         // ENet slows a peer whose round trip grows by dropping some of its unreliable
         // packets before they leave; the game's client keeps that default.
         if (!sh_.plan->senderThrottle) p.peer->packetThrottleDeceleration = 0;
-        WireWriter hello(MsgType::Hello);
-        hello.U32(kProtocolVersion).Str("load").Str("p" + std::to_string(p.globalIndex));
-        SendReliable(p, hello);
+        SendReliable(p, msg::Encode(msg::Hello{kProtocolVersion, "load", "p" + std::to_string(p.globalIndex)}));
       } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
         Handle(p, ev.packet->data, ev.packet->dataLength);
         enet_packet_destroy(ev.packet);
@@ -387,13 +382,14 @@ class Worker {
         sh_.nodeHalfOpen[static_cast<size_t>(room.node)].fetch_sub(1);
         --hosts_[static_cast<size_t>(p.host)].halfOpen;
         p.stage = Stage::Welcomed;
-        WireWriter w(MsgType::JoinOrCreate);
-        w.Str(sh_.plan->roomPrefix + std::to_string(room.global)).I32(kRoomSize).Bool(true).Bool(true).Props({}).Strings({}).Str("");
-        SendReliable(p, w);
+        msg::JoinOrCreate join;
+        join.name = sh_.plan->roomPrefix + std::to_string(room.global);
+        join.options.maxPlayers = kRoomSize;
+        SendReliable(p, msg::Encode(join));
         break;
       }
       case MsgType::RoomJoined: {
-        RoomJoinedReply reply = RoomJoinedReply::Read(in);
+        msg::RoomJoined reply = msg::RoomJoined::Read(in);
         p.actor = reply.localActor;
         if (!in.ok() || p.actor < 1 || p.actor > kRoomSize)
           return sh_.Fail(Describe(p) + ": seated as actor " + std::to_string(p.actor) + ", not one of a fresh room's 12", true);
@@ -404,17 +400,14 @@ class Worker {
       case MsgType::StreamBatch:
       case MsgType::LateStreamBatch: TakeRecords(room, in); break;
       case MsgType::Refused: {
-        int code = in.I32();
-        std::string why = in.Str(1024);
-        return sh_.Fail(Describe(p) + ": refused by the node (" + std::to_string(code) + ", " + why + ")", true);
+        auto m = msg::Refused::Read(in);
+        return sh_.Fail(Describe(p) + ": refused by the node (" + std::to_string(m.code) + ", " + m.message + ")", true);
       }
       case MsgType::JoinFailed:
       case MsgType::OpRefused: {
-        in.U32();
-        int code = in.I32();
-        std::string why = in.Str(1024);
+        auto m = msg::JoinFailed::Read(in);  // both are an operation, a code and a message
         return sh_.Fail(Describe(p) + (type == MsgType::JoinFailed ? ": join failed (" : ": request refused (") +
-                        std::to_string(code) + ", " + why + ")", true);
+                        std::to_string(m.code) + ", " + m.message + ")", true);
       }
       case MsgType::Redirect: return sh_.Fail(Describe(p) + ": redirected away from the room's own node", true);
       default: break;
@@ -422,12 +415,13 @@ class Worker {
   }
 
   void StartStreaming(Player& p) {
-    SendReliable(p, WireWriter(MsgType::SnapshotDone));
+    SendReliable(p, msg::Encode(msg::SnapshotDone{}));
     p.view = static_cast<uint32_t>(p.actor) * NetLimits::kViewsPerActor + 1;
-    WireWriter make(MsgType::Instantiate);
-    make.U32(p.view).Str("Car").Array(3).F32(p.car.position.x).F32(p.car.position.y).F32(p.car.position.z);
-    make.Array(4).F32(0).F32(0).F32(0).F32(1).U32(0).Array(0);
-    SendReliable(p, make);
+    msg::Instantiate car;
+    car.view = p.view;
+    car.templateName = "Car";
+    car.position = {p.car.position.x, p.car.position.y, p.car.position.z};
+    SendReliable(p, msg::Encode(car));
     int64_t now = NowUs();
     p.nextSend = now + firstSendDelay_[static_cast<size_t>(&p - players_.data())];
     p.nextPing = now + kPingIntervalUs;
@@ -439,13 +433,10 @@ class Worker {
     int64_t now = NowUs();
     int64_t from = sh_.windowFrom.load(std::memory_order_relaxed), until = sh_.windowUntil.load(std::memory_order_relaxed);
     while (in.ok() && !in.AtEnd()) {
-      WireReader rec = in.Array(4);
-      uint32_t view = rec.U32();
-      rec.U32();
-      uint32_t seq = rec.U32();
-      rec.Bin(1024);
+      msg::StreamRecord rec = msg::StreamRecord::Read(in);
       if (!in.ok()) break;
-      uint32_t actor = view / NetLimits::kViewsPerActor;
+      uint32_t seq = rec.seq;
+      uint32_t actor = rec.view / NetLimits::kViewsPerActor;
       if (actor < 1 || actor > kRoomSize) continue;
       int sender = room.byActor[actor];
       if (sender < 0) continue;
