@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -135,9 +136,8 @@ class Trials {
         std::fflush(stdout);
         return m;
       }
-      std::fprintf(stderr, "trelvona_net_load: FAILED with %d players on %zu nodes: %s\nthe nodes counted:%s\n", m.load.players,
-                   plan.nodePorts.size(), error.c_str(), RefusalsAndDrops(sums).c_str());
-      std::exit(1);
+      throw std::runtime_error("with " + std::to_string(m.load.players) + " players on " + std::to_string(plan.nodePorts.size()) +
+                               " nodes: " + error + "\nthe nodes counted:" + RefusalsAndDrops(sums));
     }
     m.serverCores /= m.load.windowSeconds;
     m.redisCores /= m.load.windowSeconds;
@@ -233,9 +233,13 @@ int Main(const Options& o) {
               kGoalP99Ms, kGoalPerCore);
   std::fflush(stdout);
 
-  auto dir = std::filesystem::temp_directory_path() / ("trelvona-net-load-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  ServiceNodes nodes(o.server, o.redis, dir.string());
+  // The children's logs, quoted in a failure's message and removed at the end.
+  struct LogDir {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("trelvona-net-load-" + std::to_string(getpid()));
+    LogDir() { std::filesystem::create_directories(path); }
+    ~LogDir() { std::filesystem::remove_all(path); }
+  } dir;
+  ServiceNodes nodes(o.server, o.redis, dir.path.string());
   nodes.AddNodeFlags(extra);
   std::string error;
   if (!nodes.StartRedis(&error)) {
@@ -298,7 +302,6 @@ int Main(const Options& o) {
   }
   std::printf("every run %s the goal of p99 under %.0f ms with %.0f players per server core\n", allRunsMeetGoal ? "meets" : "does NOT meet",
               kGoalP99Ms, kGoalPerCore);
-  std::filesystem::remove_all(dir);
   return 0;
 }
 
@@ -337,5 +340,10 @@ int main(int argc, char** argv) {
     o.nodes = std::min(o.nodes, 2);
   }
   if (o.threads == 0) o.threads = std::clamp(cpus - o.nodes - 1, 2, 8);
-  return Main(o);
+  try {
+    return Main(o);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "trelvona_net_load: FAILED %s\n", e.what());
+    return 1;
+  }
 }

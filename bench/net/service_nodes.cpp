@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -163,7 +164,8 @@ std::string ServiceNodes::LogTail(const std::string& path) const {
   std::ifstream in(path);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (all.size() > 600) all = "..." + all.substr(all.size() - 600);
-  return all.empty() ? "(its log " + path + " is empty)" : "its log " + path + " ends:\n" + all;
+  std::string name = std::filesystem::path(path).filename().string();
+  return all.empty() ? "(its log " + name + " is empty)" : "its log " + name + " ends:\n" + all;
 }
 
 bool ServiceNodes::StartRedis(std::string* error) {
