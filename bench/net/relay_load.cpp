@@ -6,12 +6,14 @@
 // process holds), then measures that size in three runs: players, players per server
 // core (from the nodes' own CPU time in /proc), p50 and p99 of the delay from a record's
 // send to its receipt at each other player of its room (records late or lost counted
-// in as slower than any on time), lost and late counts, and the generators' CPU apart.
-// Exits non-zero, saying why, when Redis or a node does not start or a player cannot join.
+// in as slower than any on time), lost and late counts, and the generators' CPU apart;
+// and once more with ENet's packet throttle on the players' peers, as the game's client
+// has it. Exits non-zero, saying why, when Redis or a node does not start, a node dies,
+// or a player cannot join. bench/net/README.md tells what each figure means.
 //
 //   trelvona_net_load [--quick] [--nodes N] [--runs R] [--seconds S] [--threads T]
-//                     [--rooms-per-node R] [--server PATH] [--redis-server PATH]
-#include <arpa/inet.h>
+//                     [--rooms-per-node R] [--phases random|together] [--client-throttle off|on]
+//                     [--node-flag "NAME VALUE"]... [--server PATH] [--redis-server PATH]
 #include <sched.h>
 #include <unistd.h>
 
