@@ -1,7 +1,7 @@
 // Screenshots of what the game shows the player around their actions: the level select's
-// pictures, a panel over the driving controls, the garage's video locks and a lost level's
-// reason. Widgets are found where the game says it drew them, texts are the ones the game
-// says it shows.
+// pictures, a panel over the driving controls, the garage's and the night city's video
+// locks and a lost level's reason. Widgets are found where the game says it drew them,
+// texts are the ones the game says it shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,6 +133,22 @@ TEST(WindowFeedbackScreenshot, GarageVideoLocksSitBesideTheCaptionsTheyLock) {
     EXPECT_GT(white, 60);
     EXPECT_LT(white, Area(caption) / 3);
   }
+}
+
+TEST(WindowFeedbackScreenshot, LockedNightFreeDriveShowsItsVideoLock) {
+  // A fresh profile: the night city is paid by a video, and its button says so with the
+  // lock picture the level select's night families carry, not just a darker face.
+  const std::string button = "/FreeDriveMenu/NightFreeDriveButton";
+  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/FreeDriveMenuButton", "run 0.5",
+                                   "expect " + button + "/Lock.activeInHierarchy == true", kFreeze};
+  PrintRects(exec, {button, button + "/Lock/Picture"});
+  Shot s = GameShot::Run("night_free_drive_lock", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+  PixelRect face = RectOf(s, button), lock = RectOf(s, button + "/Lock/Picture");
+  EXPECT_GT(CountPixels(s.image, lock, Colour(0xB0, 0x20, 0x30)), Area(lock) / 3) << "no lock picture on the button";
+  EXPECT_TRUE(lock.x0 >= face.x0 && lock.x1 <= face.x1 && lock.y0 >= face.y0 && lock.y1 <= face.y1) << "the lock lies off its button";
+  // The caption, left of the lock, stays readable.
+  EXPECT_GT(WhitePixels(s.image, face.x0, face.y0, lock.x0, face.y1), 200);
 }
 
 TEST(WindowFeedbackScreenshot, FailedParkingLevelSaysWhy) {
