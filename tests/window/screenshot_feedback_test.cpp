@@ -1,7 +1,7 @@
 // Screenshots of what the game shows the player around their actions: the level select's
 // pictures, a panel over the driving controls, the garage's and the night city's video
-// locks and a lost level's reason. Widgets are found where the game says it drew them,
-// texts are the ones the game says it shows.
+// locks, the free drive events' start panels and a lost level's reason. Widgets are found
+// where the game says it drew them, texts are the ones the game says it shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,6 +149,30 @@ TEST(WindowFeedbackScreenshot, LockedNightFreeDriveShowsItsVideoLock) {
   EXPECT_TRUE(lock.x0 >= face.x0 && lock.x1 <= face.x1 && lock.y0 >= face.y0 && lock.y1 <= face.y1) << "the lock lies off its button";
   // The caption, left of the lock, stays readable.
   EXPECT_GT(WhitePixels(s.image, face.x0, face.y0, lock.x0, face.y1), 200);
+}
+
+TEST(WindowFeedbackScreenshot, EventStartPanelsNameTheirEvent) {
+  // Free drive in both cities, the car left in each kind of event zone: the start panel
+  // says which event its Start begins.
+  struct Case {
+    const char* name;
+    std::vector<std::string> city;
+    const char* zone;
+    const char* title;
+  };
+  const std::vector<Case> cases = {
+      {"event_panel_parking_day", {"key set secure GameMode string FreeDrive", "scene 1"}, "/Events/ParkingEventZone", "PARKING EVENT"},
+      {"event_panel_parkour_night", {"key set secure GameMode string FreeDriveNight", "scene 2"}, "/Events/ParkourEventZone", "PARKOUR EVENT"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> exec = c.city;
+    exec.insert(exec.end(), {"run 1", std::string("place @GameModeController.playerCar ") + c.zone, "run 0.5", "print $screen.texts", kFreeze});
+    Shot s = GameShot::Run(c.name, 3, exec);
+    ASSERT_EQ(s.status, 0) << s.log;
+    auto texts = ShownTexts(s);
+    EXPECT_TRUE(Contains(texts, c.title)) << c.name << "\n" << s.log;
+    EXPECT_TRUE(Contains(texts, "START")) << c.name << "\n" << s.log;
+  }
 }
 
 TEST(WindowFeedbackScreenshot, FailedParkingLevelSaysWhy) {
