@@ -72,6 +72,8 @@ TEST(WindowFeedbackScreenshot, LevelSelectShowsTilePicturesAndNoSpriteNames) {
   auto texts = ShownTexts(s);
   EXPECT_TRUE(Contains(texts, "31") && Contains(texts, "Parking")) << s.log;
   for (auto& t : texts) EXPECT_FALSE(sprites.Has(t)) << "the sprite name \"" << t << "\" is drawn as text";
+  // The night families' headers read as words, not as the joined family names.
+  EXPECT_TRUE(Contains(texts, "Checkpoint Night") && !Contains(texts, "CheckpointNight")) << s.log;
 
   // The row opened at the furthest unlocked level: it is on screen, right of the header.
   PixelRect header = RectOf(s, row + "/Header"), open = RectOf(s, row + "/Buttons/31"), locked = RectOf(s, row + "/Buttons/32");
