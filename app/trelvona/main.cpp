@@ -14,6 +14,7 @@
 #include "app/window/window_app.h"
 #include "platform/engine/log.h"
 #include "platform/engine/number_text.h"
+#include "platform/net/server_address.h"
 
 using namespace trelvona;
 
@@ -36,6 +37,7 @@ struct CheckedFlags {
   CLI::Option* seed = nullptr;
   CLI::Option* frames = nullptr;
   CLI::Option* size = nullptr;
+  CLI::Option* server = nullptr;
   std::string seedText, framesText, sizeText;
 };
 
@@ -48,9 +50,9 @@ void AddPlayFlags(CLI::App& app, GameOptions& o, CheckedFlags& checked) {
   checked.seed = app.add_option("--seed", checked.seedText, "Fix every random draw of the game (0 to 4294967295)")
                      ->type_name("N");
   app.add_flag("--verbose", o.verbose, "Echo each script line and the debug log");
-  app.add_option("--server", o.runtime.server,
+  checked.server = app.add_option("--server", o.runtime.server,
                  "Use the room service at HOST:PORT instead of an in-process one; several nodes separated by commas are tried in turn")
-      ->type_name("HOST:PORT[,HOST:PORT...]");
+                       ->type_name("HOST:PORT[,HOST:PORT...]");
   app.add_flag("--dev", o.runtime.developmentBuild, "Development build: the loading screen skips its minimum time");
 }
 
@@ -77,6 +79,12 @@ int CheckValues(const CommandLine& cli, GameOptions& o, const CheckedFlags& chec
   // An empty name would quietly mean the player's own profile.
   if (checked.dataDir->count() && o.runtime.dataDir.empty())
     return cli.Refuse("--data-dir needs a folder name, got \"\"");
+  // Checked before any mode is chosen or window opened: a bad node list ends the run here.
+  if (checked.server->count()) {
+    std::string error;
+    if (!ParseServerList(o.runtime.server, &error))
+      return cli.Refuse("--server needs HOST:PORT or several of them separated by commas: " + error);
+  }
   if (checked.seed->count()) {
     std::optional<unsigned> seed = CommandLine::ParseSeed(checked.seedText);
     if (!seed)

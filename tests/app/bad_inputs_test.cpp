@@ -163,6 +163,13 @@ TEST_F(BadInputs, TheCommandLineRefusesWhatWouldPlayTheWrongProfileOrFile) {
       {"negative seed", "step\n", "--seed -5", 2, "--seed takes a whole number from 0 to 4294967295, got \"-5\""},
       {"seed above 32 bits", "step\n", "--seed 4294967296", 2, "got \"4294967296\""},
       {"largest seed", "step\n", "--seed 4294967295", 0, "script passed"},
+      {"server without a port, before the demo tour is chosen", "", "--server nohost", 2,
+       "--server needs HOST:PORT or several of them separated by commas", "", "unset DISPLAY WAYLAND_DISPLAY;",
+       [](const Outcome& o, const fs::path& data) {
+         EXPECT_EQ(o.output.find("demo tour"), std::string::npos) << "a mode was chosen before the flag was read";
+         EXPECT_FALSE(fs::exists(data));
+       }},
+      {"server list with an empty entry", "step\n", "--server 'a:1,,b:2'", 2, "--server needs HOST:PORT"},
       {"wrong TRELVONA_CONTENT", "step\n", "", 2, "TRELVONA_CONTENT names /nowhere", "TRELVONA_CONTENT=/nowhere"},
       {"byte-order mark", "\xEF\xBB\xBF" "dt 0.02\nstep\n", "", 0, "script passed"},
       {"10 MB bad line", std::string(10 << 20, 'x') + "\n", "", 2, "script.txt:1: unknown line \"xxxx",
