@@ -527,6 +527,9 @@ json SimpleColourList(const std::vector<PaintSpec>& list, const std::string& inf
 // Shows or hides an object from a widget, with no component of its own to call.
 json SetActive(const std::string& target, bool on) { return Call(target, "GameObject", "SetActive", json::array({on})); }
 
+// The colour swatches of every panel centre here, left of the figures column.
+constexpr float kSwatchCentre = -130;
+
 json ColorPanel() {
   std::string panel = kCanvas + "/Customization/ColorPanel";
   std::string lists = panel + "/ScrollView/Lists/";
@@ -548,14 +551,21 @@ json ColorPanel() {
   json children = json::array();
   children.push_back({{"name", "Tabs"}, {"children", tabs}});
   children.push_back({{"name", "ScrollView"},
-                      {"components", json::array({Rect(-130, 180, 940, 120), {{"type", "ScrollRect"}, {"content", panel + "/ScrollView/Lists/Normal"}}})},
+                      {"components", json::array({Rect(kSwatchCentre, 180, 940, 120), {{"type", "ScrollRect"}, {"content", panel + "/ScrollView/Lists/Normal"}}})},
                       {"children", json::array({{{"name", "Lists"}, {"children", PaintLists()}}})}});
-  children.push_back(Label("Price", "", 0, -180));
-  json buy = Refusing(ButtonObject("BuyButton", "BUY", -200, -280, json::array({Call(kController, "ColorCustomization", "ColorPurchased")}), "#2E7D32"),
+  // Buy and select never show together: each takes the middle, below the turntable, and
+  // the price reads beside Buy after its coin.
+  json price = Label("Price", "", 300, -280);
+  price["components"][0]["sizeDelta"] = json::array({180, 70});
+  children.push_back(price);
+  json buy = Refusing(ButtonObject("BuyButton", "BUY", 0, -280, json::array({Call(kController, "ColorCustomization", "ColorPurchased")}), "#2E7D32"),
                       panel + "/BuyButton", panel + "/Price");
+  json coin = PictureIcon("PriceIcon", 200, 0, "money");
+  coin["active"] = true;
+  buy["children"].push_back(coin);
   buy["active"] = false;
   children.push_back(buy);
-  children.push_back(SelectWithCaptions("SelectButton", 200, -280, json::array({Call(kController, "ColorCustomization", "SelectButt")})));
+  children.push_back(SelectWithCaptions("SelectButton", 0, -280, json::array({Call(kController, "ColorCustomization", "SelectButt")})));
   return {{"name", "ColorPanel"},
           {"active", false},
           {"components", json::array({{{"type", "ScrollRectTransform"},
@@ -573,7 +583,8 @@ json ColourSection(const std::string& name, const std::string& title, float y, j
                       self + "/BuyButton", self + "/Price");
   buy["active"] = false;
   return {{"name", name},
-          {"children", json::array({Label("Title", title, 0, y + 80), {{"name", "List"}, {"children", InRow(std::move(entries), y, 120)}},
+          {"children", json::array({Label("Title", title, kSwatchCentre, y + 80),
+                                    {{"name", "List"}, {"children", InRow(std::move(entries), y, 120, kSwatchCentre)}},
                                     Label("Price", "", 0, y - 80), buy,
                                     SelectWithCaptions("SelectButton", 200, y - 160, json::array({Call(kController, component, "SelectButt")}))})}};
 }

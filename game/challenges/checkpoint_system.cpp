@@ -32,11 +32,17 @@ void CheckpointSystem::Describe(Fields& f) {
   f.field("levelSuccesful", levelSuccesful);
   f.field("levelTimeText", levelTimeText);
   f.field("endTimeText", endTimeText);
+  f.field("levelTimeBg", levelTimeBg);
   f.field("checkpointLevels", checkpointLevels);
   f.field("carController", carController);
   f.field("gateText", gateText);
   f.field("gateArrow", gateArrow);
   f.op("enableNextCheckPoint", &CheckpointSystem::enableNextCheckPoint);
+}
+
+void CheckpointSystem::ShowCountdown(bool on) {
+  if (levelTimeText) SetActive(levelTimeText->gameObject(), on);
+  SetActive(levelTimeBg, on);
 }
 
 bool CheckpointSystem::Night() const { return CityOf(*this) == kNightCity; }
@@ -47,7 +53,7 @@ void CheckpointSystem::Start() {
   if (auto* info = FindComponentOn<CheckpointLevelInfos>(ChildAt(checkpointLevels, index))) levelTime = info->levelTime;
   else Log::Debug("CheckpointSystem: no checkpoint level " + std::to_string(index));
   checkPointObject = engine().FindWithTag("Checkpoints");
-  if (levelTimeText) SetActive(levelTimeText->gameObject(), true);
+  ShowCountdown(true);
   checkPoints.clear();
   if (checkPointObject)
     for (auto& gate : checkPointObject->children()) checkPoints.push_back(gate.get());
@@ -95,7 +101,7 @@ void CheckpointSystem::Fail() {
   SetActive(levelFailed, true);
   HoldCar(carController);
   playing = false;
-  if (levelTimeText) SetActive(levelTimeText->gameObject(), false);
+  ShowCountdown(false);
   if (Night()) ReportFailure(*this, keys::kCheckpointNight, &GAManager::OnLevelFailedCheckpointNight);
   else ReportFailure(*this, keys::kCheckpoint, &GAManager::OnLevelFailedCheckpoint);
 }
@@ -120,7 +126,7 @@ void CheckpointSystem::enableNextCheckPoint() {
 void CheckpointSystem::Win() {
   if (endTimeText) endTimeText->text = MinutesSecondsText(startTime);
   playing = false;
-  if (levelTimeText) SetActive(levelTimeText->gameObject(), false);
+  ShowCountdown(false);
   SetActive(levelSuccesful, true);
   HoldCar(carController);
   if (Night()) AdvanceUnlock(*this, keys::kCheckpointNight, &GAManager::OnLevelCompleteCheckpointNight);

@@ -28,6 +28,7 @@ class CheckpointSystem : public Component {
   Ref<GameObject> levelSuccesful;
   Ref<Text> levelTimeText;
   Ref<Text> endTimeText;
+  Ref<GameObject> levelTimeBg;  // the plate under the countdown, shown and hidden with it
   Ref<GameObject> checkpointLevels;
   Ref<VehicleController> carController;
   Ref<Text> gateText;
@@ -50,6 +51,7 @@ class CheckpointSystem : public Component {
   void Win();
   bool Night() const;
   void ShowNextGate();
+  void ShowCountdown(bool on);
 };
 
 }  // namespace trelvona

@@ -49,15 +49,15 @@ void ParkingDetector::Start() {
   if (ActiveInHierarchy(parkourLevels)) LoadParkourLevel();
 }
 
-// The slot counter and the elapsed time belong to parking and parkour levels only; the
+// The slot counter and the elapsed time, on their plate, belong to parking and parkour levels only; the
 // other modes' screens keep them hidden.
 void ParkingDetector::ShowLevelHud() {
+  SetActive(bgImage, true);
   if (currentParkingAreaText) SetActive(currentParkingAreaText->gameObject(), true);
   if (text) SetActive(text->gameObject(), true);
 }
 
 void ParkingDetector::LoadParkingLevel() {
-  SetActive(bgImage, true);
   ShowLevelHud();
   std::string_view family = CityOf(*this) == kNightCity ? keys::kParkingNight : keys::kParking;
   int index = SecurePrefs(*this).GetInt(keys::LevelID(family), 0);
