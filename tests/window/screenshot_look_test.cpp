@@ -79,6 +79,28 @@ TEST(WindowLookScreenshot, AtNightHeadLightsLightTheGroundAheadAndBrakesBrighten
   EXPECT_GT(lit, dim * 3 + 100) << "driving " << dim << ", braking " << lit;
 }
 
+// The yellow of a blinking indicator at its brightest (a dark lens is a dull amber).
+bool LitIndicator(const std::uint8_t* p) { return p[0] > 200 && p[1] > 150 && p[2] < 90; }
+
+TEST(WindowLookScreenshot, HazardLightsBlinkOnBothRearCornersOfTheCar) {
+  // A blink step takes 0.4 s: 1.2 s after the press the lamps are at their brightest,
+  // 1.6 s after it dark again.
+  auto hazards = [](const std::string& name, const char* wait) {
+    return GameShot::Run(name, 3,
+                         {"key set secure GameMode string FreeDrive", "scene 1", "run 1",
+                          "press \"/DrivingControls/Hazard Lights\"", wait, kFreeze});
+  };
+  Shot on = hazards("hazards_on", "run 1.2"), off = hazards("hazards_off", "run 1.6");
+  ASSERT_EQ(on.status, 0) << on.log;
+  ASSERT_EQ(off.status, 0) << off.log;
+  // The chase camera sees the car's back: each half of it holds one rear indicator.
+  for (auto [x0, x1] : {std::make_pair(400, 640), std::make_pair(640, 880)}) {
+    auto lit = [&](const Shot& s) { return CountPixels(s.image, x0, 380, x1, 560, LitIndicator); };
+    EXPECT_GT(lit(on), 100) << "from x " << x0;
+    EXPECT_LT(lit(off) * 10, lit(on)) << "from x " << x0 << ": dark " << lit(off) << ", lit " << lit(on);
+  }
+}
+
 TEST(WindowLookScreenshot, TheGarageTurntableTurnsTheCarBetweenTwoMoments) {
   auto garage = [](const std::string& name, const char* wait) {
     return GameShot::Run(name, 3, {"press /MenuCanvas/MainMenuPanel/GarageButton", wait, "expect @Turntable.speed > 0"});
