@@ -22,6 +22,9 @@ namespace {
 
 glm::vec3 V(const Vector3& v) { return {v.x, v.y, v.z}; }
 
+// A chunk batch no higher than this (roads, lines, grass, kerbs) lies on the ground.
+constexpr float kGroundTop = 0.3f;
+
 // Lamp sections of a car model, by their material's name.
 const std::string kHeadLamp = "HeadLamp", kTailLamp = "TailLamp", kIndicator = "Indicator";
 
@@ -122,6 +125,7 @@ struct Walker {
       item.twoSided = true;
       WearMaterial(batch.material, item);
       Bound(item);
+      item.ground = catalog.mesh(item.mesh).data.top < kGroundTop;
       items.push_back(std::move(item));
     }
     if (!look.night) return;
