@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs, then builds and runs every test twice: in the normal
-# build and in the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer).
+# build and in the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), and checks
+# that no function runs over 120 lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,4 +17,9 @@ rm -rf build-asan
 
 echo "== normal build =="
 bash scripts/build.sh build
+# No function runs over 120 lines (.clang-tidy's threshold). Checked before the
+# last test run, so the whole run still ends with the test summary.
+echo "== function length =="
+bash scripts/function-size.sh build "$jobs"
+
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
