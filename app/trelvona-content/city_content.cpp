@@ -59,7 +59,7 @@ const RoleTexture kRoleTextures[] = {
 
 // The glowing head of a street lamp lights the street under it at night.
 constexpr const char* kLampRole = "lampLight";
-constexpr float kLampRange = 16, kLampIntensity = 2.2f;
+constexpr float kLampRange = 17, kLampIntensity = 12;
 
 std::string Hex(const Color& c) {
   char text[8];

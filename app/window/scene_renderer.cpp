@@ -563,6 +563,14 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
     (i.transparent() ? clear : opaque).push_back(&i);
   }
   stats_.drawn = static_cast<int>(opaque.size() + clear.size());
+  // Only lights that reach into the view compete for a draw's few places: a lamp behind
+  // the camera would take the place of one whose pool shows.
+  std::vector<LightItem> seen;
+  for (const LightItem& l : lights) {
+    bool reaches = true;
+    for (auto& p : planes) reaches = reaches && glm::dot(glm::vec3(p), l.position) + p.w >= -l.range;
+    if (reaches) seen.push_back(l);
+  }
 
   glm::mat4 sunViewProj(1.f);
   bool shadows = perspective && !look.night;
@@ -609,7 +617,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
     glDepthMask(GL_FALSE);
   }
   glEnable(GL_CULL_FACE);
-  DrawItems(opaque, lights, look.night, camera.eye);
+  DrawItems(opaque, seen, look.night, camera.eye);
   glDepthMask(GL_TRUE);
   if (perspective) DrawSky(look, camera);
   // See-through last, far to near, both faces, over what is behind them.
@@ -620,7 +628,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  DrawItems(clear, lights, look.night, camera.eye);
+  DrawItems(clear, seen, look.night, camera.eye);
   glDepthMask(GL_TRUE);
 
   glBindVertexArray(0);
