@@ -126,6 +126,7 @@ struct Walker {
       WearMaterial(batch.material, item);
       Bound(item);
       item.ground = catalog.mesh(item.mesh).data.top < kGroundTop;
+      item.occluder = !item.ground;
       items.push_back(std::move(item));
     }
     if (!look.night) return;

@@ -608,17 +608,20 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   });
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
-  // A perspective view first lays down its depth alone, so only the pixels that show are
-  // shaded: a software rasteriser pays dearly for every shaded pixel a nearer one hides.
+  // A perspective view first lays down the depth of the city's standing surfaces alone, so
+  // the buildings behind others are not shaded: a software rasteriser pays dearly for every
+  // shaded pixel a nearer one hides. The rest (cars, the ground) comes near to far, or
+  // after what stands, in the shaded pass itself, which costs no second draw.
   if (perspective) {
+    std::vector<const DrawItem*> occluders;
+    for (const DrawItem* i : opaque)
+      if (i->occluder) occluders.push_back(i);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    DrawDepth(opaque, viewProj, true);
+    DrawDepth(occluders, viewProj, true);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_FALSE);
   }
   glEnable(GL_CULL_FACE);
   DrawItems(opaque, seen, look.night, camera.eye);
-  glDepthMask(GL_TRUE);
   if (perspective) DrawSky(look, camera);
   // See-through last, far to near, both faces, over what is behind them.
   std::sort(clear.begin(), clear.end(), [&](const DrawItem* a, const DrawItem* b) {

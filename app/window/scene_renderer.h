@@ -1,8 +1,9 @@
 #pragma once
 // Draws SceneCollector's list with OpenGL 3.3 core, forward: the opaque items (culled to
-// the view, near to far, back faces culled; a perspective view lays down their depth first
-// so each pixel is shaded once), the sky gradient where they left the far plane, then the
-// see-through ones from far to near. Light: a directional sun (the moon at night) with
+// the view, near to far, what lies on the ground after what stands, back faces culled; a
+// perspective view lays down the depth of the city's buildings first, so none is shaded
+// behind another), the sky gradient where they left the far plane, then the see-through
+// ones from far to near. Light: a directional sun (the moon at night) with
 // a shadow map fitted to the part of the view near the camera, hemisphere ambient, a few
 // nearest lamps per draw, emission, distance fog that fades into the sky's horizon; all in
 // linear colour, written out gamma-encoded.
