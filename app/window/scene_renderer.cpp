@@ -31,7 +31,7 @@ uniform vec3 uGroundAmbient;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vSun;
+out vec3 vSun;
 out vec3 vAmbient;
 out float vSunAngle;
 invariant gl_Position;
@@ -47,8 +47,9 @@ void main() {
   }
   vAmbient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vSunAngle = max(dot(n, uSunDir), 0.0);
-  // Pushed off the surface along its normal, so a face does not shade itself.
-  vSun = uSunViewProj * vec4(w.xyz + n * 0.06, 1.0);
+  // Pushed off the surface along its normal, so a face does not shade itself. The sun's
+  // projection is orthographic (w stays 1), so its map coordinates interpolate as they are.
+  vSun = (uSunViewProj * vec4(w.xyz + n * 0.06, 1.0)).xyz * 0.5 + 0.5;
   gl_Position = uViewProj * w;
 }
 )";
@@ -57,7 +58,7 @@ const char* kSceneFragment = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vSun;
+in vec3 vSun;
 in vec3 vAmbient;
 in float vSunAngle;
 uniform vec4 uColor;       // linear
@@ -82,7 +83,7 @@ float Hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.545
 
 float Shadow() {
   if (uShadows == 0) return 1.0;
-  vec3 p = vSun.xyz / vSun.w * 0.5 + 0.5;
+  vec3 p = vSun;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // The comparison filters the four nearest texels: soft enough edges for one lookup.
   return texture(uShadowMap, p);
