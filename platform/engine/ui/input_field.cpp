@@ -1,10 +1,6 @@
 #include "platform/engine/ui/input_field.h"
 
-#include "platform/engine/component_registry.h"
-
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(InputField);
 
 void InputField::Describe(Fields& f) {
   Selectable::Describe(f);
