@@ -551,7 +551,7 @@ json ColorPanel() {
                       {"children", json::array({{{"name", "Lists"}, {"children", PaintLists()}}})}});
   // Buy and select never show together: each takes the middle, below the turntable, and
   // the price reads beside Buy after its coin.
-  json price = Label("Price", "", 300, -280);
+  json price = Label("Price", "", 330, -280);
   price["components"][0]["sizeDelta"] = json::array({180, 70});
   children.push_back(price);
   json buy = Refusing(ButtonObject("BuyButton", "BUY", 0, -280, json::array({Call(kController, "ColorCustomization", "ColorPurchased")}), "#2E7D32"),

@@ -152,14 +152,18 @@ std::vector<std::string> CanvasPainter::ShownTexts(const std::vector<WidgetNode>
 void CanvasPainter::Draw(ImDrawList& list, const std::vector<WidgetNode>& layout, const Frame& frame) {
   const Letterbox& box = *frame.box;
   float scale = box.scale();
-  for (const WidgetNode& n : layout) {
+  std::vector<float> dims(layout.size(), 1.f);
+  for (size_t i = 0; i < layout.size(); ++i) {
+    const WidgetNode& n = layout[i];
+    // Widgets that cannot take input show dimmed, as a phone UI greys them, and so does
+    // what lies on them: a caption stays as bright as a button that can be pressed.
+    float& dim = dims[i];
+    if (n.parent >= 0) dim = dims[static_cast<size_t>(n.parent)];
+    if (auto* s = n.object->GetComponent<Selectable>(); s && s->enabled() && !s->CanReceiveInput()) dim = std::min(dim, 0.55f);
     if (!Shown(n)) continue;
     Px px = ToWindow(box, n.rect);
     Px clip = ToWindow(box, n.clip);
     list.PushClipRect(clip.min, clip.max, true);
-    // Widgets that cannot take input show dimmed, as a phone UI greys them.
-    float dim = 1;
-    if (auto* s = n.object->GetComponent<Selectable>(); s && s->enabled() && !s->CanReceiveInput()) dim = 0.55f;
     for (auto& cp : n.object->components()) {
       Component* c = cp.get();
       if (c->destroying() || !c->enabled()) continue;

@@ -149,7 +149,11 @@ void DailyRewardsManager::SetAllDays() {
     if (auto* day = daysParent->GetChild(i)->GetComponent<Day>()) day->Set();
 }
 
-void DailyRewardsManager::Offer(GameObject* tile) { Paint(tile, true, kTileClaimable, kNumberDark); }
+void DailyRewardsManager::Offer(GameObject* tile) {
+  Paint(tile, true, kTileClaimable, kNumberDark);
+  // The day repaints its amount for the tile it now lies on.
+  if (auto* day = tile->GetComponent<Day>()) day->Set();
+}
 
 void DailyRewardsManager::DailyCheck() {
   if (!daysParent || daysParent->childCount() == 0) return;

@@ -61,6 +61,10 @@ void Day::Set() {
   } else {
     icon = m ? m->carIcon : "";
   }
+  // The tile on offer is bright green, where the reward's own colour would not read: its
+  // amount takes the dark of the tile's day number instead.
+  if (auto* button = gameObject()->GetComponent<Button>(); button && button->enabled() && dayCountText)
+    amountColor = dayCountText->color;
   if (rewardText) rewardText->color = amountColor;
   // Pictures here have no size of their own; the tile's layout gives the icon its size.
   if (rewardImage) {

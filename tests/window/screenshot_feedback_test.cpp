@@ -215,6 +215,75 @@ TEST(WindowFeedbackScreenshot, GaragePaintSwatchesLeaveTheFigureNamesAndTheOwned
   EXPECT_GT(CountPixels(s.image, badge, Colour(0x1E, 0x3A, 0x1E)), Area(badge) / 2);
 }
 
+TEST(WindowFeedbackScreenshot, GarageBuyRowsSitCentredBelowTheTurntableAndSwatchesLeaveTheFiguresColumn) {
+  // Each panel with a colour on offer picked: its swatches (the paint's scroll view, the
+  // rims' last swatch) stay left of the figure names, and Buy (with Select, which never shows with it) takes the middle.
+  struct Case {
+    const char* name;
+    const char* button;
+    std::string lastSwatch, pick, buy;
+    bool centred;  // the rims' Buy sits beside its Select, clear of the car below
+  };
+  const std::string c = "/GarageCanvas/Customization/";
+  const Case cases[] = {
+      {"garage_paint_buy", "ColorButton", c + "ColorPanel/ScrollView", c + "ColorPanel/ScrollView/Lists/Normal/Red",
+       c + "ColorPanel/BuyButton", true},
+      {"garage_rims_buy", "WheelButton", c + "WheelPanel/Rims/List/Bronze", c + "WheelPanel/Rims/List/Red", c + "WheelPanel/Rims/BuyButton", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3",
+                                     std::string("press /GarageCanvas/CustomizationButtons/") + k.button, "run 0.3", "press " + k.pick,
+                                     "run 0.3", "expect " + k.buy + ".activeSelf == true", kFreeze};
+    PrintRects(exec, {k.lastSwatch, k.buy, "/GarageCanvas/Figures/MaxSpeedTitle"});
+    Shot s = GameShot::Run(k.name, 3, exec);
+    ASSERT_EQ(s.status, 0) << s.log;
+    PixelRect swatch = RectOf(s, k.lastSwatch), title = RectOf(s, "/GarageCanvas/Figures/MaxSpeedTitle");
+    EXPECT_LE(swatch.x1, title.x0) << "the swatches lie on TOP SPEED";
+    if (!k.centred) continue;
+    PixelRect buy = RectOf(s, k.buy);
+    EXPECT_NEAR((buy.x0 + buy.x1) / 2, s.image.width / 2, 2) << "Buy is off-centre";
+  }
+}
+
+TEST(WindowFeedbackScreenshot, PaintPriceReadsAfterItsCoinBesideBuy) {
+  const std::string panel = "/GarageCanvas/Customization/ColorPanel/";
+  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3", "press /GarageCanvas/CustomizationButtons/ColorButton",
+                                   "run 0.3", "press " + panel + "ScrollView/Lists/Normal/Red", "run 0.3",
+                                   "expect " + panel + "Price:Text.text == \"500\"", kFreeze};
+  PrintRects(exec, {panel + "BuyButton", panel + "BuyButton/PriceIcon", panel + "Price"});
+  Shot s = GameShot::Run("garage_paint_price", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+  PixelRect buy = RectOf(s, panel + "BuyButton"), coin = RectOf(s, panel + "BuyButton/PriceIcon"), price = RectOf(s, panel + "Price");
+  // The coin and the price on Buy's line, right of it, in that order.
+  EXPECT_GT(coin.x0, buy.x1);
+  EXPECT_LE(coin.x1, price.x0 + 1);
+  EXPECT_TRUE(coin.y0 >= buy.y0 && coin.y1 <= buy.y1 && price.y0 >= buy.y0 && price.y1 <= buy.y1);
+  EXPECT_GT(CountPixels(s.image, coin, [](const std::uint8_t* p) { return p[1] > p[0] + 60 && p[1] > p[2] + 60; }), Area(coin) / 4) << "no coin drawn";
+  EXPECT_GT(WhitePixels(s.image, price.x0, price.y0, price.x1, price.y1), 60) << "the price is not readable";
+}
+
+TEST(WindowFeedbackScreenshot, ThePlayersButtonShowsGreyedWhileTheChatIsOpen) {
+  const std::string players = "/MultiplayerHUD/PlayerListButton/Label", chat = "/ChatSystem/ChatCanvas/ChatButton";
+  std::vector<std::string> exec = {"net host", "key set secure PlayerName string Hosta", "scene 0", "press /MenuCanvas/MainMenuPanel/OnlineButton",
+                                   "run 3", "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
+                                   "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
+                                   "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 7"};
+  PrintRects(exec, {players});
+  std::vector<std::string> open = exec;
+  open.insert(open.end(), {"press " + chat, "run 0.5", "expect /MultiplayerHUD/PlayerListButton:Button.interactable == false"});
+  exec.push_back(kFreeze);
+  open.push_back(kFreeze);
+  Shot closed = GameShot::Run("players_chat_closed", 3, exec);
+  Shot opened = GameShot::Run("players_chat_open", 3, open);
+  ASSERT_EQ(closed.status, 0) << closed.log;
+  ASSERT_EQ(opened.status, 0) << opened.log;
+  PixelRect a = RectOf(closed, players), b = RectOf(opened, players);
+  int bright = WhitePixels(closed.image, a.x0, a.y0, a.x1, a.y1), greyed = WhitePixels(opened.image, b.x0, b.y0, b.x1, b.y1);
+  EXPECT_GT(bright, 60) << "PLAYERS is not readable while it can be pressed";
+  EXPECT_LT(greyed, bright / 4) << "PLAYERS still looks pressable while the chat is open";
+}
+
 TEST(WindowFeedbackScreenshot, TestDriveOverNamesEachFigureBesideIt) {
   const std::string info = "/TestDrive/TestDrivePanel/Info/";
   std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3", "press /GarageCanvas/ToggleRightButton",
