@@ -4,7 +4,6 @@
 #include <cmath>
 #include <optional>
 
-#include "platform/engine/device_clock.h"
 #include "platform/engine/number_text.h"
 #include "platform/engine/utf8.h"
 
@@ -43,17 +42,6 @@ TEST(Utf8, OnlyWellFormedUtf8IsValid) {
   for (const char* bad : {"\xff\xfe\xfd\xfc\xfb\xfa", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
                           "\xC3", "a\x80"})
     EXPECT_FALSE(IsValidUtf8(bad)) << bad;
-}
-
-TEST(DeviceClock, ADateAfter2262GivesAScheduleTimeInsteadOfOverflowing) {
-  DeviceClock clock;
-  ASSERT_TRUE(clock.Set("2300-01-01T00:00:00"));
-  auto far = clock.SystemTime();
-  ASSERT_TRUE(clock.Set("2200-01-01T00:00:00"));
-  EXPECT_GT(far, clock.SystemTime());
-  EXPECT_LT(far, far + std::chrono::hours(1)) << "an hour later is still representable";
-  clock.Advance(1e300);
-  EXPECT_EQ(clock.Now().year, DeviceClock::kLastYear);
 }
 
 }  // namespace

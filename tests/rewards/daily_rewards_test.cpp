@@ -160,7 +160,7 @@ TEST(DailyRewardsText, DatesAndAmounts) {
   // What the calendar stores reads back as the same day, and so does the short form.
   double day = *DailyRewardsManager::ParseDate("2024-02-29");
   EXPECT_EQ(DailyRewardsManager::ParseDate(DailyRewardsManager::StoredDate(day)), day);
-  for (const char* bad : {"", "garbage", "2024-13-01", "2024-02-3x", "31/31/2024 00:00:00"})
+  for (const char* bad : {"", "garbage", "2024-13-01", "2024-02-3x", "31/31/2024 00:00:00", "02/29/2023 00:00:00"})
     EXPECT_FALSE(DailyRewardsManager::ParseDate(bad).has_value()) << bad;
   struct Case { long long value; const char* text; };
   for (Case c : {Case{0, "00"}, Case{5, "05"}, Case{999, "999"}, Case{1500, "1,500"}, Case{1234567, "1,234,567"},
