@@ -14,6 +14,7 @@
 #include "platform/engine/ui/scroll_rect.h"
 #include "platform/engine/ui/slider.h"
 #include "platform/engine/ui/toggle.h"
+#include "platform/text/utf8.h"
 
 namespace trelvona {
 
@@ -46,13 +47,6 @@ int TopmostTarget(const std::vector<WidgetNode>& layout, Vector2 at) {
 void Deselect(Engine& engine, GameObject* object) {
   EventSystem* events = engine.eventSystem();
   if (events && (!object || events->currentSelectedGameObject == object)) events->SetSelectedGameObject(nullptr);
-}
-
-size_t Utf8Length(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 }  // namespace
@@ -295,20 +289,17 @@ InputField* CanvasPointer::editing(Engine&) const {
 void CanvasPointer::TypeText(Engine& engine, const std::string& utf8) {
   InputField* f = editing(engine);
   if (!f) return;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (f->characterLimit > 0 && Utf8Length(editText_) >= static_cast<size_t>(f->characterLimit)) break;
-    editText_ += utf8.substr(i, len);
-    i += len;
+  size_t room = utf8.size();
+  if (f->characterLimit > 0) {
+    const size_t limit = static_cast<size_t>(f->characterLimit), have = Utf8Length(editText_);
+    room = have >= limit ? 0 : limit - have;
   }
+  editText_ += Utf8Prefix(utf8, room);
 }
 
 void CanvasPointer::Backspace(Engine& engine) {
   if (!editing(engine) || editText_.empty()) return;
-  size_t i = editText_.size() - 1;
-  while (i > 0 && (static_cast<unsigned char>(editText_[i]) & 0xC0) == 0x80) --i;
-  editText_.erase(i);
+  editText_.erase(Utf8PreviousStart(editText_, editText_.size()));
 }
 
 void CanvasPointer::EndEdit(Engine& engine) {

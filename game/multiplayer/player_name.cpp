@@ -10,7 +10,7 @@
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
-#include "platform/engine/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace trelvona {
 
@@ -68,22 +68,12 @@ void PlayerName::onClickedPlayerName() {
   if (playerNameMenu) playerNameMenu->SetActive(check);
 }
 
-size_t PlayerName::Utf16Length(const std::string& str) {
-  size_t units = 0;
-  for (size_t i = 0; i < str.size();) {
-    unsigned char c = static_cast<unsigned char>(str[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    units += len == 4 ? 2 : 1;  // beyond the basic plane a character takes a surrogate pair
-    i += len;
-  }
-  return units;
-}
-
 bool PlayerName::HasNonASCIIChars(const std::string& str) { return str.size() != Utf16Length(str); }
 
 void PlayerName::ApplyButton() {
   std::string typed = playerNameInput ? playerNameInput->text() : "";
-  // Bytes that are not UTF-8 would count as characters of their own and pass the rule.
+  // Bytes that are not UTF-8 would count as characters of their own and pass the rule;
+  // the length rule counts UTF-16 code units.
   if (!IsValidUtf8(typed) || HasNonASCIIChars(typed) || Utf16Length(typed) < kMinimumLength) {
     StartCoroutine(FadeBanner(warningText, warningBg, Color{1, 1, 1, 0}));
     return;
