@@ -1,6 +1,7 @@
 #include "game/multiplayer/player_name.h"
 
 
+#include "game/core/amount_text.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/multiplayer/fading_banner.h"
@@ -18,18 +19,6 @@ TRELVONA_REGISTER_COMPONENT(PlayerName);
 
 namespace {
 const std::string kPlayerNameKey(keys::kPlayerName);
-
-// "{0:0,0}": at least two digits, thousands grouped with commas.
-std::string GroupedAtLeastTwoDigits(int v) {
-  std::string digits = std::to_string(v < 0 ? -static_cast<long long>(v) : v);
-  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return v < 0 ? "-" + out : out;
-}
 }  // namespace
 
 void PlayerName::Describe(Fields& f) {
@@ -86,7 +75,7 @@ void PlayerName::ApplyButton() {
   if (playerNameText) playerNameText->text = playerName;
   if (placeholderText) placeholderText->text = playerName;
   secure.SetInt(goldKey, secure.GetInt(goldKey, 0) - gold);
-  if (goldText) goldText->text = GroupedAtLeastTwoDigits(secure.GetInt(goldKey, 0));
+  if (goldText) goldText->text = AmountText(secure.GetInt(goldKey, 0));
   if (playerNameMenu) playerNameMenu->SetActive(false);
 }
 
