@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine/log.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
 #include "server/server_core.h"
+#include "server/service_log.h"
 
 namespace {
 using namespace trelvona;
@@ -49,7 +49,7 @@ void Feed(ServerCore& core, ClientId c, const WireWriter& w, double now) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = [] {
-    Log::SetEcho(false, false);
+    ServiceLog::SetSink([](ServiceLogLevel, std::string_view) {});
     return true;
   }();
   (void)quiet;

@@ -7,10 +7,10 @@
 #include <random>
 #include <set>
 
-#include "platform/engine/log.h"
 #include "platform/net/protocol/protocol.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
+#include "server/service_log.h"
 
 namespace trelvona {
 namespace {
@@ -65,7 +65,7 @@ bool SplitHostPort(const std::string& text, std::string* host, int* port) {
 
 NodeDirectory::NodeDirectory(std::string redis, std::string advertise, double ttlSeconds)
     : advertise_(std::move(advertise)), nodeId_(RandomId()), ttlMs_(static_cast<long long>(ttlSeconds * 1000)) {
-  if (!SplitHostPort(redis, &redisHost_, &redisPort_)) Log::Error("directory: \"" + redis + "\" is not HOST:PORT");
+  if (!SplitHostPort(redis, &redisHost_, &redisPort_)) ServiceLog::Error("directory: \"" + redis + "\" is not HOST:PORT");
 }
 
 NodeDirectory::~NodeDirectory() {
@@ -92,7 +92,7 @@ bool NodeDirectory::Connect(double now) {
     Disconnect();
     return false;
   }
-  Log::Debug("directory: node " + nodeId_ + " at " + advertise_ + " registered with Redis at " + redisHost_ + ":" +
+  ServiceLog::Info("directory: node " + nodeId_ + " at " + advertise_ + " registered with Redis at " + redisHost_ + ":" +
             std::to_string(redisPort_));
   written_.clear();  // a restarted Redis has none of it
   nextRefresh_ = nextRead_ = now;
@@ -114,7 +114,7 @@ void NodeDirectory::Subscribe() {
 void NodeDirectory::Disconnect() {
   if (command_) {
     redisFree(command_);
-    Log::Warning("directory: lost Redis at " + redisHost_ + ":" + std::to_string(redisPort_) + ", trying again every second");
+    ServiceLog::Warning("directory: lost Redis at " + redisHost_ + ":" + std::to_string(redisPort_) + ", trying again every second");
   }
   if (events_) redisFree(events_);
   command_ = events_ = nullptr;
@@ -214,7 +214,7 @@ void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local)
     if (!command_) return;
     if (ours) held.push_back(&w);
     else if (!written_.count(w.room->name) || refresh)
-      Log::Warning("directory: room \"" + w.room->name + "\" is claimed by another node; it stays off the directory");
+      ServiceLog::Warning("directory: room \"" + w.room->name + "\" is claimed by another node; it stays off the directory");
   }
   for (size_t i = 0; i < gone.size(); ++i) {
     next();
