@@ -100,7 +100,7 @@ bool CanvasPointer::Find(const std::vector<WidgetNode>& layout, Vector2 at, Grab
   return false;
 }
 
-bool CanvasPointer::StillThere(Engine&, const Grab& g) {
+bool CanvasPointer::StillThere(const Grab& g) {
   if (!g.object || g.object->destroying()) return false;
   for (auto& c : g.object->components())
     if (c.get() == g.component) return !c->destroying();
@@ -202,7 +202,7 @@ void CanvasPointer::Move(Engine& engine, const std::vector<WidgetNode>& layout, 
   auto it = grabs_.find(pointer);
   if (it == grabs_.end()) return;
   Grab& g = it->second;
-  if (!StillThere(engine, g)) {
+  if (!StillThere(g)) {
     grabs_.erase(it);
     return;
   }
@@ -229,7 +229,7 @@ void CanvasPointer::Up(Engine& engine, const std::vector<WidgetNode>& layout, in
   if (it == grabs_.end()) return;
   Grab g = it->second;
   grabs_.erase(it);
-  if (!StillThere(engine, g)) return;
+  if (!StillThere(g)) return;
   Grab now;
   bool over = Find(layout, at, now) && now.component == g.component;
   // An input field let go over it keeps the focus while it is typed into; see EndEdit.
@@ -274,20 +274,20 @@ void CanvasPointer::Wheel(Engine& engine, const std::vector<WidgetNode>& layout,
   }
 }
 
-void CanvasPointer::ReleaseAll(Engine& engine) {
+void CanvasPointer::ReleaseAll() {
   for (auto& [id, g] : grabs_)
-    if (g.kind == Kind::Widget && StillThere(engine, g)) WidgetOps::Release(g.component);
+    if (g.kind == Kind::Widget && StillThere(g)) WidgetOps::Release(g.component);
   grabs_.clear();
 }
 
-InputField* CanvasPointer::editing(Engine&) const {
+InputField* CanvasPointer::editing() const {
   if (!editObject_ || editObject_->destroying()) return nullptr;
   auto* f = editObject_->GetComponent<InputField>();
   return f && f->CanReceiveInput() ? f : nullptr;
 }
 
-void CanvasPointer::TypeText(Engine& engine, const std::string& utf8) {
-  InputField* f = editing(engine);
+void CanvasPointer::TypeText(const std::string& utf8) {
+  InputField* f = editing();
   if (!f) return;
   size_t room = utf8.size();
   if (f->characterLimit > 0) {
@@ -297,13 +297,13 @@ void CanvasPointer::TypeText(Engine& engine, const std::string& utf8) {
   editText_ += Utf8Prefix(utf8, room);
 }
 
-void CanvasPointer::Backspace(Engine& engine) {
-  if (!editing(engine) || editText_.empty()) return;
+void CanvasPointer::Backspace() {
+  if (!editing() || editText_.empty()) return;
   editText_.erase(Utf8PreviousStart(editText_, editText_.size()));
 }
 
 void CanvasPointer::EndEdit(Engine& engine) {
-  InputField* f = editing(engine);
+  InputField* f = editing();
   Ref<GameObject> field = editObject_;
   if (editObject_) Deselect(engine, editObject_);
   editObject_ = nullptr;

@@ -336,7 +336,7 @@ int WindowApp::Run(GameRuntime& runtime) {
     m.keysPressed.clear();
     m.padPressed.clear();
     bool imguiMouse = ImGui::GetIO().WantCaptureMouse, imguiKeys = ImGui::GetIO().WantCaptureKeyboard;
-    bool editing = m.pointer.editing(engine) != nullptr;
+    bool editing = m.pointer.editing() != nullptr;
     WindowMouse mouse(engine, m.pointer, layout, box, dh);
 
     SDL_Event ev;
@@ -354,8 +354,8 @@ int WindowApp::Run(GameRuntime& runtime) {
         case SDL_QUIT: running = false; break;
         case SDL_WINDOWEVENT:
           if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            m.pointer.ReleaseAll(engine);
-            m.drive.ReleaseAll(engine);
+            m.pointer.ReleaseAll();
+            m.drive.ReleaseAll();
             m.keysHeld.clear();
           }
           break;
@@ -406,7 +406,7 @@ int WindowApp::Run(GameRuntime& runtime) {
           break;
         }
         case SDL_TEXTINPUT:
-          if (editing && !console.open) m.pointer.TypeText(engine, ev.text.text);
+          if (editing && !console.open) m.pointer.TypeText(ev.text.text);
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -414,7 +414,7 @@ int WindowApp::Run(GameRuntime& runtime) {
           std::string name = SDL_GetKeyName(ev.key.keysym.sym);
           if (editing && down && !console.open) {
             SDL_Keycode k = ev.key.keysym.sym;
-            if (k == SDLK_BACKSPACE) m.pointer.Backspace(engine);
+            if (k == SDLK_BACKSPACE) m.pointer.Backspace();
             if (k == SDLK_RETURN || k == SDLK_KP_ENTER) m.pointer.Submit(engine, Lower(name));
             if (k == SDLK_ESCAPE) m.pointer.EndEdit(engine);
             break;
@@ -447,8 +447,8 @@ int WindowApp::Run(GameRuntime& runtime) {
       }
     }
     if (blocked) {
-      m.pointer.ReleaseAll(engine);
-      m.drive.ReleaseAll(engine);
+      m.pointer.ReleaseAll();
+      m.drive.ReleaseAll();
     } else {
       DriveState wish = DriveControls::FromKeys(m.keysHeld, m.keysPressed);
       wish.Merge(m.PadState());
@@ -630,8 +630,8 @@ int WindowApp::Run(GameRuntime& runtime) {
     }
   }
   stats_.seconds = static_cast<double>(SDL_GetPerformanceCounter() - statsStart) / static_cast<double>(frequency);
-  m.pointer.ReleaseAll(engine);
-  m.drive.ReleaseAll(engine);
+  m.pointer.ReleaseAll();
+  m.drive.ReleaseAll();
   engine.SetService<TamperPanel>(nullptr);
   runtime.hooks().screenRect = nullptr;
   runtime.hooks().click = nullptr;
