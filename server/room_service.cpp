@@ -19,29 +19,6 @@ void FillRandom(Bytes& bytes) {
   randombytes_buf(bytes.data(), bytes.size());
 }
 
-const char* OpName(MsgType t) {
-  switch (t) {
-    case MsgType::SetNick: return "SetNick";
-    case MsgType::JoinLobby: return "JoinLobby";
-    case MsgType::LeaveLobby: return "LeaveLobby";
-    case MsgType::CreateRoom: return "CreateRoom";
-    case MsgType::JoinRoom: return "JoinRoom";
-    case MsgType::JoinRandom: return "JoinRandom";
-    case MsgType::JoinOrCreate: return "JoinOrCreate";
-    case MsgType::RejoinRoom: return "RejoinRoom";
-    case MsgType::LeaveRoom: return "LeaveRoom";
-    case MsgType::SetRoomProps: return "SetRoomProps";
-    case MsgType::SetRoomFlags: return "SetRoomFlags";
-    case MsgType::SetPlayerProps: return "SetPlayerProps";
-    case MsgType::Instantiate: return "Instantiate";
-    case MsgType::Destroy: return "Destroy";
-    case MsgType::Stream: return "Stream";
-    case MsgType::LoadScene: return "LoadScene";
-    case MsgType::SetInterest: return "SetInterest";
-    default: return "message";
-  }
-}
-
 }  // namespace
 
 RoomService::RoomService(const ServerConfig& config, Outbox& out, ServerCounters& counters, ViolationSink onViolation)
@@ -69,18 +46,14 @@ void RoomService::SendRoom(Room& room, const WireWriter& w, int exceptActor) {
 
 void RoomService::Refuse(Session& s, MsgType op, NetError code, const std::string& why) {
   std::string where = s.room ? " (actor " + std::to_string(s.actor) + " in room \"" + s.room->name + "\")" : "";
-  onViolation_(s.id, std::string("refused ") + OpName(op) + where + ": " + why);
+  onViolation_(s.id, std::string("refused ") + MsgTypeName(op) + where + ": " + why);
   counters_.Refused(code);
-  WireWriter w(MsgType::OpRefused);
-  w.U32(static_cast<uint8_t>(op)).I32(static_cast<int16_t>(code)).Str(why);
-  Send(s.id, w);
+  Send(s.id, msg::Encode(msg::OpRefused{static_cast<uint8_t>(op), static_cast<int16_t>(code), why}));
 }
 
 void RoomService::JoinFailed(Session& s, JoinOp op, NetError code) {
   counters_.Refused(code);
-  WireWriter w(MsgType::JoinFailed);
-  w.U32(static_cast<uint8_t>(op)).I32(static_cast<int16_t>(code)).Str(NetErrorText(code));
-  Send(s.id, w);
+  Send(s.id, msg::Encode(msg::JoinFailed{static_cast<uint8_t>(op), static_cast<int16_t>(code), NetErrorText(code)}));
 }
 
 void RoomService::OnHello(ClientId client, PeerAddress address, std::string appVersion, std::string nick) {
@@ -96,9 +69,7 @@ void RoomService::OnHello(ClientId client, PeerAddress address, std::string appV
   s.nick = std::move(nick);
   s.chatToken = std::move(token);
   s.joins = TokenBucket(config_.joinsPerSecond, config_.joinBurst);
-  WireWriter w(MsgType::Welcome);
-  w.U32(client);
-  Send(client, w);
+  Send(client, msg::Encode(msg::Welcome{client}));
 }
 
 void RoomService::OnMessage(ClientId client, MsgType type, WireReader& in, double now) {
@@ -126,15 +97,7 @@ void RoomService::OnMessage(ClientId client, MsgType type, WireReader& in, doubl
     case MsgType::Destroy: HandleDestroy(s, in); break;
     case MsgType::LoadScene: HandleLoadScene(s, in); break;
     case MsgType::SetInterest: HandleInterest(s, in); break;
-    case MsgType::Ping: {
-      uint32_t t = in.U32();
-      if (!in.ok()) return;
-      WireWriter w(MsgType::Pong);
-      w.U32(t);
-      if (s.room) WriteRoomClock(w, *s.room);
-      Send(s.id, w);
-      break;
-    }
+    case MsgType::Ping: HandlePing(s, in); break;
     case MsgType::SnapshotDone:
       if (s.room)
         if (RoomPlayer* p = s.room->Player(s.actor)) {
@@ -146,9 +109,16 @@ void RoomService::OnMessage(ClientId client, MsgType type, WireReader& in, doubl
   }
 }
 
+void RoomService::HandlePing(Session& s, WireReader& in) {
+  msg::Ping ping = msg::Ping::Read(in);
+  if (!in.ok()) return;
+  msg::Pong pong{ping.clientMillis};
+  if (s.room) StampRoomClock(pong, *s.room);
+  Send(s.id, msg::Encode(pong));
+}
+
 void RoomService::HandleSetNick(Session& s, WireReader& in) {
-  int32_t actor = in.I32();
-  std::string nick = in.Str(NetLimits::kMaxNick);
+  auto [actor, nick] = msg::SetNick::Read(in);
   if (!in.ok()) return;
   if (actor != 0 && actor != s.actor)
     return Refuse(s, MsgType::SetNick, NetError::NotAllowed, "actor " + std::to_string(actor) + " is not the sender's player");
@@ -158,32 +128,19 @@ void RoomService::HandleSetNick(Session& s, WireReader& in) {
   s.nick = nick;
   if (!s.room) return;
   if (RoomPlayer* p = s.room->Player(s.actor)) p->nick = nick;
-  WireWriter w(MsgType::NickChanged);
-  w.I32(s.actor).Str(nick);
-  SendRoom(*s.room, w);
+  SendRoom(*s.room, msg::Encode(msg::NickChanged{s.actor, nick}));
 }
 
 void RoomService::HandleLobby(Session& s, bool join) {
   if (join) {
     if (s.room) return Refuse(s, MsgType::JoinLobby, NetError::InvalidOperation, "in a room");
     s.inLobby = true;
-    Send(s.id, WireWriter(MsgType::LobbyJoined));
+    Send(s.id, msg::Encode(msg::LobbyJoined{}));
     SendFullList(s);
   } else {
     s.inLobby = false;
-    Send(s.id, WireWriter(MsgType::LobbyLeft));
+    Send(s.id, msg::Encode(msg::LobbyLeft{}));
   }
-}
-
-RoomService::Options RoomService::ReadOptions(WireReader& in) {
-  Options o;
-  o.maxPlayers = in.I32();
-  o.visible = in.Bool();
-  o.open = in.Bool();
-  o.props = in.Props(NetLimits::kMaxProperties);
-  o.lobbyKeys = in.Strings(NetLimits::kMaxLobbyKeys, NetLimits::kMaxKey);
-  o.password = in.Str(NetLimits::kMaxPassword);
-  return o;
 }
 
 size_t RoomService::EncodedSize(const PropertyTable& t) {
@@ -206,8 +163,8 @@ bool RoomService::AdmitJoin(Session& s, JoinOp op) {
 }
 
 void RoomService::HandleCreate(Session& s, WireReader& in, bool orJoin, double now) {
-  std::string name = in.Str(NetLimits::kMaxRoomName);
-  Options opt = ReadOptions(in);
+  // CreateRoom and JoinOrCreate share their layout.
+  auto [name, opt] = msg::CreateRoom::Read(in);
   JoinOp op = orJoin ? JoinOp::Join : JoinOp::Create;
   if (!in.ok()) return JoinFailed(s, op, NetError::InvalidArgument);
   now_ = now;
@@ -219,7 +176,7 @@ void RoomService::HandleCreate(Session& s, WireReader& in, bool orJoin, double n
   CreateRoom(s, std::move(name), std::move(opt), op);
 }
 
-void RoomService::CreateRoom(Session& s, std::string name, Options opt, JoinOp op) {
+void RoomService::CreateRoom(Session& s, std::string name, RoomOptions opt, JoinOp op) {
   if (s.room) return JoinFailed(s, op, NetError::InvalidOperation);
   if (name.empty()) {
     do name = "Room " + std::to_string(std::uniform_int_distribution<int>(100, 89999)(rng_));
@@ -228,7 +185,7 @@ void RoomService::CreateRoom(Session& s, std::string name, Options opt, JoinOp o
   if (!NetText::ValidName(name, NetLimits::kMaxRoomName)) return JoinFailed(s, op, NetError::InvalidArgument);
   if (opt.maxPlayers == 0) opt.maxPlayers = NetLimits::kDefaultRoomPlayers;
   if (opt.maxPlayers < 1 || opt.maxPlayers > NetLimits::kMaxRoomPlayers) return JoinFailed(s, op, NetError::InvalidArgument);
-  if (EncodedSize(opt.props) > NetLimits::kMaxTableBytes) return JoinFailed(s, op, NetError::InvalidArgument);
+  if (EncodedSize(opt.customRoomProperties) > NetLimits::kMaxTableBytes) return JoinFailed(s, op, NetError::InvalidArgument);
   if (rooms_.count(name)) return JoinFailed(s, op, NetError::RoomNameTaken);
   if (rooms_.size() >= config_.maxRooms) return JoinFailed(s, op, NetError::ServerFull);
   if (directory_ && (directory_->remote().count(name) || !directory_->Claim(name))) return JoinFailed(s, op, NetError::RoomNameTaken);
@@ -242,7 +199,7 @@ void RoomService::CreateRoom(Session& s, std::string name, Options opt, JoinOp o
   FinishPasswords(now_);
 }
 
-void RoomService::OpenRoom(Session& s, std::string name, Options opt, std::string passwordHash, JoinOp op) {
+void RoomService::OpenRoom(Session& s, std::string name, RoomOptions opt, std::string passwordHash, JoinOp op) {
   if (rooms_.count(name)) return JoinFailed(s, op, NetError::RoomNameTaken);
   auto room = std::make_unique<Room>();
   room->name = name;
@@ -251,10 +208,10 @@ void RoomService::OpenRoom(Session& s, std::string name, Options opt, std::strin
   slotRooms_[room->relaySlot].push_back(room.get());
   room->appVersion = s.appVersion;
   room->maxPlayers = opt.maxPlayers;
-  room->visible = opt.visible;
-  room->open = opt.open;
-  room->props.Merge(opt.props);  // nil values in a new table mean nothing
-  room->lobbyKeys = std::move(opt.lobbyKeys);
+  room->visible = opt.isVisible;
+  room->open = opt.isOpen;
+  room->props.Merge(opt.customRoomProperties);  // nil values in a new table mean nothing
+  room->lobbyKeys = std::move(opt.customRoomPropertiesForLobby);
   room->passwordHash = std::move(passwordHash);
   Room& r = *room;
   rooms_[name] = std::move(room);
@@ -332,8 +289,7 @@ void RoomService::FinishPassword(const PasswordCheck& check, const PasswordWorke
 }
 
 void RoomService::HandleJoin(Session& s, WireReader& in, double now) {
-  std::string name = in.Str(NetLimits::kMaxRoomName);
-  std::string password = in.Str(NetLimits::kMaxPassword);
+  auto [name, password] = msg::JoinRoom::Read(in);
   if (!in.ok()) return JoinFailed(s, JoinOp::Join, NetError::InvalidArgument);
   now_ = now;
   if (!AdmitJoin(s, JoinOp::Join)) return;
@@ -344,7 +300,7 @@ void RoomService::HandleJoin(Session& s, WireReader& in, double now) {
 }
 
 void RoomService::HandleJoinRandom(Session& s, WireReader& in) {
-  PropertyTable expected = in.Props(NetLimits::kMaxProperties);
+  PropertyTable expected = msg::JoinRandom::Read(in).expected;
   if (!in.ok()) return JoinFailed(s, JoinOp::Random, NetError::InvalidArgument);
   if (s.room) return JoinFailed(s, JoinOp::Random, NetError::InvalidOperation);
   if (!AdmitJoin(s, JoinOp::Random)) return;
@@ -366,8 +322,7 @@ void RoomService::HandleJoinRandom(Session& s, WireReader& in) {
 }
 
 void RoomService::HandleRejoin(Session& s, WireReader& in) {
-  std::string name = in.Str(NetLimits::kMaxRoomName);
-  std::vector<uint8_t> token = in.Bin(16);
+  auto [name, token] = msg::RejoinRoom::Read(in);
   if (!in.ok() || token.size() != 16) return JoinFailed(s, JoinOp::Join, NetError::InvalidArgument);
   if (s.room) return JoinFailed(s, JoinOp::Join, NetError::InvalidOperation);
   if (!AdmitJoin(s, JoinOp::Join)) return;
@@ -400,45 +355,57 @@ void RoomService::Seat(Session& s, Room& room, RoomPlayer* rejoined, bool create
   s.streamed = {};
   if (room.master == 0) room.master = p->actor;
   room.listDirty = true;
-  WireWriter joined(MsgType::PlayerJoined);
-  WritePlayer(joined, *p);
-  SendRoom(room, joined, p->actor);
+  SendRoom(room, msg::Encode(msg::PlayerJoined{PlayerEntry(*p)}), p->actor);
   SendSnapshot(s, room, created);
 }
 
-void RoomService::WritePlayer(WireWriter& w, const RoomPlayer& p) {
-  w.Array(4).I32(p.actor).Str(p.nick).Props(p.props).Bool(p.active());
+NetPlayer RoomService::PlayerEntry(const RoomPlayer& p) {
+  NetPlayer entry;
+  entry.actorNumber = p.actor;
+  entry.nickName = p.nick;
+  entry.customProperties = p.props;
+  entry.isInactive = !p.active();
+  return entry;
 }
 
-void RoomService::WriteObject(WireWriter& w, const RoomObject& o) {
-  w.Array(11).U32(o.view).I32(o.owner).Str(o.templateName);
-  w.Array(3);
-  for (float f : o.position) w.F32(f);
-  w.Array(4);
-  for (float f : o.rotation) w.F32(f);
-  w.U32(o.group);
-  w.Array(static_cast<uint32_t>(o.data.size()));
-  for (const auto& v : o.data) w.Value(v);
-  w.Bool(o.hasRecord).U32(o.tick).U32(o.seq).Bin(o.record);
+msg::ObjectCreated RoomService::ObjectMessage(const RoomObject& o) {
+  msg::ObjectCreated m;
+  m.object.viewId = static_cast<int>(o.view);
+  m.object.ownerActor = o.owner;
+  m.object.templateName = o.templateName;
+  m.object.position = {o.position[0], o.position[1], o.position[2]};
+  m.object.rotation = {o.rotation[0], o.rotation[1], o.rotation[2], o.rotation[3]};
+  m.object.group = o.group;
+  m.object.data = o.data;
+  m.hasRecord = o.hasRecord;
+  m.tick = o.tick;
+  m.seq = o.seq;
+  m.record = o.record;
+  return m;
 }
 
 void RoomService::SendSnapshot(Session& s, Room& room, bool created) {
-  RoomPlayer& me = room.players[s.actor];
-  WireWriter w(MsgType::RoomJoined);
-  w.Bool(created).Str(room.name).I32(room.maxPlayers).Bool(room.visible).Bool(room.open).Bool(room.locked());
-  w.Props(room.props).Strings(room.lobbyKeys).I32(s.actor).I32(room.master).I32(room.scene).Bin(me.rejoinToken);
-  w.Bin({reinterpret_cast<const uint8_t*>(s.chatToken.data()), s.chatToken.size()});
-  w.Array(static_cast<uint32_t>(room.players.size()));
-  for (const auto& [actor, p] : room.players) WritePlayer(w, p);
-  WriteRoomClock(w, room);
-  Send(s.id, w);
+  msg::RoomJoined reply;
+  reply.created = created;
+  reply.room.name = room.name;
+  reply.room.maxPlayers = room.maxPlayers;
+  reply.room.isVisible = room.visible;
+  reply.room.isOpen = room.open;
+  reply.room.isLocked = room.locked();
+  reply.room.customProperties = room.props;
+  reply.room.lobbyKeys = room.lobbyKeys;
+  reply.localActor = s.actor;
+  reply.room.masterActor = room.master;
+  reply.room.scene = room.scene;
+  const auto& rejoin = room.players[s.actor].rejoinToken;
+  reply.rejoinToken.assign(rejoin.begin(), rejoin.end());
+  reply.chatToken.assign(s.chatToken.begin(), s.chatToken.end());
+  for (const auto& [actor, p] : room.players) reply.players.push_back(PlayerEntry(p));
+  StampRoomClock(reply, room);
+  Send(s.id, msg::Encode(reply));
   // Objects go one per message so a full room never needs one oversized packet.
-  for (const auto& [view, o] : room.objects) {
-    WireWriter ow(MsgType::ObjectCreated);
-    WriteObject(ow, o);
-    Send(s.id, ow);
-  }
-  Send(s.id, WireWriter(MsgType::SnapshotEnd));
+  for (const auto& [view, o] : room.objects) Send(s.id, msg::Encode(ObjectMessage(o)));
+  Send(s.id, msg::Encode(msg::SnapshotEnd{}));
 }
 
 void RoomService::OnDisconnect(ClientId client, double now) {
@@ -455,7 +422,7 @@ void RoomService::Leave(Session& s, double now, bool notify) {
   s.room = nullptr;
   s.actor = 0;
   s.streamed = {};
-  if (notify) Send(s.id, WireWriter(MsgType::RoomLeft));
+  if (notify) Send(s.id, msg::Encode(msg::RoomLeft{}));
   // Objects of a player who left are gone for everyone; a rejoin instantiates anew.
   std::vector<uint32_t> owned;
   for (const auto& [view, o] : room.objects)
@@ -469,9 +436,7 @@ void RoomService::Leave(Session& s, double now, bool notify) {
   LeaveRounds(room, actor);
   p->inactiveUntil = now + config_.inactiveSeconds;
   room.nextSeatExpiry = std::min(room.nextSeatExpiry, p->inactiveUntil);
-  WireWriter left(MsgType::PlayerLeft);
-  left.I32(actor).Bool(config_.inactiveSeconds > 0);
-  SendRoom(room, left);
+  SendRoom(room, msg::Encode(msg::PlayerLeft{actor, config_.inactiveSeconds > 0}));
   if (config_.inactiveSeconds <= 0)
     RemovePlayer(room, actor);
   else
@@ -480,9 +445,7 @@ void RoomService::Leave(Session& s, double now, bool notify) {
   if (room.master == actor) {
     room.master = room.LowestActive();
     if (room.master != 0) {
-      WireWriter m(MsgType::MasterChanged);
-      m.I32(room.master);
-      SendRoom(room, m);
+      SendRoom(room, msg::Encode(msg::MasterChanged{room.master}));
     }
   }
   room.listDirty = true;
@@ -499,9 +462,7 @@ void RoomService::LimitKeptSeats(Room& room, PeerAddress address) {
   for (size_t i = 0; i + config_.keptSeatsPerAddress < kept.size(); ++i) freed.push_back(kept[i]->actor);
   for (int actor : freed) {
     RemovePlayer(room, actor);
-    WireWriter w(MsgType::PlayerLeft);
-    w.I32(actor).Bool(false);
-    SendRoom(room, w);
+    SendRoom(room, msg::Encode(msg::PlayerLeft{actor, false}));
   }
 }
 
@@ -514,9 +475,7 @@ void RoomService::RemovePlayer(Room& room, int actor) {
 void RoomService::DestroyObject(Room& room, uint32_t view) {
   room.objects.erase(view);
   ++room.objectErasures;
-  WireWriter w(MsgType::ObjectDestroyed);
-  w.U32(view);
-  SendRoom(room, w);
+  SendRoom(room, msg::Encode(msg::ObjectDestroyed{view}));
 }
 
 void RoomService::DeleteRoom(const std::string& name) {
@@ -529,7 +488,7 @@ void RoomService::DeleteRoom(const std::string& name) {
 }
 
 void RoomService::HandleSetRoomProps(Session& s, WireReader& in) {
-  PropertyTable changes = in.Props(NetLimits::kMaxProperties);
+  PropertyTable changes = msg::SetRoomProps::Read(in).changes;
   if (!in.ok()) return;
   if (!s.room) return Refuse(s, MsgType::SetRoomProps, NetError::InvalidOperation, "not in a room");
   if (s.room->master != s.actor) return Refuse(s, MsgType::SetRoomProps, NetError::NotAllowed, "only the master client changes room properties");
@@ -539,28 +498,22 @@ void RoomService::HandleSetRoomProps(Session& s, WireReader& in) {
     return Refuse(s, MsgType::SetRoomProps, NetError::InvalidArgument, "room properties over their size limit");
   s.room->props = std::move(merged);
   s.room->listDirty = true;
-  WireWriter w(MsgType::RoomProps);
-  w.Props(changes);
-  SendRoom(*s.room, w);
+  SendRoom(*s.room, msg::Encode(msg::RoomProps{changes}));
 }
 
 void RoomService::HandleSetRoomFlags(Session& s, WireReader& in) {
-  bool visible = in.Bool();
-  bool open = in.Bool();
+  auto [visible, open] = msg::SetRoomFlags::Read(in);
   if (!in.ok()) return;
   if (!s.room) return Refuse(s, MsgType::SetRoomFlags, NetError::InvalidOperation, "not in a room");
   if (s.room->master != s.actor) return Refuse(s, MsgType::SetRoomFlags, NetError::NotAllowed, "only the master client changes the room");
   s.room->visible = visible;
   s.room->open = open;
   s.room->listDirty = true;
-  WireWriter w(MsgType::RoomFlags);
-  w.Bool(visible).Bool(open);
-  SendRoom(*s.room, w);
+  SendRoom(*s.room, msg::Encode(msg::RoomFlags{visible, open}));
 }
 
 void RoomService::HandleSetPlayerProps(Session& s, WireReader& in) {
-  int32_t actor = in.I32();
-  PropertyTable changes = in.Props(NetLimits::kMaxProperties);
+  auto [actor, changes] = msg::SetPlayerProps::Read(in);
   if (!in.ok()) return;
   if (!s.room) return Refuse(s, MsgType::SetPlayerProps, NetError::InvalidOperation, "not in a room");
   if (actor != s.actor)
@@ -571,44 +524,38 @@ void RoomService::HandleSetPlayerProps(Session& s, WireReader& in) {
   if (merged.size() > NetLimits::kMaxProperties || EncodedSize(merged) > NetLimits::kMaxTableBytes)
     return Refuse(s, MsgType::SetPlayerProps, NetError::InvalidArgument, "player properties over their size limit");
   p->props = std::move(merged);
-  WireWriter w(MsgType::PlayerProps);
-  w.I32(actor).Props(changes);
-  SendRoom(*s.room, w);
+  SendRoom(*s.room, msg::Encode(msg::PlayerProps{actor, changes}));
 }
 
 void RoomService::HandleInstantiate(Session& s, WireReader& in) {
-  RoomObject o;
-  o.view = in.U32();
-  o.templateName = in.Str(NetLimits::kMaxTemplateName);
-  WireReader pos = in.Array(3);
-  for (float& f : o.position) f = pos.F32();
-  WireReader rot = in.Array(4);
-  for (float& f : o.rotation) f = rot.F32();
-  uint32_t group = in.U32();
-  WireReader data = in.Array(NetLimits::kMaxInstantiateData);
-  while (in.ok() && !data.AtEnd()) o.data.push_back(data.Value());
+  msg::Instantiate m = msg::Instantiate::Read(in);
   if (!in.ok()) return;
   if (!s.room) return Refuse(s, MsgType::Instantiate, NetError::InvalidOperation, "not in a room");
   auto refuse = [&](NetError e, const std::string& why) { Refuse(s, MsgType::Instantiate, e, why); };
-  if (group > 255) return refuse(NetError::InvalidArgument, "interest group over 255");
-  if (o.view / NetLimits::kViewsPerActor != static_cast<uint32_t>(s.actor) || o.view % NetLimits::kViewsPerActor == 0)
-    return refuse(NetError::NotAllowed, "view " + std::to_string(o.view) + " is outside the sender's id range");
-  if (s.room->objects.count(o.view)) return refuse(NetError::InvalidArgument, "view " + std::to_string(o.view) + " exists");
-  if (o.templateName.empty()) return refuse(NetError::InvalidArgument, "empty template name");
+  if (m.group > 255) return refuse(NetError::InvalidArgument, "interest group over 255");
+  if (m.view / NetLimits::kViewsPerActor != static_cast<uint32_t>(s.actor) || m.view % NetLimits::kViewsPerActor == 0)
+    return refuse(NetError::NotAllowed, "view " + std::to_string(m.view) + " is outside the sender's id range");
+  if (s.room->objects.count(m.view)) return refuse(NetError::InvalidArgument, "view " + std::to_string(m.view) + " exists");
+  if (m.templateName.empty()) return refuse(NetError::InvalidArgument, "empty template name");
   if (s.room->ObjectsOwnedBy(s.actor) >= NetLimits::kMaxObjectsPerPlayer) return refuse(NetError::InvalidArgument, "too many objects");
   WireWriter sizeCheck;
-  for (const auto& v : o.data) sizeCheck.Value(v);
+  for (const auto& v : m.data) sizeCheck.Value(v);
   if (sizeCheck.size() > NetLimits::kMaxDataBytes) return refuse(NetError::InvalidArgument, "instantiate data over its size limit");
+  RoomObject o;
+  o.view = m.view;
   o.owner = s.actor;
-  o.group = static_cast<uint8_t>(group);
-  WireWriter w(MsgType::ObjectCreated);
-  WriteObject(w, o);
+  o.templateName = std::move(m.templateName);
+  o.position = {m.position.x, m.position.y, m.position.z};
+  o.rotation = {m.rotation.x, m.rotation.y, m.rotation.z, m.rotation.w};
+  o.group = static_cast<uint8_t>(m.group);
+  o.data = std::move(m.data);
+  WireWriter created = msg::Encode(ObjectMessage(o));
   s.room->objects[o.view] = std::move(o);
-  SendRoom(*s.room, w, s.actor);
+  SendRoom(*s.room, created, s.actor);
 }
 
 void RoomService::HandleDestroy(Session& s, WireReader& in) {
-  uint32_t view = in.U32();
+  uint32_t view = msg::Destroy::Read(in).view;
   if (!in.ok()) return;
   if (!s.room) return Refuse(s, MsgType::Destroy, NetError::InvalidOperation, "not in a room");
   auto it = s.room->objects.find(view);
@@ -619,17 +566,17 @@ void RoomService::HandleDestroy(Session& s, WireReader& in) {
   DestroyObject(*s.room, view);
 }
 
-void RoomService::OnStream(ClientId client, std::span<const StreamRecord> records, double now) {
+void RoomService::OnStream(ClientId client, std::span<const msg::StreamRecord> records, double now) {
   Session* s = sessions_.Find(client);
   if (!s) return;
   now_ = now;
   HandleStream(*s, records);
 }
 
-void RoomService::HandleStream(Session& s, std::span<const StreamRecord> records) {
+void RoomService::HandleStream(Session& s, std::span<const msg::StreamRecord> records) {
   if (!s.room) return;  // records still in flight after a leave are normal
   Room& room = *s.room;
-  for (const StreamRecord& r : records) {
+  for (const msg::StreamRecord& r : records) {
     RoomObject* streamed = StreamedObject(s, room, r.view);
     if (!streamed) continue;  // destroyed while the record travelled
     RoomObject& o = *streamed;
@@ -646,7 +593,7 @@ void RoomService::HandleStream(Session& s, std::span<const StreamRecord> records
     o.tick = r.tick;
     o.seq = r.seq;
     record_.Clear();
-    record_.Array(4).U32(r.view).U32(r.tick).U32(r.seq).Bin(r.payload);
+    r.Write(record_);
     o.record.assign(r.payload.begin(), r.payload.end());
     auto offset = static_cast<uint32_t>(room.pendingBytes.size());
     room.pendingBytes.insert(room.pendingBytes.end(), record_.data(), record_.data() + record_.size());
@@ -701,39 +648,33 @@ size_t RoomService::RelayRounds(double now) {
 }
 
 void RoomService::HandleLoadScene(Session& s, WireReader& in) {
-  int32_t scene = in.I32();
+  int32_t scene = msg::LoadScene::Read(in).scene;
   if (!in.ok()) return;
   if (!s.room) return Refuse(s, MsgType::LoadScene, NetError::InvalidOperation, "not in a room");
   if (s.room->master != s.actor) return Refuse(s, MsgType::LoadScene, NetError::NotAllowed, "only the master client loads a scene");
   if (!NetLimits::IsRoomScene(scene)) return Refuse(s, MsgType::LoadScene, NetError::InvalidArgument, "scene index is not a city of the game");
   s.room->scene = scene;
-  WireWriter w(MsgType::SceneLoad);
-  w.I32(scene);
-  SendRoom(*s.room, w, s.actor);
+  SendRoom(*s.room, msg::Encode(msg::SceneLoad{scene}), s.actor);
 }
 
 void RoomService::HandleInterest(Session& s, WireReader& in) {
-  WireReader groups = in.Array(256);
-  std::bitset<256> set;
-  while (in.ok() && !groups.AtEnd()) {
-    uint32_t g = groups.U32();
-    if (g > 255) return in.Fail("interest group over 255");
-    set.set(g);
-  }
+  msg::SetInterest interest = msg::SetInterest::Read(in);
   if (!in.ok() || !s.room) return;
+  std::bitset<256> set;
+  for (uint8_t g : interest.groups) set.set(g);
   s.room->players[s.actor].groups = set;
 }
 
-void RoomService::WriteListEntry(WireWriter& w, const Room& room, bool removed) const {
-  w.Array(7).Str(room.name).I32(static_cast<int32_t>(room.players.size())).I32(room.maxPlayers);
-  w.Bool(room.open).Bool(room.locked()).Bool(removed).Props(room.props.Only(room.lobbyKeys));
+RoomInfo RoomService::ListEntry(const Room& room, bool removed) {
+  return {room.name, static_cast<int>(room.players.size()), room.maxPlayers, room.open, room.locked(), removed,
+          room.props.Only(room.lobbyKeys)};
 }
 
 void RoomService::SendFullList(Session& s) {
   WireWriter w(MsgType::RoomList);
   for (auto& [name, room] : rooms_) {
     if (!room->visible || room->appVersion != s.appVersion) continue;
-    WriteListEntry(w, *room, false);
+    msg::RoomList::WriteEntry(w, ListEntry(*room, false));
     if (w.size() > 16 * 1024) {
       Send(s.id, w);
       w = WireWriter(MsgType::RoomList);
@@ -742,7 +683,7 @@ void RoomService::SendFullList(Session& s) {
   if (directory_)
     for (auto& [name, room] : directory_->remote()) {
       if (!room.visible || room.appVersion != s.appVersion) continue;
-      WriteListEntry(w, room, false);
+      msg::RoomList::WriteEntry(w, ListEntry(room, false));
       if (w.size() > 16 * 1024) {
         Send(s.id, w);
         w = WireWriter(MsgType::RoomList);
@@ -762,17 +703,17 @@ void RoomService::FlushLobby() {
   for (const auto& r : removals_) {
     Room gone;
     gone.name = r.name;
-    WriteListEntry(writer(r.appVersion), gone, true);
+    msg::RoomList::WriteEntry(writer(r.appVersion), ListEntry(gone, true));
   }
   removals_.clear();
   for (auto& [name, room] : rooms_) {
     if (!room->listDirty) continue;
     room->listDirty = false;
     if (room->visible) {
-      WriteListEntry(writer(room->appVersion), *room, false);
+      msg::RoomList::WriteEntry(writer(room->appVersion), ListEntry(*room, false));
       room->listed = true;
     } else if (room->listed) {
-      WriteListEntry(writer(room->appVersion), *room, true);
+      msg::RoomList::WriteEntry(writer(room->appVersion), ListEntry(*room, true));
       room->listed = false;
     }
   }
@@ -829,14 +770,17 @@ size_t RoomService::SlotAt(double tickDue) const {
   return static_cast<size_t>((number % slots + slots) % slots);
 }
 
-void RoomService::WriteRoomClock(WireWriter& w, const Room& room) const {
+template <typename M>
+void RoomService::StampRoomClock(M& m, const Room& room) const {
   const double tick = 1.0 / std::max(1, config_.tickRate);
   const auto slots = static_cast<int64_t>(SlotCount());
   // The room relays on the first tick after now whose number falls in its slot.
   int64_t next = static_cast<int64_t>(std::floor(now_ / tick)) + 1;
   next += ((static_cast<int64_t>(room.relaySlot) - next % slots) % slots + slots) % slots;
   double until = std::max(0.0, static_cast<double>(next) * tick - now_);
-  w.U32(static_cast<uint32_t>(std::lround(static_cast<double>(slots) * tick * 1e6))).U32(static_cast<uint32_t>(std::lround(until * 1e6)));
+  m.hasClock = true;
+  m.tickMicros = static_cast<uint32_t>(std::lround(static_cast<double>(slots) * tick * 1e6));
+  m.untilRelayMicros = static_cast<uint32_t>(std::lround(until * 1e6));
 }
 
 void RoomService::Tick(double now) {
@@ -887,9 +831,7 @@ void RoomService::ExpireSeats(Room& room, double now) {
   }
   for (int actor : expired) {
     RemovePlayer(room, actor);
-    WireWriter w(MsgType::PlayerLeft);
-    w.I32(actor).Bool(false);
-    SendRoom(room, w);
+    SendRoom(room, msg::Encode(msg::PlayerLeft{actor, false}));
   }
 }
 
@@ -913,8 +855,7 @@ bool RoomService::SeatedIn(ClientId roomClient, const std::string& room) const {
 void RoomService::Drain(double seconds) {
   if (draining_) return;
   draining_ = true;
-  WireWriter w(MsgType::ServerDraining);
-  w.U32(static_cast<uint32_t>(std::max(0.0, std::ceil(seconds))));
+  WireWriter w = msg::Encode(msg::ServerDraining{static_cast<uint32_t>(std::max(0.0, std::ceil(seconds)))});
   sessions_.ForEach([&](ClientId id, Session&) { Send(id, w); });
 }
 

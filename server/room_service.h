@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/net/protocol/protocol.h"
+#include "platform/net/protocol/room_messages.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
 #include "server/client_table.h"
@@ -38,7 +39,7 @@ class RoomService {
   void OnHello(ClientId client, PeerAddress address, std::string appVersion, std::string nick);
   void OnMessage(ClientId client, MsgType type, WireReader& in, double now);
   // A stream message, decoded and checked by the caller.
-  void OnStream(ClientId client, std::span<const StreamRecord> records, double now);
+  void OnStream(ClientId client, std::span<const msg::StreamRecord> records, double now);
   void OnDisconnect(ClientId client, double now);
   // `now` is the time the tick was due; every tick relays the rooms of one slot.
   void Tick(double now);
@@ -106,13 +107,6 @@ class RoomService {
       uint64_t erasures = 0;
     } streamed;
   };
-  struct Options {
-    int maxPlayers = 0;
-    bool visible = true, open = true;
-    PropertyTable props;
-    std::vector<std::string> lobbyKeys;
-    std::string password;
-  };
 
   void Send(ClientId to, const WireWriter& w, bool reliable = true);
   void SendRoom(Room& room, const WireWriter& w, int exceptActor = 0);
@@ -126,6 +120,7 @@ class RoomService {
   // shows open, unlocked, not full and matching (the lobby-visible properties are all
   // the directory has).
   bool RedirectRandom(Session& s, const PropertyTable& expected);
+  void HandlePing(Session& s, WireReader& in);
   void HandleSetNick(Session& s, WireReader& in);
   void HandleLobby(Session& s, bool join);
   void HandleCreate(Session& s, WireReader& in, bool orJoin, double now);
@@ -137,7 +132,7 @@ class RoomService {
   void HandleSetPlayerProps(Session& s, WireReader& in);
   void HandleInstantiate(Session& s, WireReader& in);
   void HandleDestroy(Session& s, WireReader& in);
-  void HandleStream(Session& s, std::span<const StreamRecord> records);
+  void HandleStream(Session& s, std::span<const msg::StreamRecord> records);
   RoomObject* StreamedObject(Session& s, Room& room, uint32_t view);
   void HandleLoadScene(Session& s, WireReader& in);
   void HandleInterest(Session& s, WireReader& in);
@@ -149,14 +144,13 @@ class RoomService {
     std::string room;
     uint64_t roomSerial = 0;
     bool create = false;
-    Options options;
+    RoomOptions options;
   };
 
-  static Options ReadOptions(WireReader& in);
   // Draining, a check under way or too many joins answer the request; false then.
   bool AdmitJoin(Session& s, JoinOp op);
-  void CreateRoom(Session& s, std::string name, Options opt, JoinOp op);
-  void OpenRoom(Session& s, std::string name, Options opt, std::string passwordHash, JoinOp op);
+  void CreateRoom(Session& s, std::string name, RoomOptions opt, JoinOp op);
+  void OpenRoom(Session& s, std::string name, RoomOptions opt, std::string passwordHash, JoinOp op);
   // The checks of a join, then the password (on the worker) when the room is locked.
   void JoinExisting(Session& s, Room& room, std::string password, JoinOp op);
   void FinishPassword(const PasswordCheck& check, const PasswordWorker::Done& done, double now);
@@ -173,8 +167,9 @@ class RoomService {
   void DestroyObject(Room& room, uint32_t view);
   void DeleteRoom(const std::string& name);
 
-  void WriteListEntry(WireWriter& w, const Room& room, bool removed) const;
-  static void WriteListEntry(WireWriter& w, const ListedRoom& room, bool removed);
+  // A room's line in the lobby's list, of this node or another.
+  static RoomInfo ListEntry(const Room& room, bool removed);
+  static RoomInfo ListEntry(const ListedRoom& room, bool removed);
   void SendFullList(Session& s);
   void FlushLobby();
   void Relay(Room& room, bool late = false);
@@ -186,12 +181,13 @@ class RoomService {
   void LeaveRounds(Room& room, int actor);
   size_t RelayRounds(double now);
   void ExpireSeats(Room& room, double now);
-  static void WriteObject(WireWriter& w, const RoomObject& o);
-  static void WritePlayer(WireWriter& w, const RoomPlayer& p);
+  static msg::ObjectCreated ObjectMessage(const RoomObject& o);
+  static NetPlayer PlayerEntry(const RoomPlayer& p);
   static size_t EncodedSize(const PropertyTable& t);
   // The room's clock for its clients: the room tick in microseconds and the time from
   // the message being handled to the room's next relay.
-  void WriteRoomClock(WireWriter& w, const Room& room) const;
+  template <typename M>
+  void StampRoomClock(M& m, const Room& room) const;
   size_t SlotCount() const;
   // Ticks are due at whole multiples of the tick length; the multiple picks the slot.
   size_t SlotAt(double tickDue) const;

@@ -27,9 +27,8 @@ std::vector<ListedRoom> RoomService::ListedRooms() const {
   return list;
 }
 
-void RoomService::WriteListEntry(WireWriter& w, const ListedRoom& room, bool removed) {
-  w.Array(7).Str(room.name).I32(room.players).I32(room.maxPlayers);
-  w.Bool(room.open).Bool(room.locked).Bool(removed).Props(room.lobbyProps);
+RoomInfo RoomService::ListEntry(const ListedRoom& room, bool removed) {
+  return {room.name, room.players, room.maxPlayers, room.open, room.locked, removed, room.lobbyProps};
 }
 
 void RoomService::ShowDirectoryChanges(const std::vector<NodeDirectory::Change>& changes) {
@@ -39,7 +38,7 @@ void RoomService::ShowDirectoryChanges(const std::vector<NodeDirectory::Change>&
     bool removed = c.removed || !c.room.visible;
     auto it = updates.find(c.room.appVersion);
     if (it == updates.end()) it = updates.emplace(c.room.appVersion, WireWriter(MsgType::RoomList)).first;
-    WriteListEntry(it->second, c.room, removed);
+    msg::RoomList::WriteEntry(it->second, ListEntry(c.room, removed));
   }
   if (updates.empty()) return;
   sessions_.ForEach([&](ClientId id, Session& s) {
@@ -52,9 +51,7 @@ bool RoomService::RedirectJoin(Session& s, const std::string& room) {
   if (!directory_) return false;
   auto it = directory_->remote().find(room);
   if (it == directory_->remote().end() || it->second.appVersion != s.appVersion) return false;
-  WireWriter w(MsgType::Redirect);
-  w.Str(room).Str(it->second.address);
-  Send(s.id, w);
+  Send(s.id, msg::Encode(msg::Redirect{room, it->second.address}));
   return true;
 }
 

@@ -1,9 +1,15 @@
 #include "server/server_core.h"
 
 #include "platform/net/protocol/net_text.h"
+#include "platform/net/protocol/room_messages.h"
 #include "server/service_log.h"
 
 namespace trelvona {
+namespace {
+std::string VersionMismatch(uint32_t version) {
+  return "protocol version " + std::to_string(version) + ", the server speaks " + std::to_string(kProtocolVersion);
+}
+}  // namespace
 
 ServerCore::ServerCore(const ServerConfig& config, Outbox& out)
     : config_(config),
@@ -72,7 +78,8 @@ void ServerCore::OnReceive(ClientId client, const uint8_t* data, size_t size, ui
       chat_.OnMessage(client, type, in, now);
       break;
   }
-  if (!in.ok()) Drop(client, "malformed", "malformed message " + std::to_string(raw) + " dropped: " + in.error());
+  if (!in.ok())
+    Drop(client, "malformed", std::string("malformed ") + MsgTypeName(type) + " (" + std::to_string(raw) + ") dropped: " + in.error());
 }
 
 void ServerCore::OnStream(ClientId client, Peer& peer, const uint8_t* data, size_t size, uint8_t channel, double now) {
@@ -89,35 +96,30 @@ void ServerCore::OnStream(ClientId client, Peer& peer, const uint8_t* data, size
 
 void ServerCore::Hello(ClientId client, Peer& peer, MsgType type, WireReader& in) {
   if (type != MsgType::Hello && type != MsgType::ChatHello) return Violation(client, "first message must be a hello");
-  uint32_t version = in.U32();
-  std::string appVersion = in.Str(NetLimits::kMaxAppVersion);
   auto refuse = [&](NetError code, const std::string& why) {
     ServiceLog::Warning("server: client " + std::to_string(client) + " refused: " + why);
     counters_.Refused(code);
-    WireWriter w(MsgType::Refused);
-    w.I32(static_cast<int16_t>(code)).Str(why);
+    WireWriter w = msg::Encode(msg::Refused{static_cast<int16_t>(code), why});
     out_.Send(client, {w.data(), w.size()}, true);
     peer.kicked = true;
     out_.Kick(client);
   };
-  if (version != kProtocolVersion)
-    return refuse(NetError::ProtocolMismatch, "protocol version " + std::to_string(version) + ", the server speaks " +
-                                                  std::to_string(kProtocolVersion));
-  if (!in.ok()) return;
   if (type == MsgType::Hello) {
-    // The same rules as room names, except that an empty nick name gets a made-up one.
-    std::string nick = in.Str(NetLimits::kMaxNick);
+    msg::Hello hello = msg::Hello::Read(in);
+    if (hello.protocolVersion != kProtocolVersion) return refuse(NetError::ProtocolMismatch, VersionMismatch(hello.protocolVersion));
     if (!in.ok()) return;
-    if (!nick.empty() && !NetText::ValidName(nick, NetLimits::kMaxNick))
+    // The same rules as room names, except that an empty nick name gets a made-up one.
+    if (!hello.nick.empty() && !NetText::ValidName(hello.nick, NetLimits::kMaxNick))
       return refuse(NetError::InvalidArgument,
                     "a nick name has 1 to " + std::to_string(NetLimits::kMaxNick) + " bytes of printable UTF-8 text");
     peer.kind = Kind::Room;
-    rooms_.OnHello(client, peer.address, std::move(appVersion), std::move(nick));
+    rooms_.OnHello(client, peer.address, std::move(hello.appVersion), std::move(hello.nick));
   } else {
-    std::vector<uint8_t> token = in.Bin(NetLimits::kChatTokenBytes);
+    msg::ChatHello hello = msg::ChatHello::Read(in);
+    if (hello.protocolVersion != kProtocolVersion) return refuse(NetError::ProtocolMismatch, VersionMismatch(hello.protocolVersion));
     if (!in.ok()) return;
     peer.kind = Kind::Chat;
-    if (!chat_.OnHello(client, std::string(token.begin(), token.end())))
+    if (!chat_.OnHello(client, std::string(hello.chatToken.begin(), hello.chatToken.end())))
       return refuse(NetError::NotAllowed, "chat needs the token of a room connection");
   }
 }

@@ -63,7 +63,7 @@ class ServerCore {
   // Connections in the order they came, checked for a missing hello only until it is
   // due, so a tick does not visit every connection.
   std::deque<std::pair<double, ClientId>> awaitingHello_;
-  std::vector<StreamRecord> records_;  // reused for every stream message
+  std::vector<msg::StreamRecord> records_;  // reused for every stream message
   uint64_t violations_ = 0;
   uint64_t dropped_ = 0;
 };

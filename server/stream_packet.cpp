@@ -10,7 +10,7 @@ bool StreamPacket::IsStream(const uint8_t* data, size_t size) {
   return in.U32() == static_cast<uint32_t>(MsgType::Stream) && in.ok();
 }
 
-bool StreamPacket::Read(const uint8_t* data, size_t size, std::vector<StreamRecord>* records, std::string* error) {
+bool StreamPacket::Read(const uint8_t* data, size_t size, std::vector<msg::StreamRecord>* records, std::string* error) {
   records->clear();
   MsgpackCursor in(data, size);
   in.U32();
@@ -21,7 +21,7 @@ bool StreamPacket::Read(const uint8_t* data, size_t size, std::vector<StreamReco
     }
     uint32_t fields = in.Array(4);
     if (in.ok() && fields < 4) in.Fail(fields == 3 ? "missing bytes" : "missing integer");
-    StreamRecord r;
+    msg::StreamRecord r;
     r.view = in.U32();
     r.tick = in.U32();
     r.seq = in.U32();

@@ -1,17 +1,15 @@
 #pragma once
 // A client's stream message decoded straight off its bytes: the records that follow the
 // message kind, [view, tick, seq, payload] each, every payload checked value by value.
+// The payloads point into the packet's bytes.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-namespace trelvona {
+#include "platform/net/protocol/room_messages.h"
 
-struct StreamRecord {
-  uint32_t view = 0, tick = 0, seq = 0;
-  std::span<const uint8_t> payload;  // within the packet's bytes
-};
+namespace trelvona {
 
 class StreamPacket {
  public:
@@ -19,7 +17,7 @@ class StreamPacket {
   static bool IsStream(const uint8_t* data, size_t size);
   // The records of a stream message land in `records`; when any of them is malformed,
   // none do, `error` says what was wrong and the result is false.
-  static bool Read(const uint8_t* data, size_t size, std::vector<StreamRecord>* records, std::string* error);
+  static bool Read(const uint8_t* data, size_t size, std::vector<msg::StreamRecord>* records, std::string* error);
 };
 
 }  // namespace trelvona

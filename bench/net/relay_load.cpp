@@ -30,7 +30,7 @@
 #include "platform/engine/log.h"
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/room_clock.h"
-#include "platform/net/room_joined_reply.h"
+#include "platform/net/protocol/room_messages.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
 #include "server/embedded_server.h"
@@ -144,7 +144,7 @@ void HandleRelay(Worker& wk, Player& pl, int localRoom, bool ownPhase, const uin
     w.Str("load-" + std::to_string(pl.room)).I32(kRoomSize).Bool(true).Bool(true).Props({}).Strings({}).Str("");
     SendReliable(pl.peer, w);
   } else if (type == MsgType::RoomJoined) {
-    RoomJoinedReply reply = RoomJoinedReply::Read(in);
+    msg::RoomJoined reply = msg::RoomJoined::Read(in);
     pl.actor = reply.localActor;
     double interval = reply.tickMicros / 1e6;
     double until = reply.untilRelayMicros / 1e6;

@@ -2,6 +2,7 @@
 
 #include "platform/net/client_transport.h"
 #include "platform/net/protocol/protocol.h"
+#include "platform/net/protocol/room_messages.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
 
@@ -56,9 +57,7 @@ void ChatClient::Service() {
   while (transport_->open() && transport_->Poll(ev)) {
     switch (ev.kind) {
       case ClientTransport::EventKind::Connected: {
-        WireWriter w(MsgType::ChatHello);
-        w.U32(kProtocolVersion).Str(appVersion_).Bin(token_);
-        transport_->Send(w, true);
+        transport_->Send(msg::Encode(msg::ChatHello{kProtocolVersion, appVersion_, token_}), true);
         break;
       }
       case ClientTransport::EventKind::Disconnected: {
@@ -102,9 +101,10 @@ void ChatClient::Handle(const std::vector<uint8_t>& bytes) {
       if (listener_) listener_->OnConnected();
       break;
     case MsgType::Refused: {
-      int32_t code = in.I32();
-      std::string msg = in.Str(NetLimits::kMaxStringValue);
-      if (listener_) listener_->DebugReturn(ChatDebugLevel::Error, "chat: the service refused the connection: " + msg + " - " + std::to_string(code));
+      msg::Refused refused = msg::Refused::Read(in);
+      if (in.ok() && listener_)
+        listener_->DebugReturn(ChatDebugLevel::Error,
+                               "chat: the service refused the connection: " + refused.message + " - " + std::to_string(refused.code));
       break;
     }
     case MsgType::ChatSubscribed: {

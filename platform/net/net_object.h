@@ -10,9 +10,11 @@ namespace trelvona {
 
 struct NetVec3 {
   float x = 0, y = 0, z = 0;
+  bool operator==(const NetVec3&) const = default;
 };
 struct NetQuat {
   float x = 0, y = 0, z = 0, w = 1;
+  bool operator==(const NetQuat&) const = default;
 };
 
 struct NetObject {
@@ -24,6 +26,7 @@ struct NetObject {
   uint8_t group = 0;  // interest group; 0 reaches everyone
   std::vector<NetValue> data;
   bool isMine = false;
+  bool operator==(const NetObject&) const = default;
 };
 
 }  // namespace trelvona

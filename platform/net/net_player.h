@@ -13,6 +13,7 @@ struct NetPlayer {
   bool isLocal = false;
   bool isMasterClient = false;
   bool isInactive = false;  // left a moment ago; the seat is kept for a rejoin
+  bool operator==(const NetPlayer&) const = default;
 };
 
 }  // namespace trelvona

@@ -18,6 +18,7 @@ struct NetRoom {
   int scene = -1;  // the scene the master client loaded for the room, -1 for none
   PropertyTable customProperties;
   std::vector<std::string> lobbyKeys;
+  bool operator==(const NetRoom&) const = default;
 };
 
 }  // namespace trelvona

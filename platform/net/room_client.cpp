@@ -9,7 +9,6 @@
 #include "platform/net/protocol/protocol.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
-#include "platform/net/room_joined_reply.h"
 #include "platform/text/utf8.h"
 
 namespace trelvona {
@@ -27,39 +26,6 @@ constexpr int kFirstPings = 5;
 
 double NowSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void WriteOptions(WireWriter& w, const RoomOptions& o) {
-  w.I32(o.maxPlayers).Bool(o.isVisible).Bool(o.isOpen).Props(o.customRoomProperties);
-  w.Strings(o.customRoomPropertiesForLobby).Str(o.password);
-}
-
-struct ObjectRecord {
-  NetObject object;
-  bool hasRecord = false;
-  uint32_t tick = 0, seq = 0;
-  std::vector<uint8_t> record;
-};
-
-ObjectRecord ReadObject(WireReader& in) {
-  WireReader a = in.Array(11);
-  ObjectRecord r;
-  NetObject& o = r.object;
-  o.viewId = static_cast<int>(a.U32());
-  o.ownerActor = a.I32();
-  o.templateName = a.Str(NetLimits::kMaxTemplateName);
-  WireReader pos = a.Array(3);
-  o.position = {pos.F32(), pos.F32(), pos.F32()};
-  WireReader rot = a.Array(4);
-  o.rotation = {rot.F32(), rot.F32(), rot.F32(), rot.F32()};
-  o.group = static_cast<uint8_t>(a.U32());
-  WireReader data = a.Array(NetLimits::kMaxInstantiateData);
-  while (in.ok() && !data.AtEnd()) o.data.push_back(data.Value());
-  r.hasRecord = a.Bool();
-  r.tick = a.U32();
-  r.seq = a.U32();
-  r.record = a.Bin(NetLimits::kMaxRecordBytes);
-  return r;
 }
 
 const char* OpText(uint32_t op) {
@@ -83,6 +49,21 @@ const char* OpText(uint32_t op) {
 struct RoomClient::Impl {
   ClientTransport transport;
 };
+
+template <typename M>
+void RoomClient::Receive(WireReader& in, void (RoomClient::*handler)(const M&)) {
+  M m = M::Read(in);
+  if (!in.ok()) {
+    Log::Warning(std::string("room client: malformed ") + MsgTypeName(M::kType) + " dropped: " + in.error());
+    return;
+  }
+  (this->*handler)(m);
+}
+
+template <typename M>
+bool RoomClient::Send(const M& m) {
+  return impl_->transport.Send(msg::Encode(m), true);
+}
 
 RoomClient::RoomClient(RoomCallbacks* callbacks) : impl_(std::make_unique<Impl>()), callbacks_(callbacks) {}
 RoomClient::~RoomClient() = default;
@@ -197,9 +178,7 @@ void RoomClient::Service() {
     switch (ev.kind) {
       case ClientTransport::EventKind::Connected: {
         pingsSent_ = 0;
-        WireWriter w(MsgType::Hello);
-        w.U32(kProtocolVersion).Str(appVersion_).Str(nick_);
-        t.Send(w, true);
+        Send(msg::Hello{kProtocolVersion, appVersion_, nick_});
         break;
       }
       case ClientTransport::EventKind::Disconnected:
@@ -219,9 +198,7 @@ void RoomClient::Service() {
   }
   if (IsConnected() && now >= nextPing_) {
     nextPing_ = now + (++pingsSent_ < kFirstPings ? kFirstPingsIntervalSeconds : kPingIntervalSeconds);
-    WireWriter w(MsgType::Ping);
-    w.U32(static_cast<uint32_t>(static_cast<uint64_t>(now * 1000) & 0xffffffffu));
-    t.Send(w, true);
+    Send(msg::Ping{static_cast<uint32_t>(static_cast<uint64_t>(now * 1000) & 0xffffffffu)});
   }
   if (state_ == ClientState::InRoom) SendStreams(now);
   t.Flush();
@@ -234,270 +211,243 @@ void RoomClient::Handle(const std::vector<uint8_t>& bytes) {
     Log::Warning("room client: undecodable packet from the server dropped: " + in.error());
     return;
   }
-  auto type = static_cast<MsgType>(raw);
-  ClientTransport& t = impl_->transport;
-  switch (type) {
-    case MsgType::Welcome:
-      in.U32();
-      if (!in.ok()) break;
-      if (redirected_) {
-        // The player asked to join, not to connect: the node change stays out of sight.
-        beforeJoin_ = ClientState::ConnectedToMaster;
-        state_ = ClientState::Joining;
-        WireWriter w(MsgType::JoinRoom);
-        w.Str(redirected_->room).Str(redirected_->password);
-        redirectedRandom_ = redirected_->random;
-        redirected_.reset();
-        t.Send(w, true);
-        break;
-      }
-      if (wantRejoin_) {
-        wantRejoin_ = false;
-        beforeJoin_ = ClientState::ConnectedToMaster;
-        state_ = ClientState::Joining;
-        WireWriter w(MsgType::RejoinRoom);
-        w.Str(lastRoom_).Bin(rejoinToken_);
-        t.Send(w, true);
-        break;
-      }
-      state_ = ClientState::ConnectedToMaster;
-      Fire([](RoomCallbacks& c) { c.OnConnectedToMaster(); });
-      break;
-    case MsgType::Refused: {
-      int32_t code = in.I32();
-      std::string msg = in.Str(NetLimits::kMaxStringValue);
-      refusedByServer_ = true;
-      Log::Error("room client: the server refused the connection: " + msg + " - " + std::to_string(code));
-      break;
-    }
-    case MsgType::LobbyJoined:
-      state_ = ClientState::InLobby;
-      Fire([](RoomCallbacks& c) { c.OnJoinedLobby(); });
-      break;
-    case MsgType::LobbyLeft:
-      roomList_.clear();
-      if (state_ == ClientState::InLobby) state_ = ClientState::ConnectedToMaster;
-      Fire([](RoomCallbacks& c) { c.OnLeftLobby(); });
-      break;
-    case MsgType::RoomList: {
-      std::vector<RoomInfo> changed;
-      while (in.ok() && !in.AtEnd()) {
-        WireReader e = in.Array(7);
-        RoomInfo r;
-        r.name = e.Str(NetLimits::kMaxRoomName);
-        r.playerCount = e.I32();
-        r.maxPlayers = e.I32();
-        r.isOpen = e.Bool();
-        r.isLocked = e.Bool();
-        r.removedFromList = e.Bool();
-        r.customProperties = e.Props(NetLimits::kMaxProperties);
-        if (in.ok()) changed.push_back(std::move(r));
-      }
-      if (!in.ok()) break;
-      for (const auto& r : changed) {
-        if (r.removedFromList)
-          roomList_.erase(r.name);
-        else
-          roomList_[r.name] = r;
-      }
-      Fire([&](RoomCallbacks& c) { c.OnRoomListUpdate(changed); });
-      break;
-    }
-    case MsgType::RoomJoined: {
-      ResetRoom();
-      RoomJoinedReply reply = RoomJoinedReply::Read(in);
-      if (!in.ok()) break;
-      createdPending_ = reply.created;
-      room_ = std::move(reply.room);
-      room_.scene = CityOrNone(room_.scene);
-      localActor_ = reply.localActor;
-      rejoinToken_ = std::move(reply.rejoinToken);
-      chatToken_ = std::move(reply.chatToken);
-      for (auto& p : reply.players) players_[p.actorNumber] = std::move(p);
-      // ENet's round trip starts from a guess of half a second; the first ping reply
-      // measures the real one.
-      if (reply.hasClock) FollowRoomClock(reply.tickMicros, reply.untilRelayMicros, 0);
-      lastRoom_ = room_.name;
-      state_ = ClientState::Joining;  // the objects and SnapshotEnd follow
-      break;
-    }
-    case MsgType::SnapshotEnd: {
-      state_ = ClientState::InRoom;
-      for (auto& [actor, p] : players_) {
-        p.isLocal = actor == localActor_;
-        p.isMasterClient = actor == room_.masterActor;
-      }
-      room_.playerCount = static_cast<int>(PlayerList().size());
-      WireWriter done(MsgType::SnapshotDone);
-      t.Send(done, true);
-      if (createdPending_) Fire([](RoomCallbacks& c) { c.OnCreatedRoom(); });
-      createdPending_ = false;
-      Fire([](RoomCallbacks& c) { c.OnJoinedRoom(); });
-      for (const auto& [view, o] : objects_)
-        if (state_ == ClientState::InRoom) Fire([&](RoomCallbacks& c) { c.OnObjectInstantiated(o); });
-      if (syncScene_ && room_.scene >= 0 && state_ == ClientState::InRoom)
-        Fire([&](RoomCallbacks& c) { c.OnLoadScene(room_.scene); });
-      break;
-    }
-    case MsgType::JoinFailed: {
-      uint32_t op = in.U32();
-      int16_t code = static_cast<int16_t>(in.I32());
-      std::string msg = in.Str(NetLimits::kMaxStringValue);
-      if (!in.ok()) break;
-      if (state_ == ClientState::Joining) state_ = beforeJoin_;
-      if (redirectedRandom_) op = static_cast<uint32_t>(JoinOp::Random);
-      redirectedRandom_ = false;
-      switch (static_cast<JoinOp>(op)) {
-        case JoinOp::Create: Fire([&](RoomCallbacks& c) { c.OnCreateRoomFailed(code, msg); }); break;
-        case JoinOp::Random: Fire([&](RoomCallbacks& c) { c.OnJoinRandomFailed(code, msg); }); break;
-        default: Fire([&](RoomCallbacks& c) { c.OnJoinRoomFailed(code, msg); }); break;
-      }
-      break;
-    }
-    case MsgType::RoomLeft:
-      ResetRoom();
-      state_ = ClientState::ConnectedToMaster;
-      Fire([](RoomCallbacks& c) { c.OnLeftRoom(); });
-      if (state_ == ClientState::ConnectedToMaster) Fire([](RoomCallbacks& c) { c.OnConnectedToMaster(); });
-      break;
-    case MsgType::PlayerJoined: {
-      NetPlayer p = ReadNetPlayer(in);
-      if (!in.ok()) break;
-      p.isMasterClient = p.actorNumber == room_.masterActor;
-      NetPlayer& stored = players_[p.actorNumber] = std::move(p);
-      room_.playerCount = static_cast<int>(PlayerList().size());
-      if (InRoom()) Fire([&](RoomCallbacks& c) { c.OnPlayerEnteredRoom(stored); });
-      break;
-    }
-    case MsgType::PlayerLeft: {
-      int actor = in.I32();
-      bool inactive = in.Bool();
-      auto it = players_.find(actor);
-      if (!in.ok() || it == players_.end()) break;
-      NetPlayer copy = it->second;
-      bool wasActive = !copy.isInactive;
-      if (inactive)
-        it->second.isInactive = true;
-      else
-        players_.erase(it);
-      room_.playerCount = static_cast<int>(PlayerList().size());
-      copy.isInactive = true;
-      if (wasActive && InRoom()) Fire([&](RoomCallbacks& c) { c.OnPlayerLeftRoom(copy); });
-      break;
-    }
-    case MsgType::MasterChanged: {
-      int actor = in.I32();
-      if (!in.ok()) break;
-      room_.masterActor = actor;
-      for (auto& [a, p] : players_) p.isMasterClient = a == actor;
-      if (const NetPlayer* p = Player(actor); p && InRoom()) Fire([&](RoomCallbacks& c) { c.OnMasterClientSwitched(*p); });
-      break;
-    }
-    case MsgType::PlayerProps: {
-      int actor = in.I32();
-      PropertyTable changes = in.Props(NetLimits::kMaxProperties);
-      NetPlayer* p = MutablePlayer(actor);
-      if (!in.ok() || !p) break;
-      p->customProperties.Merge(changes);
-      if (InRoom()) Fire([&](RoomCallbacks& c) { c.OnPlayerPropertiesUpdate(*p, changes); });
-      break;
-    }
-    case MsgType::NickChanged: {
-      int actor = in.I32();
-      std::string nick = in.Str(NetLimits::kMaxNick);
-      if (NetPlayer* p = MutablePlayer(actor); in.ok() && p) p->nickName = nick;
-      break;
-    }
-    case MsgType::RoomProps: {
-      PropertyTable changes = in.Props(NetLimits::kMaxProperties);
-      if (!in.ok()) break;
-      room_.customProperties.Merge(changes);
-      if (InRoom()) Fire([&](RoomCallbacks& c) { c.OnRoomPropertiesUpdate(changes); });
-      break;
-    }
-    case MsgType::RoomFlags:
-      room_.isVisible = in.Bool();
-      room_.isOpen = in.Bool();
-      break;
-    case MsgType::ObjectCreated: {
-      ObjectRecord r = ReadObject(in);
-      if (!in.ok()) break;
-      int view = r.object.viewId;
-      r.object.isMine = r.object.ownerActor == localActor_;
-      objects_[view] = r.object;
-      if (r.hasRecord) ApplyRecord(view, r.tick, r.seq, r.record);
-      if (InRoom()) Fire([&](RoomCallbacks& c) { c.OnObjectInstantiated(objects_[view]); });
-      break;
-    }
-    case MsgType::ObjectDestroyed: {
-      int view = static_cast<int>(in.U32());
-      auto it = objects_.find(view);
-      if (!in.ok() || it == objects_.end()) break;
-      NetObject gone = it->second;
-      objects_.erase(it);
-      views_.erase(view);
-      Fire([&](RoomCallbacks& c) { c.OnObjectDestroyed(gone); });
-      break;
-    }
-    case MsgType::StreamBatch:
-    case MsgType::LateStreamBatch:
-      // Records that overtake the snapshot on the unreliable channel are of no use yet.
-      if (!InRoom()) break;
-      if (type == MsgType::StreamBatch) roomClock_.SawRelay(NowSeconds());
-      while (in.ok() && !in.AtEnd()) {
-        WireReader rec = in.Array(4);
-        int view = static_cast<int>(rec.U32());
-        uint32_t tick = rec.U32();
-        uint32_t seq = rec.U32();
-        std::vector<uint8_t> payload = rec.Bin(NetLimits::kMaxRecordBytes);
-        if (in.ok()) ApplyRecord(view, tick, seq, payload);
-      }
-      break;
-    case MsgType::SceneLoad: {
-      int scene = in.I32();
-      if (!in.ok()) break;
-      room_.scene = CityOrNone(scene);
-      if (syncScene_ && InRoom() && room_.scene >= 0) Fire([&](RoomCallbacks& c) { c.OnLoadScene(scene); });
-      break;
-    }
-    case MsgType::Pong: {
-      uint32_t sent = in.U32();
-      if (!in.ok()) break;
-      uint32_t nowMs = static_cast<uint32_t>(static_cast<uint64_t>(NowSeconds() * 1000) & 0xffffffffu);
-      pingMs_ = static_cast<int>(nowMs - sent);
-      if (!in.AtEnd()) ReadRoomClock(in, pingMs_ / 1000.0);
-      break;
-    }
-    case MsgType::Redirect: {
-      std::string room = in.Str(NetLimits::kMaxRoomName);
-      std::string address = in.Str(NetLimits::kMaxStringValue);
-      if (!in.ok() || state_ != ClientState::Joining) break;
-      FollowRedirect(room, address);
-      return;
-    }
-    case MsgType::ServerDraining: {
-      uint32_t seconds = in.U32();
-      if (!in.ok()) break;
-      drainingSeconds_ = static_cast<int>(std::min<uint32_t>(seconds, 86400));
-      Log::Warning("room client: the room service is shutting down in " + std::to_string(drainingSeconds_) + " s");
-      break;
-    }
-    case MsgType::OpRefused: {
-      uint32_t op = in.U32();
-      int16_t code = static_cast<int16_t>(in.I32());
-      std::string msg = in.Str(NetLimits::kMaxStringValue);
-      if (!in.ok()) break;
-      refusal_ = std::string(OpText(op)) + ": " + msg;
-      Log::Warning("room client: the server refused " + refusal_ + " - " + std::to_string(code));
-      Fire([&](RoomCallbacks& c) { c.OnOperationRefused(OpText(op), code, msg); });
-      break;
-    }
+  switch (static_cast<MsgType>(raw)) {
+    case MsgType::Welcome: return Receive(in, &RoomClient::OnWelcome);
+    case MsgType::Refused: return Receive(in, &RoomClient::OnRefused);
+    case MsgType::LobbyJoined: return Receive(in, &RoomClient::OnLobbyJoined);
+    case MsgType::LobbyLeft: return Receive(in, &RoomClient::OnLobbyLeft);
+    case MsgType::RoomList: return Receive(in, &RoomClient::OnRoomList);
+    case MsgType::RoomJoined: return Receive(in, &RoomClient::OnRoomJoined);
+    case MsgType::SnapshotEnd: return Receive(in, &RoomClient::OnSnapshotEnd);
+    case MsgType::JoinFailed: return Receive(in, &RoomClient::OnJoinFailed);
+    case MsgType::RoomLeft: return Receive(in, &RoomClient::OnRoomLeft);
+    case MsgType::PlayerJoined: return Receive(in, &RoomClient::OnPlayerJoined);
+    case MsgType::PlayerLeft: return Receive(in, &RoomClient::OnPlayerLeft);
+    case MsgType::MasterChanged: return Receive(in, &RoomClient::OnMasterChanged);
+    case MsgType::PlayerProps: return Receive(in, &RoomClient::OnPlayerProps);
+    case MsgType::NickChanged: return Receive(in, &RoomClient::OnNickChanged);
+    case MsgType::RoomProps: return Receive(in, &RoomClient::OnRoomProps);
+    case MsgType::RoomFlags: return Receive(in, &RoomClient::OnRoomFlags);
+    case MsgType::ObjectCreated: return Receive(in, &RoomClient::OnObjectCreated);
+    case MsgType::ObjectDestroyed: return Receive(in, &RoomClient::OnObjectDestroyed);
+    case MsgType::StreamBatch: return Receive(in, &RoomClient::OnStreamBatch);
+    case MsgType::LateStreamBatch: return Receive(in, &RoomClient::OnLateStreamBatch);
+    case MsgType::SceneLoad: return Receive(in, &RoomClient::OnSceneLoad);
+    case MsgType::Pong: return Receive(in, &RoomClient::OnPong);
+    case MsgType::Redirect: return Receive(in, &RoomClient::OnRedirect);
+    case MsgType::ServerDraining: return Receive(in, &RoomClient::OnServerDraining);
+    case MsgType::OpRefused: return Receive(in, &RoomClient::OnOpRefused);
     default: Log::Warning("room client: unexpected message " + std::to_string(raw) + " ignored"); return;
   }
-  if (!in.ok()) Log::Warning("room client: malformed message " + std::to_string(raw) + " dropped: " + in.error());
 }
 
-void RoomClient::ApplyRecord(int view, uint32_t tick, uint32_t seq, const std::vector<uint8_t>& payload) {
+void RoomClient::OnWelcome(const msg::Welcome&) {
+  if (redirected_) {
+    // The player asked to join, not to connect: the node change stays out of sight.
+    beforeJoin_ = ClientState::ConnectedToMaster;
+    state_ = ClientState::Joining;
+    msg::JoinRoom join{redirected_->room, redirected_->password};
+    redirectedRandom_ = redirected_->random;
+    redirected_.reset();
+    Send(join);
+    return;
+  }
+  if (wantRejoin_) {
+    wantRejoin_ = false;
+    beforeJoin_ = ClientState::ConnectedToMaster;
+    state_ = ClientState::Joining;
+    Send(msg::RejoinRoom{lastRoom_, rejoinToken_});
+    return;
+  }
+  state_ = ClientState::ConnectedToMaster;
+  Fire([](RoomCallbacks& c) { c.OnConnectedToMaster(); });
+}
+
+void RoomClient::OnRefused(const msg::Refused& m) {
+  refusedByServer_ = true;
+  Log::Error("room client: the server refused the connection: " + m.message + " - " + std::to_string(m.code));
+}
+
+void RoomClient::OnLobbyJoined(const msg::LobbyJoined&) {
+  state_ = ClientState::InLobby;
+  Fire([](RoomCallbacks& c) { c.OnJoinedLobby(); });
+}
+
+void RoomClient::OnLobbyLeft(const msg::LobbyLeft&) {
+  roomList_.clear();
+  if (state_ == ClientState::InLobby) state_ = ClientState::ConnectedToMaster;
+  Fire([](RoomCallbacks& c) { c.OnLeftLobby(); });
+}
+
+void RoomClient::OnRoomList(const msg::RoomList& m) {
+  for (const auto& r : m.rooms) {
+    if (r.removedFromList)
+      roomList_.erase(r.name);
+    else
+      roomList_[r.name] = r;
+  }
+  Fire([&](RoomCallbacks& c) { c.OnRoomListUpdate(m.rooms); });
+}
+
+void RoomClient::OnRoomJoined(const msg::RoomJoined& m) {
+  ResetRoom();
+  createdPending_ = m.created;
+  room_ = m.room;
+  room_.scene = CityOrNone(room_.scene);
+  localActor_ = m.localActor;
+  rejoinToken_ = m.rejoinToken;
+  chatToken_ = m.chatToken;
+  for (const auto& p : m.players) players_[p.actorNumber] = p;
+  // ENet's round trip starts from a guess of half a second; the first ping reply
+  // measures the real one.
+  if (m.hasClock) FollowRoomClock(m.tickMicros, m.untilRelayMicros, 0);
+  lastRoom_ = room_.name;
+  state_ = ClientState::Joining;  // the objects and SnapshotEnd follow
+}
+
+void RoomClient::OnSnapshotEnd(const msg::SnapshotEnd&) {
+  state_ = ClientState::InRoom;
+  for (auto& [actor, p] : players_) {
+    p.isLocal = actor == localActor_;
+    p.isMasterClient = actor == room_.masterActor;
+  }
+  room_.playerCount = static_cast<int>(PlayerList().size());
+  Send(msg::SnapshotDone{});
+  if (createdPending_) Fire([](RoomCallbacks& c) { c.OnCreatedRoom(); });
+  createdPending_ = false;
+  Fire([](RoomCallbacks& c) { c.OnJoinedRoom(); });
+  for (const auto& [view, o] : objects_)
+    if (state_ == ClientState::InRoom) Fire([&](RoomCallbacks& c) { c.OnObjectInstantiated(o); });
+  if (syncScene_ && room_.scene >= 0 && state_ == ClientState::InRoom)
+    Fire([&](RoomCallbacks& c) { c.OnLoadScene(room_.scene); });
+}
+
+void RoomClient::OnJoinFailed(const msg::JoinFailed& m) {
+  if (state_ == ClientState::Joining) state_ = beforeJoin_;
+  uint32_t op = redirectedRandom_ ? static_cast<uint32_t>(JoinOp::Random) : m.op;
+  redirectedRandom_ = false;
+  switch (static_cast<JoinOp>(op)) {
+    case JoinOp::Create: Fire([&](RoomCallbacks& c) { c.OnCreateRoomFailed(m.code, m.message); }); break;
+    case JoinOp::Random: Fire([&](RoomCallbacks& c) { c.OnJoinRandomFailed(m.code, m.message); }); break;
+    default: Fire([&](RoomCallbacks& c) { c.OnJoinRoomFailed(m.code, m.message); }); break;
+  }
+}
+
+void RoomClient::OnRoomLeft(const msg::RoomLeft&) {
+  ResetRoom();
+  state_ = ClientState::ConnectedToMaster;
+  Fire([](RoomCallbacks& c) { c.OnLeftRoom(); });
+  if (state_ == ClientState::ConnectedToMaster) Fire([](RoomCallbacks& c) { c.OnConnectedToMaster(); });
+}
+
+void RoomClient::OnPlayerJoined(const msg::PlayerJoined& m) {
+  NetPlayer& stored = players_[m.player.actorNumber] = m.player;
+  stored.isMasterClient = stored.actorNumber == room_.masterActor;
+  room_.playerCount = static_cast<int>(PlayerList().size());
+  if (InRoom()) Fire([&](RoomCallbacks& c) { c.OnPlayerEnteredRoom(stored); });
+}
+
+void RoomClient::OnPlayerLeft(const msg::PlayerLeft& m) {
+  auto it = players_.find(m.actor);
+  if (it == players_.end()) return;
+  NetPlayer copy = it->second;
+  bool wasActive = !copy.isInactive;
+  if (m.inactive)
+    it->second.isInactive = true;
+  else
+    players_.erase(it);
+  room_.playerCount = static_cast<int>(PlayerList().size());
+  copy.isInactive = true;
+  if (wasActive && InRoom()) Fire([&](RoomCallbacks& c) { c.OnPlayerLeftRoom(copy); });
+}
+
+void RoomClient::OnMasterChanged(const msg::MasterChanged& m) {
+  room_.masterActor = m.actor;
+  for (auto& [a, p] : players_) p.isMasterClient = a == m.actor;
+  if (const NetPlayer* p = Player(m.actor); p && InRoom()) Fire([&](RoomCallbacks& c) { c.OnMasterClientSwitched(*p); });
+}
+
+void RoomClient::OnPlayerProps(const msg::PlayerProps& m) {
+  NetPlayer* p = MutablePlayer(m.actor);
+  if (!p) return;
+  p->customProperties.Merge(m.changes);
+  if (InRoom()) Fire([&](RoomCallbacks& c) { c.OnPlayerPropertiesUpdate(*p, m.changes); });
+}
+
+void RoomClient::OnNickChanged(const msg::NickChanged& m) {
+  if (NetPlayer* p = MutablePlayer(m.actor)) p->nickName = m.nick;
+}
+
+void RoomClient::OnRoomProps(const msg::RoomProps& m) {
+  room_.customProperties.Merge(m.changes);
+  if (InRoom()) Fire([&](RoomCallbacks& c) { c.OnRoomPropertiesUpdate(m.changes); });
+}
+
+void RoomClient::OnRoomFlags(const msg::RoomFlags& m) {
+  room_.isVisible = m.visible;
+  room_.isOpen = m.open;
+}
+
+void RoomClient::OnObjectCreated(const msg::ObjectCreated& m) {
+  int view = m.object.viewId;
+  NetObject& stored = objects_[view] = m.object;
+  stored.isMine = stored.ownerActor == localActor_;
+  if (m.hasRecord) ApplyRecord(view, m.tick, m.seq, m.record);
+  if (InRoom()) Fire([&](RoomCallbacks& c) { c.OnObjectInstantiated(objects_[view]); });
+}
+
+void RoomClient::OnObjectDestroyed(const msg::ObjectDestroyed& m) {
+  int view = static_cast<int>(m.view);
+  auto it = objects_.find(view);
+  if (it == objects_.end()) return;
+  NetObject gone = it->second;
+  objects_.erase(it);
+  views_.erase(view);
+  Fire([&](RoomCallbacks& c) { c.OnObjectDestroyed(gone); });
+}
+
+void RoomClient::OnStreamBatch(const msg::StreamBatch& m) {
+  // Records that overtake the snapshot on the unreliable channel are of no use yet.
+  if (!InRoom()) return;
+  roomClock_.SawRelay(NowSeconds());
+  ApplyRecords(m.records);
+}
+
+void RoomClient::OnLateStreamBatch(const msg::LateStreamBatch& m) {
+  if (InRoom()) ApplyRecords(m.records);
+}
+
+void RoomClient::ApplyRecords(const std::vector<msg::StreamRecord>& records) {
+  for (const auto& r : records) ApplyRecord(static_cast<int>(r.view), r.tick, r.seq, r.payload);
+}
+
+void RoomClient::OnSceneLoad(const msg::SceneLoad& m) {
+  room_.scene = CityOrNone(m.scene);
+  if (syncScene_ && InRoom() && room_.scene >= 0) Fire([&](RoomCallbacks& c) { c.OnLoadScene(m.scene); });
+}
+
+void RoomClient::OnPong(const msg::Pong& m) {
+  uint32_t nowMs = static_cast<uint32_t>(static_cast<uint64_t>(NowSeconds() * 1000) & 0xffffffffu);
+  pingMs_ = static_cast<int>(nowMs - m.clientMillis);
+  if (m.hasClock) FollowRoomClock(m.tickMicros, m.untilRelayMicros, pingMs_ / 1000.0);
+}
+
+void RoomClient::OnRedirect(const msg::Redirect& m) {
+  if (state_ == ClientState::Joining) FollowRedirect(m.room, m.address);
+}
+
+void RoomClient::OnServerDraining(const msg::ServerDraining& m) {
+  drainingSeconds_ = static_cast<int>(std::min<uint32_t>(m.seconds, 86400));
+  Log::Warning("room client: the room service is shutting down in " + std::to_string(drainingSeconds_) + " s");
+}
+
+void RoomClient::OnOpRefused(const msg::OpRefused& m) {
+  refusal_ = std::string(OpText(m.op)) + ": " + m.message;
+  Log::Warning("room client: the server refused " + refusal_ + " - " + std::to_string(m.code));
+  Fire([&](RoomCallbacks& c) { c.OnOperationRefused(OpText(m.op), m.code, m.message); });
+}
+
+void RoomClient::ApplyRecord(int view, uint32_t tick, uint32_t seq, std::span<const uint8_t> payload) {
   auto obj = objects_.find(view);
   if (obj == objects_.end() || obj->second.isMine) return;
   ViewState& v = views_[view];
@@ -524,12 +474,6 @@ void RoomClient::ApplyRecord(int view, uint32_t tick, uint32_t seq, const std::v
   SerializationStream s = SerializationStream::ForReading(view, std::move(values), tick, seq);
   StreamHandler handler = v.handler;  // the handler may replace itself
   handler(s);
-}
-
-void RoomClient::ReadRoomClock(WireReader& in, double roundTrip) {
-  uint32_t interval = in.U32();
-  uint32_t until = in.U32();
-  if (in.ok()) FollowRoomClock(interval, until, roundTrip);
 }
 
 void RoomClient::FollowRoomClock(uint32_t tickMicros, uint32_t untilRelayMicros, double roundTrip) {
@@ -572,7 +516,7 @@ void RoomClient::SendStreams(double now) {
       continue;
     }
     WireWriter rec;
-    rec.Array(4).U32(static_cast<uint32_t>(view)).U32(tick_).U32(++v.seq).Bin({payload.data(), payload.size()});
+    msg::StreamRecord{static_cast<uint32_t>(view), tick_, ++v.seq, {payload.data(), payload.size()}}.Write(rec);
     if (records == NetLimits::kMaxRecordsPerPacket || w.size() + rec.size() > NetLimits::kStreamPacketBudget) flush();
     w.Raw({rec.data(), rec.size()});
     ++records;
@@ -582,12 +526,12 @@ void RoomClient::SendStreams(double now) {
 
 bool RoomClient::JoinLobby() {
   if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining the lobby")) return false;
-  return impl_->transport.Send(WireWriter(MsgType::JoinLobby), true);
+  return Send(msg::JoinLobby{});
 }
 
 bool RoomClient::LeaveLobby() {
   if (!Request(state_ == ClientState::InLobby, "leaving the lobby")) return false;
-  return impl_->transport.Send(WireWriter(MsgType::LeaveLobby), true);
+  return Send(msg::LeaveLobby{});
 }
 
 std::vector<RoomInfo> RoomClient::RoomList() const {
@@ -598,12 +542,9 @@ std::vector<RoomInfo> RoomClient::RoomList() const {
 
 bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
   if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "creating a room")) return false;
-  WireWriter w(MsgType::CreateRoom);
-  w.Str(name);
-  WriteOptions(w, options);
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
-  return impl_->transport.Send(w, true);
+  return Send(msg::CreateRoom{name, options});
 }
 
 void RoomClient::FollowRedirect(const std::string& room, const std::string& address) {
@@ -635,31 +576,24 @@ bool RoomClient::JoinRoom(const std::string& name, const std::string& password) 
   if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a room")) return false;
   joinPassword_ = password;
   joinRandom_ = false;
-  WireWriter w(MsgType::JoinRoom);
-  w.Str(name).Str(password);
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
-  return impl_->transport.Send(w, true);
+  return Send(msg::JoinRoom{name, password});
 }
 
 bool RoomClient::JoinRandomRoom(const PropertyTable& expected) {
   if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a random room")) return false;
-  WireWriter w(MsgType::JoinRandom);
-  w.Props(expected);
   joinRandom_ = true;
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
-  return impl_->transport.Send(w, true);
+  return Send(msg::JoinRandom{expected});
 }
 
 bool RoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
   if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a room")) return false;
-  WireWriter w(MsgType::JoinOrCreate);
-  w.Str(name);
-  WriteOptions(w, options);
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
-  return impl_->transport.Send(w, true);
+  return Send(msg::JoinOrCreate{name, options});
 }
 
 bool RoomClient::RejoinRoom() {
@@ -667,40 +601,32 @@ bool RoomClient::RejoinRoom() {
                    rejoinToken_.size() == 16,
                "rejoining a room"))
     return false;
-  WireWriter w(MsgType::RejoinRoom);
-  w.Str(lastRoom_).Bin(rejoinToken_);
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
-  return impl_->transport.Send(w, true);
+  return Send(msg::RejoinRoom{lastRoom_, rejoinToken_});
 }
 
 bool RoomClient::LeaveRoom() {
   if (!Request(state_ == ClientState::InRoom, "leaving a room")) return false;
   state_ = ClientState::Leaving;
-  return impl_->transport.Send(WireWriter(MsgType::LeaveRoom), true);
+  return Send(msg::LeaveRoom{});
 }
 
 bool RoomClient::SetRoomProperties(const PropertyTable& changes) {
   if (!Request(InRoom(), "setting room properties")) return false;
-  WireWriter w(MsgType::SetRoomProps);
-  w.Props(changes);
-  return impl_->transport.Send(w, true);
+  return Send(msg::SetRoomProps{changes});
 }
 
 bool RoomClient::SetRoomFlags(bool visible, bool open) {
   if (!Request(InRoom(), "changing the room")) return false;
-  WireWriter w(MsgType::SetRoomFlags);
-  w.Bool(visible).Bool(open);
-  return impl_->transport.Send(w, true);
+  return Send(msg::SetRoomFlags{visible, open});
 }
 
 void RoomClient::SetNickName(const std::string& nick) {
   // Cut at the limit, but never inside a character: the server takes only whole UTF-8.
   nick_ = std::string(Utf8PrefixBytes(nick, NetLimits::kMaxNick));
   if (!IsConnected()) return;
-  WireWriter w(MsgType::SetNick);
-  w.I32(0).Str(nick_);
-  impl_->transport.Send(w, true);
+  Send(msg::SetNick{0, nick_});
 }
 
 const NetPlayer* RoomClient::Player(int actor) const {
@@ -722,9 +648,7 @@ std::vector<NetPlayer> RoomClient::PlayerList() const {
 
 bool RoomClient::SetPlayerProperties(int actor, const PropertyTable& changes) {
   if (!Request(InRoom(), "setting player properties")) return false;
-  WireWriter w(MsgType::SetPlayerProps);
-  w.I32(actor).Props(changes);
-  return impl_->transport.Send(w, true);
+  return Send(msg::SetPlayerProps{actor, changes});
 }
 
 int RoomClient::Instantiate(const std::string& templateName, NetVec3 position, NetQuat rotation, uint8_t group,
@@ -738,22 +662,14 @@ int RoomClient::Instantiate(const std::string& templateName, NetVec3 position, N
   }
   if (view == 0) return 0;
   NetObject o{view, localActor_, templateName, position, rotation, group, std::move(data), true};
-  WireWriter w(MsgType::Instantiate);
-  w.U32(static_cast<uint32_t>(view)).Str(templateName);
-  w.Array(3).F32(position.x).F32(position.y).F32(position.z);
-  w.Array(4).F32(rotation.x).F32(rotation.y).F32(rotation.z).F32(rotation.w);
-  w.U32(group).Array(static_cast<uint32_t>(o.data.size()));
-  for (const auto& v : o.data) w.Value(v);
-  if (!impl_->transport.Send(w, true)) return 0;
+  if (!Send(msg::Instantiate{static_cast<uint32_t>(view), templateName, position, rotation, group, o.data})) return 0;
   objects_[view] = std::move(o);
   return view;
 }
 
 bool RoomClient::Destroy(int viewId) {
   if (!Request(InRoom(), "destroying")) return false;
-  WireWriter w(MsgType::Destroy);
-  w.U32(static_cast<uint32_t>(viewId));
-  if (!impl_->transport.Send(w, true)) return false;
+  if (!Send(msg::Destroy{static_cast<uint32_t>(viewId)})) return false;
   // Only our own objects go at once; for others the server answers with a refusal.
   if (auto it = objects_.find(viewId); it != objects_.end() && it->second.isMine) {
     objects_.erase(it);
@@ -785,10 +701,7 @@ void RoomClient::SetStreamHandler(int viewId, StreamHandler handler) {
 
 void RoomClient::SetInterestGroups(const std::vector<uint8_t>& groups) {
   if (!Request(InRoom(), "setting interest groups")) return;
-  WireWriter w(MsgType::SetInterest);
-  w.Array(static_cast<uint32_t>(groups.size()));
-  for (uint8_t g : groups) w.U32(g);
-  impl_->transport.Send(w, true);
+  Send(msg::SetInterest{groups});
 }
 
 void RoomClient::SetSendRate(int perSecond) { sendRate_ = std::clamp(perSecond, 1, 60); }
@@ -807,9 +720,7 @@ bool RoomClient::LoadLevel(int sceneIndex) {
     Log::Warning("room client: scene " + std::to_string(sceneIndex) + " is not a city a room can play in");
     return false;
   }
-  WireWriter w(MsgType::LoadScene);
-  w.I32(sceneIndex);
-  if (!impl_->transport.Send(w, true)) return false;
+  if (!Send(msg::LoadScene{sceneIndex})) return false;
   if (IsMasterClient()) room_.scene = sceneIndex;
   return true;
 }

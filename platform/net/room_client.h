@@ -15,6 +15,7 @@
 #include "platform/net/net_object.h"
 #include "platform/net/net_player.h"
 #include "platform/net/net_room.h"
+#include "platform/net/protocol/room_messages.h"
 #include "platform/net/room_callbacks.h"
 #include "platform/net/room_clock.h"
 #include "platform/net/room_info.h"
@@ -23,7 +24,6 @@
 
 namespace trelvona {
 
-class WireReader;
 
 class RoomClient {
  public:
@@ -128,11 +128,41 @@ class RoomClient {
   bool Request(bool allowed, const char* what);
   static int CityOrNone(int scene);
   void Handle(const std::vector<uint8_t>& bytes);
+  // Reads one message of kind M and hands it to its handler, or drops it with the reason.
+  template <typename M>
+  void Receive(WireReader& in, void (RoomClient::*handler)(const M&));
+  template <typename M>
+  bool Send(const M& m);
+  void OnWelcome(const msg::Welcome& m);
+  void OnRefused(const msg::Refused& m);
+  void OnLobbyJoined(const msg::LobbyJoined& m);
+  void OnLobbyLeft(const msg::LobbyLeft& m);
+  void OnRoomList(const msg::RoomList& m);
+  void OnRoomJoined(const msg::RoomJoined& m);
+  void OnSnapshotEnd(const msg::SnapshotEnd& m);
+  void OnJoinFailed(const msg::JoinFailed& m);
+  void OnRoomLeft(const msg::RoomLeft& m);
+  void OnPlayerJoined(const msg::PlayerJoined& m);
+  void OnPlayerLeft(const msg::PlayerLeft& m);
+  void OnMasterChanged(const msg::MasterChanged& m);
+  void OnPlayerProps(const msg::PlayerProps& m);
+  void OnNickChanged(const msg::NickChanged& m);
+  void OnRoomProps(const msg::RoomProps& m);
+  void OnRoomFlags(const msg::RoomFlags& m);
+  void OnObjectCreated(const msg::ObjectCreated& m);
+  void OnObjectDestroyed(const msg::ObjectDestroyed& m);
+  void OnStreamBatch(const msg::StreamBatch& m);
+  void OnLateStreamBatch(const msg::LateStreamBatch& m);
+  void OnSceneLoad(const msg::SceneLoad& m);
+  void OnPong(const msg::Pong& m);
+  void OnRedirect(const msg::Redirect& m);
+  void OnServerDraining(const msg::ServerDraining& m);
+  void OnOpRefused(const msg::OpRefused& m);
+  void ApplyRecords(const std::vector<msg::StreamRecord>& records);
   void OnTransportDisconnected();
   void ResetRoom();
-  void ApplyRecord(int view, uint32_t tick, uint32_t seq, const std::vector<uint8_t>& payload);
+  void ApplyRecord(int view, uint32_t tick, uint32_t seq, std::span<const uint8_t> payload);
   void SendStreams(double now);
-  void ReadRoomClock(WireReader& in, double roundTrip);
   void FollowRoomClock(uint32_t tickMicros, uint32_t untilRelayMicros, double roundTrip);
   NetPlayer* MutablePlayer(int actor);
   template <typename F>

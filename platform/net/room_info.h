@@ -14,6 +14,7 @@ struct RoomInfo {
   bool isLocked = false;         // joining needs a password; the password itself stays on the server
   bool removedFromList = false;  // closed, emptied or made invisible
   PropertyTable customProperties;  // only the lobby-visible keys
+  bool operator==(const RoomInfo&) const = default;
 };
 
 }  // namespace trelvona

@@ -16,6 +16,7 @@ struct RoomOptions {
   // Non-empty locks the room. It is sent once to the server, kept there hashed, and
   // never published; the lobby only learns that the room is locked.
   std::string password;
+  bool operator==(const RoomOptions&) const = default;
 };
 
 }  // namespace trelvona

@@ -13,7 +13,7 @@
 #include "platform/engine/log.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
-#include "platform/net/room_joined_reply.h"
+#include "platform/net/protocol/room_messages.h"
 #include "server/server_core.h"
 #include "tests/net/loopback_fixture.h"
 #include "tests/net/raw_peer.h"
@@ -172,7 +172,7 @@ std::pair<uint32_t, uint32_t> ClockAtEnd(WireReader& in) {
 std::pair<uint32_t, uint32_t> JoinReplyClock(const std::vector<uint8_t>& bytes) {
   WireReader in = WireReader::Parse(bytes.data(), bytes.size(), WireReader::ClientLimits());
   in.U32();
-  RoomJoinedReply reply = RoomJoinedReply::Read(in);
+  msg::RoomJoined reply = msg::RoomJoined::Read(in);
   EXPECT_TRUE(in.ok()) << in.error();
   EXPECT_TRUE(in.AtEnd());
   EXPECT_TRUE(reply.hasClock);

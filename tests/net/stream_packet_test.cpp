@@ -48,7 +48,7 @@ Decoded ThroughWireReader(const Bytes& bytes) {
 
 Decoded Direct(const Bytes& bytes) {
   if (!StreamPacket::IsStream(bytes.data(), bytes.size())) return {};
-  std::vector<StreamRecord> records;
+  std::vector<msg::StreamRecord> records;
   std::string error;
   Decoded d;
   d.accepted = StreamPacket::Read(bytes.data(), bytes.size(), &records, &error);

@@ -84,6 +84,73 @@ enum class MsgType : uint8_t {
   ChatError = 168,        // code, message
 };
 
+// The kind's name for log lines and refusals.
+inline const char* MsgTypeName(MsgType t) {
+  switch (t) {
+    case MsgType::Hello: return "Hello";
+    case MsgType::SetNick: return "SetNick";
+    case MsgType::JoinLobby: return "JoinLobby";
+    case MsgType::LeaveLobby: return "LeaveLobby";
+    case MsgType::CreateRoom: return "CreateRoom";
+    case MsgType::JoinRoom: return "JoinRoom";
+    case MsgType::JoinRandom: return "JoinRandom";
+    case MsgType::JoinOrCreate: return "JoinOrCreate";
+    case MsgType::RejoinRoom: return "RejoinRoom";
+    case MsgType::LeaveRoom: return "LeaveRoom";
+    case MsgType::SetRoomProps: return "SetRoomProps";
+    case MsgType::SetRoomFlags: return "SetRoomFlags";
+    case MsgType::SetPlayerProps: return "SetPlayerProps";
+    case MsgType::Instantiate: return "Instantiate";
+    case MsgType::Destroy: return "Destroy";
+    case MsgType::Stream: return "Stream";
+    case MsgType::LoadScene: return "LoadScene";
+    case MsgType::Ping: return "Ping";
+    case MsgType::SnapshotDone: return "SnapshotDone";
+    case MsgType::SetInterest: return "SetInterest";
+    case MsgType::Welcome: return "Welcome";
+    case MsgType::Refused: return "Refused";
+    case MsgType::LobbyJoined: return "LobbyJoined";
+    case MsgType::LobbyLeft: return "LobbyLeft";
+    case MsgType::RoomList: return "RoomList";
+    case MsgType::RoomJoined: return "RoomJoined";
+    case MsgType::RoomLeft: return "RoomLeft";
+    case MsgType::JoinFailed: return "JoinFailed";
+    case MsgType::PlayerJoined: return "PlayerJoined";
+    case MsgType::PlayerLeft: return "PlayerLeft";
+    case MsgType::MasterChanged: return "MasterChanged";
+    case MsgType::PlayerProps: return "PlayerProps";
+    case MsgType::NickChanged: return "NickChanged";
+    case MsgType::RoomProps: return "RoomProps";
+    case MsgType::RoomFlags: return "RoomFlags";
+    case MsgType::ObjectCreated: return "ObjectCreated";
+    case MsgType::ObjectDestroyed: return "ObjectDestroyed";
+    case MsgType::StreamBatch: return "StreamBatch";
+    case MsgType::SceneLoad: return "SceneLoad";
+    case MsgType::Pong: return "Pong";
+    case MsgType::OpRefused: return "OpRefused";
+    case MsgType::SnapshotEnd: return "SnapshotEnd";
+    case MsgType::LateStreamBatch: return "LateStreamBatch";
+    case MsgType::ServerDraining: return "ServerDraining";
+    case MsgType::Redirect: return "Redirect";
+    case MsgType::ChatHello: return "ChatHello";
+    case MsgType::ChatSubscribe: return "ChatSubscribe";
+    case MsgType::ChatUnsubscribe: return "ChatUnsubscribe";
+    case MsgType::ChatPublish: return "ChatPublish";
+    case MsgType::ChatPrivate: return "ChatPrivate";
+    case MsgType::ChatStatus: return "ChatStatus";
+    case MsgType::ChatWelcome: return "ChatWelcome";
+    case MsgType::ChatSubscribed: return "ChatSubscribed";
+    case MsgType::ChatUnsubscribed: return "ChatUnsubscribed";
+    case MsgType::ChatMessages: return "ChatMessages";
+    case MsgType::ChatPrivateMsg: return "ChatPrivateMsg";
+    case MsgType::ChatStatusUpdate: return "ChatStatusUpdate";
+    case MsgType::ChatUserSubscribed: return "ChatUserSubscribed";
+    case MsgType::ChatUserUnsubscribed: return "ChatUserUnsubscribed";
+    case MsgType::ChatError: return "ChatError";
+  }
+  return "message";
+}
+
 // Which request a JoinFailed answers, so the client raises the matching failure event.
 enum class JoinOp : uint8_t { Create = 1, Join = 2, Random = 3 };
 
