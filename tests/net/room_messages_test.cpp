@@ -10,6 +10,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/net/protocol/room_messages.h"
+#include "server/game_log/service_log_to_game_log.h"
 #include "server/server_core.h"
 
 namespace trelvona {
@@ -324,6 +325,7 @@ TEST(RoomMessagesTest, TheServerNamesTheMalformedRequestItDrops) {
   ServerConfig config;
   config.passwords.threads = 0;
   ServerCore core(config, out);
+  SendServiceLogToGameLog();
   LogCapture capture;
   core.OnConnect(1, 1);
   WireWriter hello = msg::Encode(msg::Hello{kProtocolVersion, "test", "Ada"});
