@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the project needs, then builds and runs every test twice: in the normal
-# build and in the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer).
+# build and in the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer). The
+# normal build treats compiler warnings as errors; the sanitizer build only shows them,
+# since the instrumented code draws warnings of the optimiser's own about code that is fine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,5 +17,5 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 rm -rf build-asan
 
 echo "== normal build =="
-bash scripts/build.sh build
+bash scripts/build.sh build -DTRELVONA_WERROR=ON
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600

@@ -172,7 +172,7 @@ void NodeDirectory::Update(double now, const std::vector<ListedRoom>& local, std
 
 void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local) {
   bool refresh = now >= nextRefresh_;
-  if (refresh) nextRefresh_ = now + std::min(1.0, ttlMs_ / 3000.0);
+  if (refresh) nextRefresh_ = now + std::min(1.0, static_cast<double>(ttlMs_) / 3000.0);
   struct Write {
     const ListedRoom* room;
     std::string entry;

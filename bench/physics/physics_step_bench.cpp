@@ -30,17 +30,17 @@ struct Room {
     for (int i = 0; i < 400; ++i) {  // kerbs, walls, props of a city block
       PhysicsWorld::BodyDesc b;
       b.size = {2, 3, 2};
-      b.position = {-200.f + (i % 20) * 20.f, 1.5f, -200.f + (i / 20) * 20.f + 10};
+      b.position = {-200.f + static_cast<float>(i % 20) * 20.f, 1.5f, -200.f + static_cast<float>(i / 20) * 20.f + 10};
       world.AddBody(b);
     }
     for (int i = 0; i < playerCars; ++i)
-      cars.push_back(std::make_unique<VehicleModel>(world, CarDescription{}, Vector3{-110.f + i * 20.f, 0.05f, -195},
+      cars.push_back(std::make_unique<VehicleModel>(world, CarDescription{}, Vector3{-110.f + static_cast<float>(i) * 20.f, 0.05f, -195},
                                                     Quaternion{}));
     for (int i = 0; i < trafficBodies; ++i) {
       PhysicsWorld::BodyDesc b;
       b.size = {1.8f, 1.4f, 4.2f};
       b.motion = PhysicsWorld::Motion::Kinematic;
-      b.position = {-195.f + (i % 10) * 40.f, 0.7f, -150.f + (i / 10) * 40.f};
+      b.position = {-195.f + static_cast<float>(i % 10) * 40.f, 0.7f, -150.f + static_cast<float>(i / 10) * 40.f};
       traffic.push_back(world.AddBody(b));
     }
   }
@@ -48,7 +48,7 @@ struct Room {
   void Step() {
     ++tick;
     for (size_t i = 0; i < cars.size(); ++i)
-      cars[i]->SetInputs({.gas = 0.8f, .steer = 0.4f * std::sin(tick * 0.01f + static_cast<float>(i))});
+      cars[i]->SetInputs({.gas = 0.8f, .steer = 0.4f * std::sin(static_cast<float>(tick) * 0.01f + static_cast<float>(i))});
     for (size_t i = 0; i < traffic.size(); ++i) {
       Vector3 p = world.Position(traffic[i]);
       p.z += 10 * kFixedStep;  // 36 km/h down its lane

@@ -225,7 +225,7 @@ TEST_F(GameModeControllerTest, TestDriveCountsDownFromThirtyAndEndsOnceOneSecond
     engine.Tick(kFrame);
     ++frames;
   }
-  EXPECT_NEAR(frames * kFrame, 29, 2 * kFrame);
+  EXPECT_NEAR(static_cast<float>(frames) * kFrame, 29, 2 * kFrame);
   EXPECT_TRUE(setup->testDrivePanel->activeSelf());
   EXPECT_FALSE(label->gameObject()->activeSelf());
   EXPECT_FALSE(setup->drivingControlsCanvas->activeSelf());
