@@ -1,13 +1,18 @@
 // libFuzzer target: feeds arbitrary packets from several connections into the service,
 // with a room, players and an object already in place so deep handlers are reached.
+// Every packet is also decoded as a stream message both ways (off msgpack's parser and
+// through the tree), and any packet they disagree on is a crash.
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
 #include "server/server_core.h"
 #include "server/service_log.h"
+#include "tests/net/stream_packet_reference.h"
 
 namespace {
 using namespace trelvona;
@@ -92,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ClientId c = 1 + (who & 3) % 4;  // 4 is a connection that never said hello
     if (c == 4) core.OnConnect(4, now);
     if (who & 0x80) core.Tick(now += 0.05);
+    std::span<const uint8_t> packet(data + i, len);
+    std::string error;
+    if (StreamReference::ThroughStreamPacket(packet, &error) != StreamReference::ThroughWireReader(packet)) __builtin_trap();
     core.OnReceive(c, data + i, len, (who & 4) ? kStreamChannel : kReliableChannel, now);
     i += len;
   }

@@ -1,16 +1,13 @@
 #include "app/trelvona-server/server_options.h"
 
-#include <CLI/CLI.hpp>
-#include <cstdio>
 #include <map>
 
+#include "app/command_line/command_line.h"
 #include "app/trelvona-server/toml_config.h"
 #include "platform/net/protocol/protocol.h"
 
 namespace trelvona {
 namespace {
-
-constexpr const char* kVersion = "1.0";
 
 void AddServiceFlags(CLI::App& app, ServerConfig& c) {
   app.add_option("--host", c.host, "Address to listen on: IPv4 or IPv6; 0.0.0.0 every IPv4 interface, :: both families")
@@ -84,11 +81,12 @@ void AddServiceFlags(CLI::App& app, ServerConfig& c) {
 }  // namespace
 
 int ServerOptions::Parse(int argc, char** argv) {
-  CLI::App app{"trelvona-server: the room and chat service of Trelvona on a UDP port", "trelvona-server"};
+  CommandLine cli("trelvona-server", "trelvona-server: the room and chat service of Trelvona on a UDP port",
+                  "(protocol " + std::to_string(kProtocolVersion) + ")");
+  CLI::App& app = cli.app();
   app.config_formatter(std::make_shared<TomlConfig>());
   app.allow_config_extras(CLI::config_extras_mode::error);
   app.set_config("--config", "", "TOML file whose keys are these flags' names (flags given here win)")->type_name("FILE");
-  app.set_version_flag("--version", std::string("trelvona-server ") + kVersion + " (protocol " + std::to_string(kProtocolVersion) + ")");
   AddServiceFlags(app, service);
   std::map<std::string, ServiceLogLevel> levels{
       {"info", ServiceLogLevel::Info}, {"warning", ServiceLogLevel::Warning}, {"error", ServiceLogLevel::Error}};
@@ -100,19 +98,7 @@ int ServerOptions::Parse(int argc, char** argv) {
   app.add_option("--metrics-port", metricsPort, "Serve /metrics and /healthz over HTTP on this port (0 picks a free one); off when not given")
       ->check(CLI::Range(0, 65535));
   app.add_option("--metrics-host", metricsHost, "Address of the metrics endpoint")->capture_default_str();
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ConfigError& e) {
-    // The parser's own text speaks of INI files; name the key instead.
-    std::string what = e.what();
-    const std::string extra = "INI was not able to parse ";
-    if (what.rfind(extra, 0) == 0) what = "unknown key \"" + what.substr(extra.size()) + "\"";
-    std::fprintf(stderr, "trelvona-server: config file: %s\n", what.c_str());
-    return 2;
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
-  }
-  return -1;
+  return cli.Parse(argc, argv);
 }
 
 }  // namespace trelvona

@@ -256,14 +256,155 @@ void WindowApp::LoadSprites(const std::string& contentDir) {
   m.iconFont = ImGui::GetIO().Fonts->AddFontFromFileTTF(SpriteAtlas::kIconFont, 96, &config, m.iconRanges.data());
 }
 
-int WindowApp::Run(GameRuntime& runtime) {
-  Impl& m = *impl_;
-  Engine& engine = runtime.engine();
+// What one Run holds beside the window: the console and the panels drawn over the game,
+// the sound, and the frame clock. Its frame is the steps of Frame(), in order.
+struct WindowApp::Session {
+  Session(WindowApp& owner, GameRuntime& game);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void Frame();
+  // The wall time of the frames after the exec lines, and the controls let go.
+  void Finish();
+
+  WindowApp& app;
+  Impl& m;
+  GameRuntime& runtime;
+  Engine& engine;
+  ScriptRunner runner;
+  Console console;
+  TamperPanel tamper;
+  SoundBank bank;
+  AudioMixer mixer;
+  AudioOutput audio;
+  LocalAdProvider* ads = nullptr;
+  int status = 0;
+  bool running = true;
+
+ private:
+  // The drawable in pixels and the window in its own units, read once a frame.
+  struct Size {
+    int dw = 0, dh = 0, ww = 0, wh = 0;
+    float px = 1.f;  // window units → pixels
+  };
+  // What the events of one frame are read against.
+  struct EventFrame {
+    const Size& size;
+    const Letterbox& box;
+    const std::vector<WidgetNode>& layout;
+    WindowMouse& mouse;
+    bool blocked, imguiMouse, imguiKeys, editing;
+  };
+
+  void AttachHooks();
+  // Nothing on the canvas takes the pointer while an ad or the data-error panel covers it.
+  bool OverlayUp() const { return (ads && ads->IsShowing()) || tamper.showing(); }
+  Size Measure() const;
+  double Seconds(Uint64 ticks) const { return static_cast<double>(ticks) / static_cast<double>(frequency_); }
+
+  void ReadEvents(const Size& size, const Letterbox& box, const std::vector<WidgetNode>& layout, bool blocked);
+  void HandleEvent(const SDL_Event& ev, const EventFrame& f);
+  bool TakeConsoleKey(const SDL_Event& ev, bool editing);
+  void LetGo();
+  void OnMouse(const SDL_Event& ev, const EventFrame& f);
+  void OnFinger(const SDL_Event& ev, const EventFrame& f);
+  void OnKey(const SDL_Event& ev, const EventFrame& f);
+  void OnPadButton(Uint8 button);
+  void ApplyDriveControls(const std::vector<WidgetNode>& layout, bool blocked);
+  void FeedTouches();
+  void FeedTilt();
+  void Tick();
+  void RestFingers();
+  bool ExecLinesDue() const { return !execDone_ && engine.activeScene() && !engine.loading(); }
+  void RunExecLines();
+  void Draw(const Size& size, const Letterbox& box);
+  void DrawScreenCameras(const std::vector<Camera*>& cameras, const SceneLook& look, const Size& size);
+  std::set<std::string> DrawTextureCameras(const std::vector<WidgetNode>& layout, const Letterbox& box,
+                                           const SceneLook& look, const Size& size);
+  void DrawCanvases(const std::vector<WidgetNode>& layout, const Size& size, const Letterbox& box,
+                    const std::set<std::string>& renderTextures);
+  void EndFrame(const Size& size, Uint64 frameStart);
+  void WriteScreenshot(const Size& size);
+  void HoldFrameRate(Uint64 frameStart) const;
+
+  bool execDone_ = false, first_ = true;
+  const Uint64 frequency_ = SDL_GetPerformanceFrequency();
+  Uint64 last_ = SDL_GetPerformanceCounter(), statsStart_ = last_;
+  std::vector<DrawItem> items_;
+  std::vector<LightItem> lights_;
+};
+
+namespace {
+
+// A viewport in GL's terms: from the bottom-left of the drawable.
+struct GlRect {
+  int x, y, w, h;
+};
+
+GlRect ToGl(Vector2 topLeft, Vector2 size, int drawableHeight) {
+  return {static_cast<int>(std::lround(topLeft.x)),
+          static_cast<int>(std::lround(static_cast<float>(drawableHeight) - topLeft.y - size.y)),
+          static_cast<int>(std::lround(size.x)), static_cast<int>(std::lround(size.y))};
+}
+
+// Every camera drawing to the screen draws into its viewport, lowest depth first, so a
+// city's car camera (depth 1) shows over the fixed main camera; a camera wholly covered
+// by a later one that clears the same screen is not drawn at all.
+std::vector<Camera*> ScreenCameras(Engine& engine) {
+  std::vector<Camera*> cameras;
+  for (Camera* c : engine.FindObjectsOfType<Camera>())
+    if (c->isActiveAndEnabled() && c->targetTexture.empty()) cameras.push_back(c);
+  std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  auto fullScreen = [](const Camera* c) { return c->rectX <= 0 && c->rectY <= 0 && c->rectW >= 1 && c->rectH >= 1; };
+  for (size_t i = cameras.size(); i-- > 1;)
+    if (fullScreen(cameras[i])) {
+      cameras.erase(cameras.begin(), cameras.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  return cameras;
+}
+
+// The back buffer as rows from the top, the way a picture file stores them.
+std::vector<std::uint8_t> ReadBackBuffer(int width, int height) {
+  std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  std::vector<std::uint8_t> flipped(pixels.size());
+  size_t row = static_cast<size_t>(width) * 3;
+  for (int y = 0; y < height; ++y)
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(height - 1 - y)), row,
+                flipped.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y)));
+  return flipped;
+}
+
+}  // namespace
+
+WindowApp::Session::Session(WindowApp& owner, GameRuntime& game)
+    : app(owner), m(*owner.impl_), runtime(game), engine(game.engine()), runner(game), console(runner),
+      mixer(bank), audio(mixer) {
+  AttachHooks();
+  engine.SetService<TamperPanel>(&tamper);
+  std::string audioError;
+  if (!audio.Open(audioError)) std::printf("trelvona: playing without sound (%s)\n", audioError.c_str());
+  ads = engine.Service<LocalAdProvider>();
+}
+
+WindowApp::Session::~Session() {
+  m.pointer.ReleaseAll();
+  m.drive.ReleaseAll();
+  engine.SetService<TamperPanel>(nullptr);
+  runtime.hooks().screenRect = nullptr;
+  runtime.hooks().click = nullptr;
+  runtime.properties().erase("$screen.texts");
+}
+
+void WindowApp::Session::AttachHooks() {
   // Console lines can ask where a widget is drawn, in the pixels of a screenshot.
-  runtime.hooks().screenRect = [&engine, &m](GameObject* widget, float rect[4]) {
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(m.window, &dw, &dh);
-    Letterbox box(dw, dh);
+  runtime.hooks().screenRect = [this](GameObject* widget, float rect[4]) {
+    Size size = Measure();
+    Letterbox box(size.dw, size.dh);
     for (auto& n : CanvasLayout::Build(engine, m.textMeasure)) {
       if (n.object != widget) continue;
       Vector2 topLeft = box.ToWindow({n.rect.x0, n.rect.y1}), bottomRight = box.ToWindow({n.rect.x1, n.rect.y0});
@@ -272,371 +413,405 @@ int WindowApp::Run(GameRuntime& runtime) {
     }
     return false;
   };
-  LoadSprites(runtime.contentDir());
+  app.LoadSprites(runtime.contentDir());
   // What the canvases show, as the screenshot tests ask for it.
-  runtime.properties()["$screen.texts"] = {[&engine, &m] {
+  runtime.properties()["$screen.texts"] = {[this] {
     std::string all;
     for (auto& t : CanvasPainter::ShownTexts(CanvasLayout::Build(engine, m.textMeasure))) all += (all.empty() ? "" : "\n") + t;
     return Value::String(all);
   }, nullptr};
-  ScriptRunner runner(runtime);
-  Console console(runner);
-  TamperPanel tamper;
-  engine.SetService<TamperPanel>(&tamper);
-  SoundBank bank;
-  AudioMixer mixer(bank);
-  AudioOutput audio(mixer);
-  std::string audioError;
-  if (!audio.Open(audioError)) std::printf("trelvona: playing without sound (%s)\n", audioError.c_str());
-  auto* ads = engine.Service<LocalAdProvider>();
-  // Nothing on the canvas takes the pointer while an ad or the data-error panel covers it.
-  auto overlayUp = [&] { return (ads && ads->IsShowing()) || tamper.showing(); };
-  runtime.hooks().click = [&engine, &m, &overlayUp](float x, float y) -> std::string {
-    if (overlayUp()) return "";
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(m.window, &dw, &dh);
-    Letterbox box(dw, dh);
+  runtime.hooks().click = [this](float x, float y) -> std::string {
+    if (OverlayUp()) return "";
+    Size size = Measure();
+    Letterbox box(size.dw, size.dh);
     auto layout = CanvasLayout::Build(engine, m.textMeasure);
-    WindowMouse mouse(engine, m.pointer, layout, box, dh);
+    WindowMouse mouse(engine, m.pointer, layout, box, size.dh);
     mouse.Button(0, true, {x, y});
     mouse.Button(0, false, {x, y});
     return "";
   };
+}
 
-  engine.LoadScene(0);
-  int status = 0;
-  bool execDone = false;
-  const Uint64 frequency = SDL_GetPerformanceFrequency();
-  Uint64 last = SDL_GetPerformanceCounter(), statsStart = last;
-  bool first = true, running = true;
-  std::vector<DrawItem> items;
-  std::vector<LightItem> lights;
-  std::string initError;
-  if (!m.rendererReady) {
-    if (!m.renderer.Init(runtime.contentDir(), initError)) {
-      std::fprintf(stderr, "trelvona: %s\n", initError.c_str());
-      return 1;
-    }
-    m.rendererReady = true;
+WindowApp::Session::Size WindowApp::Session::Measure() const {
+  Size s;
+  SDL_GL_GetDrawableSize(m.window, &s.dw, &s.dh);
+  SDL_GetWindowSize(m.window, &s.ww, &s.wh);
+  s.px = s.ww > 0 ? static_cast<float>(s.dw) / static_cast<float>(s.ww) : 1.f;
+  return s;
+}
+
+void WindowApp::Session::Frame() {
+  Uint64 frameStart = SDL_GetPerformanceCounter();
+  Size size = Measure();
+  Letterbox box(size.dw, size.dh);
+  auto layout = CanvasLayout::Build(engine, m.textMeasure);
+  tamper.Follow(engine.Service<ProfileAlerts>());
+  bool blocked = OverlayUp();
+  ReadEvents(size, box, layout, blocked);
+  ApplyDriveControls(layout, blocked);
+  FeedTouches();
+  FeedTilt();
+  Tick();
+  if (ExecLinesDue()) {
+    RunExecLines();
+    return;  // the exec lines may have moved the game on; draw from a fresh frame
   }
+  Draw(size, box);
+  EndFrame(size, frameStart);
+}
 
-  while (running) {
-    Uint64 frameStart = SDL_GetPerformanceCounter();
-    int dw = 0, dh = 0, ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(m.window, &dw, &dh);
-    SDL_GetWindowSize(m.window, &ww, &wh);
-    float px = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.f;  // window units → pixels
-    Letterbox box(dw, dh);
-    auto layout = CanvasLayout::Build(engine, m.textMeasure);
-    tamper.Follow(engine.Service<ProfileAlerts>());
-    bool blocked = overlayUp();
-    Input& input = engine.input();
-    input.screenWidth = dw;
-    input.screenHeight = dh;
-    m.keysPressed.clear();
-    m.padPressed.clear();
-    bool imguiMouse = ImGui::GetIO().WantCaptureMouse, imguiKeys = ImGui::GetIO().WantCaptureKeyboard;
-    bool editing = m.pointer.editing() != nullptr;
-    WindowMouse mouse(engine, m.pointer, layout, box, dh);
+void WindowApp::Session::ReadEvents(const Size& size, const Letterbox& box, const std::vector<WidgetNode>& layout,
+                                    bool blocked) {
+  Input& input = engine.input();
+  input.screenWidth = size.dw;
+  input.screenHeight = size.dh;
+  m.keysPressed.clear();
+  m.padPressed.clear();
+  WindowMouse mouse(engine, m.pointer, layout, box, size.dh);
+  EventFrame f{size,
+               box,
+               layout,
+               mouse,
+               blocked,
+               ImGui::GetIO().WantCaptureMouse,
+               ImGui::GetIO().WantCaptureKeyboard,
+               m.pointer.editing() != nullptr};
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) HandleEvent(ev, f);
+}
 
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-      bool swallow = false;
-      if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_BACKQUOTE && !editing) {
-        console.Toggle();
-        swallow = true;
-      }
-      // The backquote that opened the console is not part of the first line.
-      if (ev.type == SDL_TEXTINPUT && std::string(ev.text.text) == "`" && !editing) swallow = true;
-      if (!swallow) ImGui_ImplSDL2_ProcessEvent(&ev);
-      if (swallow) continue;
-      switch (ev.type) {
-        case SDL_QUIT: running = false; break;
-        case SDL_WINDOWEVENT:
-          if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            m.pointer.ReleaseAll();
-            m.drive.ReleaseAll();
-            m.keysHeld.clear();
-          }
-          break;
-        case SDL_MOUSEMOTION: {
-          Vector2 at{static_cast<float>(ev.motion.x) * px, static_cast<float>(ev.motion.y) * px};
-          if (blocked) input.MoveMouse({at.x, static_cast<float>(dh) - at.y});
-          else mouse.Motion(at);
-          break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-          bool down = ev.type == SDL_MOUSEBUTTONDOWN;
-          int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
-          Vector2 at{static_cast<float>(ev.button.x) * px, static_cast<float>(ev.button.y) * px};
-          if (blocked || (down && imguiMouse)) break;
-          mouse.Button(b, down, at);
-          break;
-        }
-        case SDL_MOUSEWHEEL: {
-          if (blocked || imguiMouse) break;
-          int mx = 0, my = 0;
-          SDL_GetMouseState(&mx, &my);
-          mouse.Wheel({static_cast<float>(mx) * px, static_cast<float>(my) * px}, static_cast<float>(ev.wheel.y));
-          break;
-        }
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-          Vector2 at{ev.tfinger.x * static_cast<float>(dw), ev.tfinger.y * static_cast<float>(dh)};
-          Vector2 engineAt{at.x, static_cast<float>(dh) - at.y};
-          if (ev.type == SDL_FINGERDOWN) {
-            if (blocked) break;
-            Impl::Finger f{m.nextFinger++, engineAt, engineAt, TouchPhase::Began};
-            m.fingers[ev.tfinger.fingerId] = f;
-            m.pointer.Down(engine, layout, f.id, box.ToCanvas(at));
-            break;
-          }
-          auto it = m.fingers.find(ev.tfinger.fingerId);
-          if (it == m.fingers.end()) break;
-          it->second.position = engineAt;
-          if (ev.type == SDL_FINGERMOTION) {
-            if (it->second.phase != TouchPhase::Began) it->second.phase = TouchPhase::Moved;
-            m.pointer.Move(engine, layout, it->second.id, box.ToCanvas(at));
-          } else {
-            it->second.phase = TouchPhase::Ended;
-            m.pointer.Up(engine, layout, it->second.id, box.ToCanvas(at));
-          }
-          break;
-        }
-        case SDL_TEXTINPUT:
-          if (editing && !console.open) m.pointer.TypeText(ev.text.text);
-          break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-          bool down = ev.type == SDL_KEYDOWN;
-          std::string name = SDL_GetKeyName(ev.key.keysym.sym);
-          if (editing && down && !console.open) {
-            SDL_Keycode k = ev.key.keysym.sym;
-            if (k == SDLK_BACKSPACE) m.pointer.Backspace();
-            if (k == SDLK_RETURN || k == SDLK_KP_ENTER) m.pointer.Submit(engine, Lower(name));
-            if (k == SDLK_ESCAPE) m.pointer.EndEdit(engine);
-            break;
-          }
-          if (console.open || imguiKeys || blocked) {
-            if (!down) m.keysHeld.erase(name);
-            break;
-          }
-          input.SetKey(Lower(name), down);
-          if (down) {
-            if (!ev.key.repeat) m.keysPressed.insert(name);
-            m.keysHeld.insert(name);
-          } else {
-            m.keysHeld.erase(name);
-          }
-          break;
-        }
-        case SDL_CONTROLLERDEVICEADDED: m.OpenController(ev.cdevice.which); break;
-        case SDL_CONTROLLERDEVICEREMOVED: m.CloseController(ev.cdevice.which); break;
-        case SDL_CONTROLLERBUTTONDOWN:
-          // The controller's confirm button closes the data-error panel.
-          if (tamper.showing() && ev.cbutton.button == SDL_CONTROLLER_BUTTON_A) {
-            tamper.Close();
-            break;
-          }
-          if (const char* button = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(ev.cbutton.button)))
-            m.padPressed.insert(button);
-          break;
-        default: break;
-      }
-    }
-    if (blocked) {
-      m.pointer.ReleaseAll();
-      m.drive.ReleaseAll();
-    } else {
-      DriveState wish = DriveControls::FromKeys(m.keysHeld, m.keysPressed);
-      wish.Merge(m.PadState());
-      wish.Merge(DriveControls::FromPadButtons(m.padPressed));
-      // Keys reach only the controls a finger could: none under a pause or level-end panel.
-      m.drive.Apply(engine, wish, [&layout](GameObject* widget) { return CanvasPointer::Reaches(layout, widget); });
-    }
-    std::vector<Touch> touches;
-    for (auto& [sdlId, f] : m.fingers)
-      touches.push_back({f.id, f.position, f.position - f.previous, f.phase});
-    input.SetTouches(std::move(touches));
-    if (m.accelerometer) {
-      float a[3] = {0, 0, 0};
-      // SDL reports m/s² with gravity; the game reads multiples of g.
-      if (SDL_SensorGetData(m.accelerometer, a, 3) == 0)
-        input.SetAcceleration({a[0] / SDL_STANDARD_GRAVITY, a[1] / SDL_STANDARD_GRAVITY, a[2] / SDL_STANDARD_GRAVITY});
-    }
-
-    Uint64 now = SDL_GetPerformanceCounter();
-    float dt = first ? 1.f / 60.f : static_cast<float>(static_cast<double>(now - last) / static_cast<double>(frequency));
-    last = now;
-    first = false;
-    engine.Tick(dt);
-    Uint64 afterTick = SDL_GetPerformanceCounter();
-    if (execDone) stats_.tickSeconds += static_cast<double>(afterTick - now) / static_cast<double>(frequency);
-    if (engine.application().quitRequested) running = false;
-    // Fingers lifted this frame leave the list; the others rest until they move.
-    for (auto it = m.fingers.begin(); it != m.fingers.end();) {
-      if (it->second.phase == TouchPhase::Ended) {
-        it = m.fingers.erase(it);
-      } else {
-        it->second.phase = TouchPhase::Stationary;
-        it->second.previous = it->second.position;
-        ++it;
-      }
-    }
-    mixer.Sync(engine);
-
-    if (!execDone && engine.activeScene() && !engine.loading()) {
-      for (auto& line : options_.exec) {
-        const Console::Entry* e = console.Submit(line);
-        if (!e) continue;
-        std::printf("> %s\n%s\n", e->line.c_str(), e->result.c_str());
-        // Each result shows as soon as its line has run, for whoever watches a long list.
-        std::fflush(stdout);
-        if (e->failed) {
-          status = 1;
-          stats_.execFailed = true;
-          if (options_.stopOnFailure) break;
-        }
-      }
-      if (stats_.execFailed && options_.stopOnFailure) break;
-      execDone = true;
-      // The lines ran their own frames; the next frame's time starts now.
-      statsStart = last = SDL_GetPerformanceCounter();
-      continue;  // the exec lines may have moved the game on; draw from a fresh frame
-    }
-
-    // ---- drawing ------------------------------------------------------------------
-    layout = CanvasLayout::Build(engine, m.textMeasure);
-    glViewport(0, 0, dw, dh);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    auto toGl = [&](Vector2 topLeft, Vector2 size, int out[4]) {
-      out[0] = static_cast<int>(std::lround(topLeft.x));
-      out[1] = static_cast<int>(std::lround(static_cast<float>(dh) - topLeft.y - size.y));
-      out[2] = static_cast<int>(std::lround(size.x));
-      out[3] = static_cast<int>(std::lround(size.y));
-    };
-    // Every camera drawing to the screen draws into its viewport, lowest depth first, so a
-    // city's car camera (depth 1) shows over the fixed main camera; a camera wholly
-    // covered by a later one that clears the same screen is not drawn at all.
-    std::vector<Camera*> screenCameras;
-    for (Camera* c : engine.FindObjectsOfType<Camera>())
-      if (c->isActiveAndEnabled() && c->targetTexture.empty()) screenCameras.push_back(c);
-    std::stable_sort(screenCameras.begin(), screenCameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    auto fullScreen = [](const Camera* c) { return c->rectX <= 0 && c->rectY <= 0 && c->rectW >= 1 && c->rectH >= 1; };
-    for (size_t i = screenCameras.size(); i-- > 1;)
-      if (fullScreen(screenCameras[i])) {
-        screenCameras.erase(screenCameras.begin(), screenCameras.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
-      }
-    const Camera* lookCamera = screenCameras.empty() ? nullptr : screenCameras.back();
-    SceneLook look = SceneLook::For(engine, lookCamera ? lookCamera->backgroundColor : Color::Black(),
-                                    lookCamera ? lookCamera->farClipPlane : 1000.f);
-    if (SceneHidden(layout)) screenCameras.clear();
-    SceneCollector::Collect(engine, m.renderer.catalog(), look, items, lights);
-    for (Camera* c : screenCameras) {
-      float vx = std::clamp(c->rectX, 0.f, 1.f), vy = std::clamp(c->rectY, 0.f, 1.f);
-      float vw = std::clamp(c->rectW, 0.f, 1.f - vx), vh = std::clamp(c->rectH, 0.f, 1.f - vy);
-      if (vw <= 0 || vh <= 0) continue;
-      // The camera rect counts from the bottom-left of the window: the view fills a wide
-      // phone's screen edge to edge, while the canvases keep to their 16:9 area.
-      float fw = static_cast<float>(dw), fh = static_cast<float>(dh);
-      Vector2 topLeft{vx * fw, (1 - vy - vh) * fh};
-      Vector2 size{vw * fw, vh * fh};
-      int r[4];
-      toGl(topLeft, size, r);
-      m.renderer.Draw(items, lights, look, SceneCollector::Setup(*c, size.x / std::max(1.f, size.y)), r[0], r[1], r[2],
-                      r[3], !c->orthographic);
-    }
-    // Cameras drawing into a render texture show wherever an image names that texture.
-    std::set<std::string> renderTextures;
-    for (Camera* c : engine.FindObjectsOfType<Camera>()) {
-      if (!c->isActiveAndEnabled() || c->targetTexture.empty()) continue;
-      renderTextures.insert(c->targetTexture);
-      for (auto& n : layout) {
-        auto* img = n.object->GetComponent<Image>();
-        if (!img || !img->enabled() || img->sprite != c->targetTexture || n.alpha <= 0) continue;
-        Vector2 a = box.ToWindow({n.rect.x0, n.rect.y1}), b = box.ToWindow({n.rect.x1, n.rect.y0});
-        int r[4];
-        toGl(a, {b.x - a.x, b.y - a.y}, r);
-        m.renderer.Draw(items, lights, look, SceneCollector::Setup(*c, (b.x - a.x) / std::max(1.f, b.y - a.y)), r[0],
-                        r[1], r[2], r[3], !c->orthographic);
-      }
-    }
-    glViewport(0, 0, dw, dh);
-
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    CanvasPainter::Frame frame;
-    frame.box = &box;
-    frame.font = m.canvasFont;
-    frame.renderTextures = &renderTextures;
-    frame.engine = &engine;
-    frame.pointer = &m.pointer;
-    frame.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
-    frame.sprites = &m.sprites;
-    frame.iconFont = m.iconFont;
-    // ImGui works in window units; the layout was placed in pixels.
-    Letterbox uiBox(ww, wh);
-    Letterbox& drawBox = px == 1.f ? box : uiBox;
-    frame.box = &drawBox;
-    CanvasPainter::Draw(*ImGui::GetBackgroundDrawList(), layout, frame);
-    OverlayUi::DrawAd(ads, drawBox);
-    OverlayUi::DrawUnsaved(engine.Service<ProfileAlerts>(), drawBox);
-    OverlayUi::DrawTamper(tamper, drawBox);
-    std::string entered;
-    if (m.overlay.DrawConsole(console, drawBox, entered)) {
-      if (const Console::Entry* e = console.Submit(entered))
-        std::printf("> %s\n%s\n", e->line.c_str(), e->result.c_str());
-    }
-    ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-
-    if (execDone) ++stats_.frames;
-    bool lastFrame = options_.frames > 0 && stats_.frames >= options_.frames;
-    if (lastFrame && !options_.screenshot.empty()) {
-      std::vector<std::uint8_t> pixels(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 3);
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
-      glReadBuffer(GL_BACK);
-      glReadPixels(0, 0, dw, dh, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-      std::vector<std::uint8_t> flipped(pixels.size());
-      size_t row = static_cast<size_t>(dw) * 3;
-      for (int y = 0; y < dh; ++y)
-        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(dh - 1 - y)), row,
-                    flipped.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y)));
-      if (!PngWriter::Write(options_.screenshot, dw, dh, flipped)) {
-        std::fprintf(stderr, "trelvona: cannot write the screenshot %s\n", options_.screenshot.c_str());
-        status = 1;
-      }
-    }
-    SDL_GL_SwapWindow(m.window);
-    if (execDone)
-      stats_.frameMs.push_back(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) * 1000.0 /
-                               static_cast<double>(frequency));
-    if (lastFrame) running = false;
-
-    int fps = engine.application().targetFrameRate;
-    if (fps > 0) {
-      double budget = 1.0 / fps;
-      for (;;) {
-        double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / static_cast<double>(frequency);
-        if (spent >= budget) break;
-        if (budget - spent > 0.002) SDL_Delay(static_cast<Uint32>((budget - spent - 0.001) * 1000));
-      }
-    }
+void WindowApp::Session::HandleEvent(const SDL_Event& ev, const EventFrame& f) {
+  if (TakeConsoleKey(ev, f.editing)) return;
+  ImGui_ImplSDL2_ProcessEvent(&ev);
+  switch (ev.type) {
+    case SDL_QUIT: running = false; break;
+    case SDL_WINDOWEVENT:
+      if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) LetGo();
+      break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL: OnMouse(ev, f); break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: OnFinger(ev, f); break;
+    case SDL_TEXTINPUT:
+      if (f.editing && !console.open) m.pointer.TypeText(ev.text.text);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: OnKey(ev, f); break;
+    case SDL_CONTROLLERDEVICEADDED: m.OpenController(ev.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: m.CloseController(ev.cdevice.which); break;
+    case SDL_CONTROLLERBUTTONDOWN: OnPadButton(ev.cbutton.button); break;
+    default: break;
   }
-  stats_.seconds = static_cast<double>(SDL_GetPerformanceCounter() - statsStart) / static_cast<double>(frequency);
+}
+
+// The backquote opens and closes the console, unless a field is being typed into; neither
+// the key nor its character (which would start the first line) goes anywhere else.
+bool WindowApp::Session::TakeConsoleKey(const SDL_Event& ev, bool editing) {
+  if (editing) return false;
+  if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_BACKQUOTE) {
+    console.Toggle();
+    return true;
+  }
+  return ev.type == SDL_TEXTINPUT && std::string(ev.text.text) == "`";
+}
+
+// Whatever the player held when the window lost the focus is let go.
+void WindowApp::Session::LetGo() {
   m.pointer.ReleaseAll();
   m.drive.ReleaseAll();
-  engine.SetService<TamperPanel>(nullptr);
-  runtime.hooks().screenRect = nullptr;
-  runtime.hooks().click = nullptr;
-  runtime.properties().erase("$screen.texts");
-  return status;
+  m.keysHeld.clear();
+}
+
+void WindowApp::Session::OnMouse(const SDL_Event& ev, const EventFrame& f) {
+  float px = f.size.px;
+  if (ev.type == SDL_MOUSEMOTION) {
+    Vector2 at{static_cast<float>(ev.motion.x) * px, static_cast<float>(ev.motion.y) * px};
+    if (f.blocked) engine.input().MoveMouse({at.x, static_cast<float>(f.size.dh) - at.y});
+    else f.mouse.Motion(at);
+  } else if (ev.type == SDL_MOUSEWHEEL) {
+    if (f.blocked || f.imguiMouse) return;
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    f.mouse.Wheel({static_cast<float>(mx) * px, static_cast<float>(my) * px}, static_cast<float>(ev.wheel.y));
+  } else {
+    bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+    int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+    Vector2 at{static_cast<float>(ev.button.x) * px, static_cast<float>(ev.button.y) * px};
+    if (f.blocked || (down && f.imguiMouse)) return;
+    f.mouse.Button(b, down, at);
+  }
+}
+
+void WindowApp::Session::OnFinger(const SDL_Event& ev, const EventFrame& f) {
+  Vector2 at{ev.tfinger.x * static_cast<float>(f.size.dw), ev.tfinger.y * static_cast<float>(f.size.dh)};
+  Vector2 engineAt{at.x, static_cast<float>(f.size.dh) - at.y};
+  if (ev.type == SDL_FINGERDOWN) {
+    if (f.blocked) return;
+    Impl::Finger finger{m.nextFinger++, engineAt, engineAt, TouchPhase::Began};
+    m.fingers[ev.tfinger.fingerId] = finger;
+    m.pointer.Down(engine, f.layout, finger.id, f.box.ToCanvas(at));
+    return;
+  }
+  auto it = m.fingers.find(ev.tfinger.fingerId);
+  if (it == m.fingers.end()) return;
+  it->second.position = engineAt;
+  if (ev.type == SDL_FINGERMOTION) {
+    if (it->second.phase != TouchPhase::Began) it->second.phase = TouchPhase::Moved;
+    m.pointer.Move(engine, f.layout, it->second.id, f.box.ToCanvas(at));
+  } else {
+    it->second.phase = TouchPhase::Ended;
+    m.pointer.Up(engine, f.layout, it->second.id, f.box.ToCanvas(at));
+  }
+}
+
+void WindowApp::Session::OnKey(const SDL_Event& ev, const EventFrame& f) {
+  bool down = ev.type == SDL_KEYDOWN;
+  std::string name = SDL_GetKeyName(ev.key.keysym.sym);
+  if (f.editing && down && !console.open) {
+    SDL_Keycode k = ev.key.keysym.sym;
+    if (k == SDLK_BACKSPACE) m.pointer.Backspace();
+    if (k == SDLK_RETURN || k == SDLK_KP_ENTER) m.pointer.Submit(engine, Lower(name));
+    if (k == SDLK_ESCAPE) m.pointer.EndEdit(engine);
+    return;
+  }
+  if (console.open || f.imguiKeys || f.blocked) {
+    if (!down) m.keysHeld.erase(name);
+    return;
+  }
+  engine.input().SetKey(Lower(name), down);
+  if (down) {
+    if (!ev.key.repeat) m.keysPressed.insert(name);
+    m.keysHeld.insert(name);
+  } else {
+    m.keysHeld.erase(name);
+  }
+}
+
+void WindowApp::Session::OnPadButton(Uint8 button) {
+  // The controller's confirm button closes the data-error panel.
+  if (tamper.showing() && button == SDL_CONTROLLER_BUTTON_A) {
+    tamper.Close();
+    return;
+  }
+  if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(button)))
+    m.padPressed.insert(name);
+}
+
+void WindowApp::Session::ApplyDriveControls(const std::vector<WidgetNode>& layout, bool blocked) {
+  if (blocked) {
+    m.pointer.ReleaseAll();
+    m.drive.ReleaseAll();
+    return;
+  }
+  DriveState wish = DriveControls::FromKeys(m.keysHeld, m.keysPressed);
+  wish.Merge(m.PadState());
+  wish.Merge(DriveControls::FromPadButtons(m.padPressed));
+  // Keys reach only the controls a finger could: none under a pause or level-end panel.
+  m.drive.Apply(engine, wish, [&layout](GameObject* widget) { return CanvasPointer::Reaches(layout, widget); });
+}
+
+void WindowApp::Session::FeedTouches() {
+  std::vector<Touch> touches;
+  for (auto& [sdlId, f] : m.fingers) touches.push_back({f.id, f.position, f.position - f.previous, f.phase});
+  engine.input().SetTouches(std::move(touches));
+}
+
+void WindowApp::Session::FeedTilt() {
+  if (!m.accelerometer) return;
+  float a[3] = {0, 0, 0};
+  // SDL reports m/s² with gravity; the game reads multiples of g.
+  if (SDL_SensorGetData(m.accelerometer, a, 3) == 0)
+    engine.input().SetAcceleration({a[0] / SDL_STANDARD_GRAVITY, a[1] / SDL_STANDARD_GRAVITY, a[2] / SDL_STANDARD_GRAVITY});
+}
+
+void WindowApp::Session::Tick() {
+  Uint64 now = SDL_GetPerformanceCounter();
+  float dt = first_ ? 1.f / 60.f : static_cast<float>(Seconds(now - last_));
+  last_ = now;
+  first_ = false;
+  engine.Tick(dt);
+  if (execDone_) app.stats_.tickSeconds += Seconds(SDL_GetPerformanceCounter() - now);
+  if (engine.application().quitRequested) running = false;
+  RestFingers();
+  mixer.Sync(engine);
+}
+
+// Fingers lifted this frame leave the list; the others rest until they move.
+void WindowApp::Session::RestFingers() {
+  for (auto it = m.fingers.begin(); it != m.fingers.end();) {
+    if (it->second.phase == TouchPhase::Ended) {
+      it = m.fingers.erase(it);
+    } else {
+      it->second.phase = TouchPhase::Stationary;
+      it->second.previous = it->second.position;
+      ++it;
+    }
+  }
+}
+
+void WindowApp::Session::RunExecLines() {
+  const WindowOptions& options = app.options_;
+  for (auto& line : options.exec) {
+    const Console::Entry* e = console.Submit(line);
+    if (!e) continue;
+    std::printf("> %s\n%s\n", e->line.c_str(), e->result.c_str());
+    // Each result shows as soon as its line has run, for whoever watches a long list.
+    std::fflush(stdout);
+    if (!e->failed) continue;
+    status = 1;
+    app.stats_.execFailed = true;
+    if (options.stopOnFailure) {
+      running = false;
+      return;
+    }
+  }
+  execDone_ = true;
+  // The lines ran their own frames; the next frame's time starts now.
+  statsStart_ = last_ = SDL_GetPerformanceCounter();
+}
+
+void WindowApp::Session::Draw(const Size& size, const Letterbox& box) {
+  auto layout = CanvasLayout::Build(engine, m.textMeasure);
+  glViewport(0, 0, size.dw, size.dh);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  std::vector<Camera*> cameras = ScreenCameras(engine);
+  const Camera* lookCamera = cameras.empty() ? nullptr : cameras.back();
+  SceneLook look = SceneLook::For(engine, lookCamera ? lookCamera->backgroundColor : Color::Black(),
+                                  lookCamera ? lookCamera->farClipPlane : 1000.f);
+  if (SceneHidden(layout)) cameras.clear();
+  SceneCollector::Collect(engine, m.renderer.catalog(), look, items_, lights_);
+  DrawScreenCameras(cameras, look, size);
+  std::set<std::string> renderTextures = DrawTextureCameras(layout, box, look, size);
+  glViewport(0, 0, size.dw, size.dh);
+  DrawCanvases(layout, size, box, renderTextures);
+}
+
+void WindowApp::Session::DrawScreenCameras(const std::vector<Camera*>& cameras, const SceneLook& look,
+                                           const Size& size) {
+  for (Camera* c : cameras) {
+    float vx = std::clamp(c->rectX, 0.f, 1.f), vy = std::clamp(c->rectY, 0.f, 1.f);
+    float vw = std::clamp(c->rectW, 0.f, 1.f - vx), vh = std::clamp(c->rectH, 0.f, 1.f - vy);
+    if (vw <= 0 || vh <= 0) continue;
+    // The camera rect counts from the bottom-left of the window: the view fills a wide
+    // phone's screen edge to edge, while the canvases keep to their 16:9 area.
+    float fw = static_cast<float>(size.dw), fh = static_cast<float>(size.dh);
+    Vector2 topLeft{vx * fw, (1 - vy - vh) * fh};
+    Vector2 extent{vw * fw, vh * fh};
+    GlRect r = ToGl(topLeft, extent, size.dh);
+    m.renderer.Draw(items_, lights_, look, SceneCollector::Setup(*c, extent.x / std::max(1.f, extent.y)), r.x, r.y, r.w,
+                    r.h, !c->orthographic);
+  }
+}
+
+// Cameras drawing into a render texture show wherever an image names that texture.
+std::set<std::string> WindowApp::Session::DrawTextureCameras(const std::vector<WidgetNode>& layout, const Letterbox& box,
+                                                             const SceneLook& look, const Size& size) {
+  std::set<std::string> renderTextures;
+  for (Camera* c : engine.FindObjectsOfType<Camera>()) {
+    if (!c->isActiveAndEnabled() || c->targetTexture.empty()) continue;
+    renderTextures.insert(c->targetTexture);
+    for (auto& n : layout) {
+      auto* img = n.object->GetComponent<Image>();
+      if (!img || !img->enabled() || img->sprite != c->targetTexture || n.alpha <= 0) continue;
+      Vector2 a = box.ToWindow({n.rect.x0, n.rect.y1}), b = box.ToWindow({n.rect.x1, n.rect.y0});
+      GlRect r = ToGl(a, {b.x - a.x, b.y - a.y}, size.dh);
+      m.renderer.Draw(items_, lights_, look, SceneCollector::Setup(*c, (b.x - a.x) / std::max(1.f, b.y - a.y)), r.x, r.y,
+                      r.w, r.h, !c->orthographic);
+    }
+  }
+  return renderTextures;
+}
+
+// The canvases, then the ad, the unsaved-progress banner, the data-error panel and the console over them.
+void WindowApp::Session::DrawCanvases(const std::vector<WidgetNode>& layout, const Size& size, const Letterbox& box,
+                                      const std::set<std::string>& renderTextures) {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  // ImGui works in window units; the layout was placed in pixels.
+  Letterbox uiBox(size.ww, size.wh);
+  const Letterbox& drawBox = size.px == 1.f ? box : uiBox;
+  CanvasPainter::Frame frame;
+  frame.box = &drawBox;
+  frame.font = m.canvasFont;
+  frame.renderTextures = &renderTextures;
+  frame.engine = &engine;
+  frame.pointer = &m.pointer;
+  frame.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
+  frame.sprites = &m.sprites;
+  frame.iconFont = m.iconFont;
+  CanvasPainter::Draw(*ImGui::GetBackgroundDrawList(), layout, frame);
+  OverlayUi::DrawAd(ads, drawBox);
+  OverlayUi::DrawUnsaved(engine.Service<ProfileAlerts>(), drawBox);
+  OverlayUi::DrawTamper(tamper, drawBox);
+  std::string entered;
+  if (m.overlay.DrawConsole(console, drawBox, entered)) {
+    if (const Console::Entry* e = console.Submit(entered)) std::printf("> %s\n%s\n", e->line.c_str(), e->result.c_str());
+  }
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void WindowApp::Session::EndFrame(const Size& size, Uint64 frameStart) {
+  WindowStats& stats = app.stats_;
+  if (execDone_) ++stats.frames;
+  bool lastFrame = app.options_.frames > 0 && stats.frames >= app.options_.frames;
+  if (lastFrame && !app.options_.screenshot.empty()) WriteScreenshot(size);
+  SDL_GL_SwapWindow(m.window);
+  if (execDone_) stats.frameMs.push_back(Seconds(SDL_GetPerformanceCounter() - frameStart) * 1000.0);
+  if (lastFrame) running = false;
+  HoldFrameRate(frameStart);
+}
+
+void WindowApp::Session::WriteScreenshot(const Size& size) {
+  const std::string& file = app.options_.screenshot;
+  if (PngWriter::Write(file, size.dw, size.dh, ReadBackBuffer(size.dw, size.dh))) return;
+  std::fprintf(stderr, "trelvona: cannot write the screenshot %s\n", file.c_str());
+  status = 1;
+}
+
+// The game's target frame rate caps the window's; the last millisecond is waited out
+// without sleeping, as a sleep can overshoot it.
+void WindowApp::Session::HoldFrameRate(Uint64 frameStart) const {
+  int fps = engine.application().targetFrameRate;
+  if (fps <= 0) return;
+  double budget = 1.0 / fps;
+  for (;;) {
+    double spent = Seconds(SDL_GetPerformanceCounter() - frameStart);
+    if (spent >= budget) break;
+    if (budget - spent > 0.002) SDL_Delay(static_cast<Uint32>((budget - spent - 0.001) * 1000));
+  }
+}
+
+void WindowApp::Session::Finish() {
+  app.stats_.seconds = Seconds(SDL_GetPerformanceCounter() - statsStart_);
+}
+
+// The renderer's shaders and meshes load once, on the first Run.
+bool WindowApp::StartRenderer(const std::string& contentDir) {
+  Impl& m = *impl_;
+  if (m.rendererReady) return true;
+  std::string error;
+  if (!m.renderer.Init(contentDir, error)) {
+    std::fprintf(stderr, "trelvona: %s\n", error.c_str());
+    return false;
+  }
+  m.rendererReady = true;
+  return true;
+}
+
+int WindowApp::Run(GameRuntime& runtime) {
+  Session session(*this, runtime);
+  runtime.engine().LoadScene(0);
+  if (!StartRenderer(runtime.contentDir())) return 1;
+  while (session.running) session.Frame();
+  session.Finish();
+  return session.status;
 }
 
 }  // namespace trelvona

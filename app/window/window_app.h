@@ -47,7 +47,9 @@ class WindowApp {
 
  private:
   struct Impl;
+  struct Session;  // what one Run holds, and its frame's steps
   void LoadSprites(const std::string& contentDir);
+  bool StartRenderer(const std::string& contentDir);
   WindowOptions options_;
   WindowStats stats_;
   std::unique_ptr<Impl> impl_;

@@ -241,4 +241,58 @@ TEST_F(BadInputs, ContentErrorsNameTheFileTheLineAndTheObjectAndNothingCrashes) 
   }
 }
 
+// Each executable's --help lists every flag it takes, and --version names it.
+TEST_F(BadInputs, EveryExecutableAnswersHelpAndVersionListingItsFlags) {
+  struct Executable {
+    std::string path, name;
+    std::vector<std::string> flags;
+  };
+  const std::vector<Executable> executables = {
+      {TRELVONA_EXE, "trelvona",
+       {"--headless", "--script FILE", "--data-dir DIR", "--seed N", "--verbose", "--server HOST:PORT", "--dev",
+        "--size WxH", "--frames N", "--screenshot FILE", "--exec LINE", "--version"}},
+      {TRELVONA_CONTENT_TOOL, "trelvona-content",
+       {"--content DIR", "--seed N", "--only NAME", "generate", "check", "--version"}},
+      {TRELVONA_SERVER_EXE, "trelvona-server",
+       {"--config FILE", "--host", "--port", "--tick-rate", "--max-peers", "--redis", "--fast-path", "--drain-seconds",
+        "--log-file", "--log-level LEVEL", "--metrics-port", "--metrics-host", "--version"}},
+  };
+  for (const Executable& e : executables) {
+    SCOPED_TRACE(e.name);
+    Outcome help = RunShell(Quote(e.path) + " --help", root_ / "help.txt", 30);
+    EXPECT_EQ(help.status, 0) << help.output;
+    for (const std::string& flag : e.flags) EXPECT_NE(help.output.find("  " + flag), std::string::npos) << flag << " in:\n" << help.output;
+    Outcome version = RunShell(Quote(e.path) + " --version", root_ / "version.txt", 30);
+    EXPECT_EQ(version.status, 0) << version.output;
+    EXPECT_EQ(version.output.rfind(e.name + " 1.", 0), 0u) << version.output;
+  }
+}
+
+// A flag the executable does not take, or takes otherwise, is named in the refusal.
+TEST_F(BadInputs, BadFlagsAreNamedAndRefused) {
+  struct FlagCase {
+    std::string path, args, message;
+  };
+  const std::vector<FlagCase> cases = {
+      {TRELVONA_EXE, "--bogus", "--bogus"},
+      {TRELVONA_EXE, "--headless --script", "--script"},
+      {TRELVONA_EXE, "--frames 0", "--frames takes a whole number above 0, got \"0\""},
+      {TRELVONA_EXE, "--size 1280", "--size takes WIDTHxHEIGHT, got \"1280\""},
+      {TRELVONA_EXE, "--exec 'press @X' stray", "stray"},
+      {TRELVONA_CONTENT_TOOL, "", "needs a command: generate or check"},
+      {TRELVONA_CONTENT_TOOL, "chek", "\"chek\" is neither a flag nor a command"},
+      {TRELVONA_CONTENT_TOOL, "check --bogus", "\"--bogus\" is neither a flag nor a command"},
+      {TRELVONA_CONTENT_TOOL, "check --seed 1e3", "--seed takes a whole number from 0 to 4294967295, got \"1e3\""},
+      {TRELVONA_CONTENT_TOOL, "check --content", "--content"},
+      {TRELVONA_SERVER_EXE, "--bogus", "--bogus"},
+      {TRELVONA_SERVER_EXE, "--tick-rate 0", "--tick-rate"},
+  };
+  for (const FlagCase& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.args);
+    Outcome o = RunShell(Quote(c.path) + " " + c.args, root_ / "output.txt", 30);
+    EXPECT_EQ(o.status, 2) << o.output;
+    EXPECT_NE(o.output.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in:\n" << o.output;
+  }
+}
+
 }  // namespace

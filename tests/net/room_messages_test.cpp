@@ -2,14 +2,18 @@
 // servers of this protocol put on the wire (the fixture was taken once from the writers
 // these structs replaced, and the Python test clients speak it too), the struct read
 // back from them, and damaged packets refused with the reason.
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/protocol/room_messages.h"
+#include "platform/net/room_client.h"
 #include "server/game_log/service_log_to_game_log.h"
 #include "server/server_core.h"
 
@@ -336,6 +340,76 @@ TEST(RoomMessagesTest, TheServerNamesTheMalformedRequestItDrops) {
   const Bytes flagsCut = FromHex("0cc2");
   core.OnReceive(1, flagsCut.data(), flagsCut.size(), kReliableChannel, 1);
   EXPECT_TRUE(capture.Contains("malformed SetRoomFlags (12) dropped: missing boolean"));
+}
+
+
+// A server of raw ENet on loopback that says whatever the test gives it.
+class RawServer {
+ public:
+  RawServer() {
+    EnetRuntime::Ensure();
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, "127.0.0.1");
+    host_ = enet_host_create(&a, 1, kChannelCount, 0, 0);
+    enet_socket_get_address(host_->socket, &a);
+    port_ = a.port;
+  }
+  ~RawServer() { enet_host_destroy(host_); }
+  uint16_t port() const { return port_; }
+  // Serves until `done`, answering the hello with a welcome; false on a timeout.
+  bool PumpUntil(RoomClient& client, const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      client.Service();
+      ENetEvent ev;
+      while (enet_host_service(host_, &ev, 1) > 0) {
+        if (ev.type == ENET_EVENT_TYPE_CONNECT) peer_ = ev.peer;
+        if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        if (ev.packet->dataLength > 0 && ev.packet->data[0] == static_cast<uint8_t>(MsgType::Hello)) Send(msg::Encode(msg::Welcome{1}).Bytes());
+        enet_packet_destroy(ev.packet);
+      }
+    }
+    return true;
+  }
+  void Send(const Bytes& bytes) {
+    enet_peer_send(peer_, kReliableChannel, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(host_);
+  }
+
+ private:
+  ENetHost* host_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+  uint16_t port_ = 0;
+};
+
+// A broken message from the server is dropped with its name and the reason; the
+// connection goes on and the next good message is handled.
+TEST(RoomMessagesTest, TheClientDropsAMalformedMessageByNameAndGoesOn) {
+  RawServer server;
+  RoomClient client;
+  client.SetConnectTimeout(3);
+  ASSERT_TRUE(client.ConnectToAddress("127.0.0.1", server.port(), "test"));
+  ASSERT_TRUE(server.PumpUntil(client, [&] { return client.State() == ClientState::ConnectedToMaster; }));
+  struct Case {
+    const char* hex;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"49a14104c3", "malformed PlayerLeft dropped: expected a 32-bit integer"},
+      {"4496a7486172626f7572030cc3c2c2", "malformed RoomList dropped: missing properties"},
+      {"45c3a7486172626f7572", "malformed RoomJoined dropped: missing integer"},
+      {"50a178", "malformed ObjectDestroyed dropped: expected an unsigned 32-bit integer"},
+      {"4f9bcd07d102a3436172", "undecodable packet from the server dropped"},
+      {"53cedeadbeefce000186a0", "malformed Pong dropped: missing integer"},
+      {"4701", "malformed JoinFailed dropped: missing integer"},
+  };
+  LogCapture capture;
+  for (const Case& c : cases) server.Send(FromHex(c.hex));
+  server.Send(msg::Encode(msg::LobbyJoined{}).Bytes());
+  ASSERT_TRUE(server.PumpUntil(client, [&] { return client.InLobby(); }));
+  for (const Case& c : cases) EXPECT_TRUE(capture.Contains(c.logged)) << c.logged;
+  EXPECT_EQ(client.RoomList().size(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Stream messages decoded straight off their bytes must accept and refuse exactly what
-// decoding the packet with WireReader and reading each record through it does.
+// Stream messages read value by value off msgpack's parser must accept and refuse exactly
+// what decoding the packet into a tree with WireReader and reading each record through it
+// does.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,48 +14,19 @@
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
 #include "server/stream_packet.h"
+#include "tests/net/stream_packet_reference.h"
 
 namespace trelvona {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Whether the packet is taken as a stream message, and its records.
-struct Decoded {
-  bool accepted = false;
-  std::vector<std::tuple<uint32_t, uint32_t, uint32_t, Bytes>> records;
-  bool operator==(const Decoded&) const = default;
-};
-
-// The reference: the packet decoded into a tree first, every field read through it.
-Decoded ThroughWireReader(const Bytes& bytes) {
-  Decoded d;
-  WireReader in = WireReader::Parse(bytes.data(), bytes.size(), WireReader::ServerLimits());
-  if (in.U32() != static_cast<uint32_t>(MsgType::Stream) || !in.ok()) return {};
-  while (in.ok() && !in.AtEnd()) {
-    if (d.records.size() == NetLimits::kMaxRecordsPerPacket) return {};
-    WireReader rec = in.Array(4);
-    uint32_t view = rec.U32(), tick = rec.U32(), seq = rec.U32();
-    std::span<const uint8_t> payload = rec.BinView(NetLimits::kMaxRecordBytes);
-    if (!in.ok()) return {};
-    WireReader values = WireReader::Parse(payload.data(), payload.size(), WireReader::PayloadLimits());
-    while (values.ok() && !values.AtEnd()) values.Value();
-    if (!values.ok()) return {};
-    d.records.emplace_back(view, tick, seq, Bytes(payload.begin(), payload.end()));
-  }
-  d.accepted = in.ok();
-  return d.accepted ? d : Decoded{};
-}
+using Decoded = StreamReference::Decoded;
 
 Decoded Direct(const Bytes& bytes) {
-  if (!StreamPacket::IsStream(bytes.data(), bytes.size())) return {};
-  std::vector<msg::StreamRecord> records;
   std::string error;
-  Decoded d;
-  d.accepted = StreamPacket::Read(bytes.data(), bytes.size(), &records, &error);
+  Decoded d = StreamReference::ThroughStreamPacket(bytes, &error);
   EXPECT_EQ(d.accepted, error.empty()) << "a refusal says why, an acceptance says nothing";
-  EXPECT_TRUE(d.accepted || records.empty()) << "a refused packet yields no record";
-  for (const auto& r : records) d.records.emplace_back(r.view, r.tick, r.seq, Bytes(r.payload.begin(), r.payload.end()));
+  EXPECT_TRUE(d.accepted || d.records.empty()) << "a refused packet yields no record";
   return d;
 }
 
@@ -78,7 +50,7 @@ Bytes Cat(Bytes a, const Bytes& b) {
 }
 
 void ExpectSame(const Bytes& bytes, const std::string& what) {
-  Decoded want = ThroughWireReader(bytes), got = Direct(bytes);
+  Decoded want = StreamReference::ThroughWireReader(bytes), got = Direct(bytes);
   EXPECT_EQ(got.accepted, want.accepted) << what;
   EXPECT_EQ(got.records, want.records) << what;
 }
@@ -131,6 +103,12 @@ TEST(StreamPacketTest, AcceptsAndRefusesWhatTheTreeDecoderDoes) {
       {"a negative past 32 bits", Cat(head, Cat(record, bin({0xd3, 0xff, 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff}))), false},
       {"a byte msgpack never uses", Cat(head, Cat(record, bin({0xc1}))), false},
       {"another message kind", {0x11, 0x01}, false},
+      {"an array for a view", Cat(head, Cat({0x94, 0x92, 0x01, 0x02, 0x02, 0x03}, bin(simple))), false},
+      {"a map for a record", Cat(head, {0x81, 0xa1, 'k', 0x01}), false},
+      {"a record of five fields cut short", Cat(head, {0x95, 0x01, 0x02}), false},
+      {"a record after one of forty fields", Cat(Cat(head, {0xdc, 0x00, 0x28}), Cat(Bytes(40, 0x01), Cat(record, bin(simple)))), false},
+      {"an extension of the largest size", Cat(head, Cat(record, bin({0xc9, 0xff, 0xff, 0xff, 0xff, 0x01}))), false},
+      {"a string header longer than the payload", Cat(head, Cat(record, bin({0xa5, 'a', 'b'}))), false},
   };
   for (const Case& c : cases) {
     ExpectSame(c.bytes, c.what);

@@ -1,129 +1,125 @@
 #include "platform/net/protocol/msgpack_cursor.h"
 
-#include <bit>
-#include <cmath>
-#include <limits>
+#include <msgpack.hpp>
 
 #include "platform/net/protocol/protocol.h"
+#include "platform/net/protocol/wire_rules.h"
 
 namespace trelvona {
-namespace {
-// NaN and infinities would poison positions and comparisons on every copy.
-bool WithinFloatRange(double d) { return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max(); }
-}  // namespace
+
+struct MsgpackCursor::Collector : msgpack::null_visitor {
+  explicit Collector(MsgpackCursor& c) : cursor(c) {}
+
+  bool Push(Item item) {
+    if (cursor.count_ == kMaxItems) return Stop();
+    cursor.items_[cursor.count_++] = item;
+    return true;
+  }
+  bool Stop() {
+    stopped = true;
+    return false;
+  }
+  bool visit_nil() { return Push({}); }
+  bool visit_boolean(bool v) { return Push({.kind = Kind::Bool, .b = v}); }
+  bool visit_positive_integer(uint64_t v) { return Push({.kind = Kind::Unsigned, .u = v}); }
+  // As msgpack's object tree has it: a signed encoding of zero or more is an unsigned integer.
+  bool visit_negative_integer(int64_t v) {
+    return Push(v >= 0 ? Item{.kind = Kind::Unsigned, .u = static_cast<uint64_t>(v)} : Item{.kind = Kind::Negative, .i = v});
+  }
+  bool visit_float32(float v) { return Push({.kind = Kind::Float, .f = v}); }
+  bool visit_float64(double v) { return Push({.kind = Kind::Float, .f = v}); }
+  bool visit_str(const char*, uint32_t size) { return Push({.kind = Kind::Str, .u = size}); }
+  bool visit_bin(const char* v, uint32_t size) {
+    return Push({.kind = Kind::Bin, .u = size, .at = reinterpret_cast<const uint8_t*>(v)});
+  }
+  bool visit_ext(const char*, uint32_t size) { return Push({.kind = Kind::Ext, .u = size}); }
+  bool start_array(uint32_t count) {
+    if (!Push({.kind = Kind::Array, .u = count})) return false;
+    if (depth > 0 || count > wire_rules::kColourChannels) return Stop();
+    ++depth;
+    return true;
+  }
+  bool end_array() {
+    --depth;
+    return true;
+  }
+  bool start_map(uint32_t count) { return Push({.kind = Kind::Map, .u = count}) && Stop(); }
+  void init() {}
+
+  MsgpackCursor& cursor;
+  int depth = 0;
+  bool stopped = false;
+};
+
+// msgpack's parser class is this context with a visitor; one per thread keeps its stack
+// of open arrays and the memory of it from one value to the next, where a parser per
+// value (msgpack::parse) allocates for every record. A value is parsed whole before the
+// next begins, so the cursors of a thread can share it.
+struct MsgpackCursor::Parser : msgpack::detail::context<MsgpackCursor::Parser> {
+  Collector* collector = nullptr;
+  Collector& visitor() const { return *collector; }
+};
+
+MsgpackCursor::Parser& MsgpackCursor::ThreadParser() {
+  thread_local Parser parser;
+  return parser;
+}
 
 void MsgpackCursor::Fail(const std::string& why) {
   if (error_.empty()) error_ = why;
   pos_ = size_;
+  next_ = count_;
 }
 
-bool MsgpackCursor::Take(size_t n, const uint8_t** at) {
-  if (size_ - pos_ < n) {
-    Fail("malformed packet: truncated");
+bool MsgpackCursor::ParseNextValue() {
+  count_ = next_ = 0;
+  Collector collector(*this);
+  size_t end = pos_;
+  msgpack::parse_return result = msgpack::PARSE_PARSE_ERROR;
+  Parser& parser = ThreadParser();
+  parser.collector = &collector;
+  parser.init();
+  try {
+    result = parser.execute(reinterpret_cast<const char*>(data_), size_, end);
+  } catch (const std::exception& e) {
+    Fail(std::string("malformed packet: ") + e.what());
     return false;
   }
-  *at = data_ + pos_;
-  pos_ += n;
+  if (collector.stopped) {
+    // What the parse reached is handed out; the grammar refuses the value it stopped at.
+    stopped_ = true;
+    pos_ = size_;
+    return true;
+  }
+  if (result != msgpack::PARSE_SUCCESS) {
+    Fail(result == msgpack::PARSE_CONTINUE ? "malformed packet: truncated" : "malformed packet: invalid byte");
+    return false;
+  }
+  pos_ = end;
   return true;
-}
-
-uint64_t MsgpackCursor::BigEndian(size_t n) {
-  const uint8_t* p = nullptr;
-  if (!Take(n, &p)) return 0;
-  uint64_t v = 0;
-  for (size_t k = 0; k < n; ++k) v = v << 8 | p[k];
-  return v;
 }
 
 bool MsgpackCursor::Next(const char* what, Item* item) {
   if (!ok()) return false;
-  if (AtEnd()) {
-    Fail(std::string("missing ") + what);
-    return false;
-  }
-  const uint8_t b = data_[pos_++];
-  auto sized = [&](Kind kind, size_t lengthBytes) {
-    item->kind = kind;
-    item->u = BigEndian(lengthBytes);
-  };
-  auto signedOf = [&](int64_t v) {
-    if (v >= 0) {
-      item->kind = Kind::Unsigned;
-      item->u = static_cast<uint64_t>(v);
-    } else {
-      item->kind = Kind::Negative;
-      item->i = v;
-    }
-  };
-  if (b <= 0x7f) {
-    item->kind = Kind::Unsigned;
-    item->u = b;
-  } else if (b <= 0x8f) {
-    item->kind = Kind::Map;
-    item->u = b & 0x0f;
-  } else if (b <= 0x9f) {
-    item->kind = Kind::Array;
-    item->u = b & 0x0f;
-  } else if (b <= 0xbf) {
-    item->kind = Kind::Str;
-    item->u = b & 0x1f;
-  } else if (b >= 0xe0) {
-    signedOf(static_cast<int8_t>(b));
-  } else {
-    switch (b) {
-      case 0xc0: item->kind = Kind::Nil; break;
-      case 0xc2:
-      case 0xc3:
-        item->kind = Kind::Bool;
-        item->b = b == 0xc3;
-        break;
-      case 0xc4: sized(Kind::Bin, 1); break;
-      case 0xc5: sized(Kind::Bin, 2); break;
-      case 0xc6: sized(Kind::Bin, 4); break;
-      case 0xc7: sized(Kind::Ext, 1); ++item->u; break;  // the type byte, then the data
-      case 0xc8: sized(Kind::Ext, 2); ++item->u; break;
-      case 0xc9: sized(Kind::Ext, 4); ++item->u; break;
-      case 0xca: item->kind = Kind::Float; item->f = std::bit_cast<float>(static_cast<uint32_t>(BigEndian(4))); break;
-      case 0xcb: item->kind = Kind::Float; item->f = std::bit_cast<double>(BigEndian(8)); break;
-      case 0xcc: item->kind = Kind::Unsigned; item->u = BigEndian(1); break;
-      case 0xcd: item->kind = Kind::Unsigned; item->u = BigEndian(2); break;
-      case 0xce: item->kind = Kind::Unsigned; item->u = BigEndian(4); break;
-      case 0xcf: item->kind = Kind::Unsigned; item->u = BigEndian(8); break;
-      case 0xd0: signedOf(static_cast<int8_t>(BigEndian(1))); break;
-      case 0xd1: signedOf(static_cast<int16_t>(BigEndian(2))); break;
-      case 0xd2: signedOf(static_cast<int32_t>(BigEndian(4))); break;
-      case 0xd3: signedOf(static_cast<int64_t>(BigEndian(8))); break;
-      case 0xd4: item->kind = Kind::Ext; item->u = 2; break;
-      case 0xd5: item->kind = Kind::Ext; item->u = 3; break;
-      case 0xd6: item->kind = Kind::Ext; item->u = 5; break;
-      case 0xd7: item->kind = Kind::Ext; item->u = 9; break;
-      case 0xd8: item->kind = Kind::Ext; item->u = 17; break;
-      case 0xd9: sized(Kind::Str, 1); break;
-      case 0xda: sized(Kind::Str, 2); break;
-      case 0xdb: sized(Kind::Str, 4); break;
-      case 0xdc: sized(Kind::Array, 2); break;
-      case 0xdd: sized(Kind::Array, 4); break;
-      case 0xde: sized(Kind::Map, 2); break;
-      case 0xdf: sized(Kind::Map, 4); break;
-      default: Fail("malformed packet: invalid byte"); break;
-    }
-  }
-  if (!ok()) return false;
-  // Bodies must lie within the packet; an array or map's elements are items of their own.
-  if (item->kind == Kind::Str || item->kind == Kind::Bin || item->kind == Kind::Ext) {
-    if (item->u > size_ - pos_) {
-      Fail("malformed packet: truncated");
+  if (next_ == count_) {
+    if (stopped_) {
+      Fail("malformed packet: a value the stream does not take");
       return false;
     }
-    pos_ += static_cast<size_t>(item->u);
+    if (pos_ >= size_) {
+      Fail(std::string("missing ") + what);
+      return false;
+    }
+    if (!ParseNextValue()) return false;
   }
+  *item = items_[next_++];
   return true;
 }
 
 uint32_t MsgpackCursor::U32() {
   Item it;
   if (!Next("integer", &it)) return 0;
-  if (it.kind != Kind::Unsigned || it.u > std::numeric_limits<uint32_t>::max()) {
+  if (it.kind != Kind::Unsigned || !wire_rules::FitsU32(it.u)) {
     Fail("expected an unsigned 32-bit integer");
     return 0;
   }
@@ -137,7 +133,7 @@ float MsgpackCursor::F32() {
     Fail("expected a float");
     return 0;
   }
-  if (!WithinFloatRange(it.f)) {
+  if (!wire_rules::FitsFloat(it.f)) {
     Fail("float out of range");
     return 0;
   }
@@ -155,7 +151,7 @@ std::span<const uint8_t> MsgpackCursor::Bin(size_t maxBytes) {
     Fail("payload longer than " + std::to_string(maxBytes) + " bytes");
     return {};
   }
-  return {data_ + pos_ - it.u, static_cast<size_t>(it.u)};
+  return {it.at, static_cast<size_t>(it.u)};
 }
 
 uint32_t MsgpackCursor::Array(size_t maxCount) {
@@ -179,20 +175,21 @@ void MsgpackCursor::PayloadValue() {
     case Kind::Nil:
     case Kind::Bool: return;
     case Kind::Unsigned:
-      if (it.u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) Fail("expected a 32-bit integer");
+      if (!wire_rules::FitsI32(it.u)) Fail("expected a 32-bit integer");
       return;
     case Kind::Negative:
-      if (it.i < std::numeric_limits<int32_t>::min()) Fail("expected a 32-bit integer");
+      if (!wire_rules::FitsI32(it.i)) Fail("expected a 32-bit integer");
       return;
     case Kind::Float:
-      if (!WithinFloatRange(it.f)) Fail("float out of range");
+      if (!wire_rules::FitsFloat(it.f)) Fail("float out of range");
       return;
     case Kind::Str:
       if (it.u > NetLimits::kMaxStringValue) Fail("string longer than " + std::to_string(NetLimits::kMaxStringValue) + " bytes");
       return;
     case Kind::Array:
-      if (it.u != 4) return Fail(it.u > 4 ? "array longer than 4" : "a colour has four channels");
-      for (int c = 0; c < 4; ++c) F32();
+      if (it.u > wire_rules::kColourChannels) return Fail("array longer than 4");
+      if (it.u != wire_rules::kColourChannels) return Fail("a colour has four channels");
+      for (uint32_t c = 0; c < wire_rules::kColourChannels; ++c) F32();
       return;
     default: Fail("unsupported value type"); return;
   }

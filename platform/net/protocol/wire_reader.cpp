@@ -1,10 +1,9 @@
 #include "platform/net/protocol/wire_reader.h"
 
-#include <cmath>
-#include <limits>
 #include <msgpack.hpp>
 
 #include "platform/net/protocol/protocol.h"
+#include "platform/net/protocol/wire_rules.h"
 
 namespace trelvona {
 
@@ -138,7 +137,7 @@ const void* WireReader::Next(const char* what) {
 uint32_t WireReader::U32() {
   const auto* o = Obj(Next("integer"));
   if (!o) return 0;
-  if (o->type != msgpack::type::POSITIVE_INTEGER || o->via.u64 > std::numeric_limits<uint32_t>::max()) {
+  if (o->type != msgpack::type::POSITIVE_INTEGER || !wire_rules::FitsU32(o->via.u64)) {
     Fail("expected an unsigned 32-bit integer");
     return 0;
   }
@@ -148,10 +147,8 @@ uint32_t WireReader::U32() {
 int32_t WireReader::I32() {
   const auto* o = Obj(Next("integer"));
   if (!o) return 0;
-  if (o->type == msgpack::type::POSITIVE_INTEGER && o->via.u64 <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-    return static_cast<int32_t>(o->via.u64);
-  if (o->type == msgpack::type::NEGATIVE_INTEGER && o->via.i64 >= std::numeric_limits<int32_t>::min())
-    return static_cast<int32_t>(o->via.i64);
+  if (o->type == msgpack::type::POSITIVE_INTEGER && wire_rules::FitsI32(o->via.u64)) return static_cast<int32_t>(o->via.u64);
+  if (o->type == msgpack::type::NEGATIVE_INTEGER && wire_rules::FitsI32(o->via.i64)) return static_cast<int32_t>(o->via.i64);
   Fail("expected a 32-bit integer");
   return 0;
 }
@@ -163,13 +160,11 @@ float WireReader::F32() {
     Fail("expected a float");
     return 0;
   }
-  // NaN and infinities would poison positions and comparisons on every copy.
-  double d = o->via.f64;
-  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+  if (!wire_rules::FitsFloat(o->via.f64)) {
     Fail("float out of range");
     return 0;
   }
-  return static_cast<float>(d);
+  return static_cast<float>(o->via.f64);
 }
 
 bool WireReader::Bool() {
@@ -252,8 +247,8 @@ NetValue WireReader::Value() {
     }
     case msgpack::type::ARRAY: {
       --pos_;
-      WireReader c = Array(4);
-      if (c.count_ != 4) {
+      WireReader c = Array(wire_rules::kColourChannels);
+      if (c.count_ != wire_rules::kColourChannels) {
         Fail("a colour has four channels");
         return {};
       }
