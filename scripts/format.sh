@@ -9,7 +9,9 @@ if ! command -v "$formatter" >/dev/null; then
   echo "format.sh: $formatter not found (Debian: clang-format)" >&2
   exit 2
 fi
-mapfile -t files < <(git ls-files -- app game platform server tests bench fuzz | grep -E '\.(cpp|h)$')
+# The layer check's fixture is test data whose line numbers a test names; it stays as written.
+mapfile -t files < <(git ls-files -- app game platform server tests bench fuzz | grep -E '\.(cpp|h)$' |
+  grep -v '^tests/core/layers_fixture/')
 if [[ ${1:-} == --check ]]; then
   status=0
   for f in "${files[@]}"; do
