@@ -18,10 +18,11 @@ void ChatService::Error(ClientId to, NetError code, const std::string& why) {
   Send(to, w);
 }
 
-std::string ChatService::UniqueUserId(const std::string& nick) const {
-  if (!byUserId_.count(nick)) return nick;
+std::string ChatService::UniqueUserId(const std::string& nick) {
+  auto free = [&](const std::string& id) { return !byUserId_.count(id) && (!directory_ || directory_->ClaimUser(id)); };
+  if (free(nick)) return nick;
   for (int n = 2;; ++n)
-    if (std::string id = nick + " " + std::to_string(n); !byUserId_.count(id)) return id;
+    if (std::string id = nick + " " + std::to_string(n); free(id)) return id;
 }
 
 bool ChatService::OnHello(ClientId client, const std::string& token) {
@@ -55,6 +56,10 @@ void ChatService::OnDisconnect(ClientId client) {
   if (it == users_.end()) return;
   User& u = it->second;
   for (auto channels = u.channels; const auto& c : channels) Unsubscribe(client, u, c, false);
+  // Friends see the user go offline, wherever they are.
+  if (u.status != 0) SetStatus(client, u, 0, "", true);
+  for (auto friends = u.friends; const auto& f : friends) RemoveFriend(client, u, f);
+  if (directory_) directory_->ReleaseUser(u.userId);
   byUserId_.erase(u.userId);
   auto range = byRoomClient_.equal_range(u.roomClient);
   for (auto i = range.first; i != range.second; ++i)
@@ -102,32 +107,114 @@ void ChatService::OnMessage(ClientId client, MsgType type, WireReader& in, doubl
       std::string target = in.Str(NetLimits::kMaxUserId);
       std::string text = in.Str(NetLimits::kMaxChatLine);
       if (!in.ok()) return;
-      auto found = byUserId_.find(target);
-      if (found == byUserId_.end()) return Error(client, NetError::UserNotFound, "user \"" + target + "\" is not online");
-      std::optional<std::string> line = NetText::CleanLine(text);
-      if (!line) return Error(client, NetError::InvalidArgument, "a chat line needs printable UTF-8 text");
-      WireWriter w(MsgType::ChatPrivateMsg);
-      w.Str(u.userId).Str(target).Str(*line);
-      Send(client, w);
-      if (found->second != client) Send(found->second, w);
+      PrivateMessage(client, u, target, text);
       break;
     }
     case MsgType::ChatStatus: {
       int32_t status = in.I32();
       std::string message = in.Str(NetLimits::kMaxStatusMessage);
       if (!in.ok()) return;
-      u.status = status;
-      u.statusMessage = NetText::CleanLine(message).value_or("");
-      // Everyone who shares a channel with the user hears about it, once.
-      std::set<ClientId> to{client};
-      for (const auto& c : u.channels)
-        for (ClientId s : channels_[c].subscribers) to.insert(s);
-      WireWriter w(MsgType::ChatStatusUpdate);
-      w.Str(u.userId).I32(status).Str(u.statusMessage);
-      for (ClientId c : to) Send(c, w);
+      SetStatus(client, u, status, NetText::CleanLine(message).value_or(""));
+      break;
+    }
+    case MsgType::ChatAddFriends:
+    case MsgType::ChatRemoveFriends: {
+      auto names = in.Strings(NetLimits::kMaxFriends, NetLimits::kMaxUserId);
+      if (!in.ok()) return;
+      if (type == MsgType::ChatAddFriends) AddFriends(client, u, names);
+      else
+        for (const auto& n : names) RemoveFriend(client, u, n);
       break;
     }
     default: onViolation_(client, "unknown chat message " + std::to_string(static_cast<int>(type))); break;
+  }
+}
+
+void ChatService::PrivateMessage(ClientId client, User& u, const std::string& target, const std::string& text) {
+  auto found = byUserId_.find(target);
+  bool here = found != byUserId_.end();
+  if (!here && !directory_) return Error(client, NetError::UserNotFound, "user \"" + target + "\" is not online");
+  std::optional<std::string> line = NetText::CleanLine(text);
+  if (!line) return Error(client, NetError::InvalidArgument, "a chat line needs printable UTF-8 text");
+  WireWriter w(MsgType::ChatPrivateMsg);
+  w.Str(u.userId).Str(target).Str(*line);
+  // A user of another node gets the message through that node.
+  bool sent = here || (directory_ && directory_->SendToUser(target, std::string(reinterpret_cast<const char*>(w.data()), w.size())));
+  if (!sent) return Error(client, NetError::UserNotFound, "user \"" + target + "\" is not online");
+  Send(client, w);
+  if (here && found->second != client) Send(found->second, w);
+}
+
+void ChatService::SetStatus(ClientId client, User& u, int32_t status, const std::string& message, bool leaving) {
+  u.status = status;
+  u.statusMessage = message;
+  // Everyone who shares a channel with the user or follows it hears about it, once.
+  std::set<ClientId> to;
+  if (!leaving) to.insert(client);
+  for (const auto& c : u.channels)
+    for (ClientId s : channels_[c].subscribers) to.insert(s);
+  if (auto f = followers_.find(u.userId); f != followers_.end()) to.insert(f->second.begin(), f->second.end());
+  WireWriter w(MsgType::ChatStatusUpdate);
+  w.Str(u.userId).I32(status).Str(u.statusMessage);
+  for (ClientId c : to) Send(c, w);
+  if (directory_) directory_->SetUserStatus(u.userId, std::string(reinterpret_cast<const char*>(w.data()), w.size()));
+}
+
+void ChatService::AddFriends(ClientId client, User& u, const std::vector<std::string>& friends) {
+  std::vector<std::string> elsewhere;
+  for (const std::string& f : friends) {
+    if (f.empty() || f == u.userId || u.friends.count(f)) continue;
+    if (u.friends.size() >= NetLimits::kMaxFriends) return Error(client, NetError::RateLimited, "too many friends");
+    u.friends.insert(f);
+    followers_[f].insert(client);
+    if (directory_) directory_->Follow(f);
+    // The status a friend has now: known here, or kept in the directory by its node.
+    if (auto found = byUserId_.find(f); found != byUserId_.end()) {
+      const User& other = users_.at(found->second);
+      if (other.status == 0) continue;
+      WireWriter w(MsgType::ChatStatusUpdate);
+      w.Str(f).I32(other.status).Str(other.statusMessage);
+      Send(client, w);
+    } else {
+      elsewhere.push_back(f);
+    }
+  }
+  if (!directory_ || elsewhere.empty()) return;
+  std::vector<std::optional<std::string>> statuses = directory_->UserStatuses(elsewhere);
+  for (size_t i = 0; i < statuses.size(); ++i)
+    if (statuses[i] && IsStatusOf(*statuses[i], elsewhere[i]))
+      out_.Send(client, {reinterpret_cast<const uint8_t*>(statuses[i]->data()), statuses[i]->size()}, true);
+}
+
+bool ChatService::IsStatusOf(const std::string& payload, const std::string& user) {
+  WireReader in = WireReader::Parse(payload.data(), payload.size(), WireReader::ClientLimits());
+  bool status = in.U32() == static_cast<uint32_t>(MsgType::ChatStatusUpdate);
+  return status && in.Str(NetLimits::kMaxUserId) == user && in.ok();
+}
+
+void ChatService::RemoveFriend(ClientId client, User& u, const std::string& name) {
+  if (!u.friends.erase(name)) return;
+  auto f = followers_.find(name);
+  if (f != followers_.end() && f->second.erase(client) && f->second.empty()) followers_.erase(f);
+  if (directory_) directory_->Unfollow(name);
+}
+
+void ChatService::OnDeliveries(const std::vector<NodeDirectory::Delivery>& deliveries) {
+  for (const NodeDirectory::Delivery& d : deliveries) {
+    std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(d.payload.data()), d.payload.size()};
+    if (!d.user.empty()) {
+      // A followed user's status, from its node.
+      if (auto f = followers_.find(d.user); f != followers_.end() && IsStatusOf(d.payload, d.user))
+        for (ClientId c : f->second) out_.Send(c, bytes, true);
+      continue;
+    }
+    // A private message for a user of this node: only its own kind, for a user here.
+    WireReader in = WireReader::Parse(d.payload.data(), d.payload.size(), WireReader::ClientLimits());
+    bool privateMessage = in.U32() == static_cast<uint32_t>(MsgType::ChatPrivateMsg);
+    in.Str(NetLimits::kMaxUserId);
+    std::string target = in.Str(NetLimits::kMaxUserId);
+    if (!privateMessage || !in.ok()) continue;
+    if (auto found = byUserId_.find(target); found != byUserId_.end()) out_.Send(found->second, bytes, true);
   }
 }
 

@@ -3,7 +3,9 @@
 // bounded history, notices when users come and go, online status, private messages.
 // A chat connection stands for a room connection (the token it got with its join):
 // its user id is that connection's nick name, unique among the users online, and it
-// reads and writes only the channel of the room that connection sits in.
+// reads and writes only the channel of the room that connection sits in. Users follow
+// friends' status (offline when they go). With a directory, user ids are unique across
+// nodes, and private messages and friends' status reach users on any node.
 #include <deque>
 #include <functional>
 #include <map>
@@ -33,6 +35,9 @@ class ChatService {
   void OnMessage(ClientId client, MsgType type, WireReader& in, double now);
   void OnDisconnect(ClientId client);
   size_t ChannelCount() const { return channels_.size(); }
+  void SetDirectory(NodeDirectory* directory) { directory_ = directory; }
+  // Private messages and status changes that other nodes sent this node's users.
+  void OnDeliveries(const std::vector<NodeDirectory::Delivery>& deliveries);
 
  private:
   struct Message {
@@ -48,6 +53,7 @@ class ChatService {
     std::string userId;
     ClientId roomClient = 0;
     std::set<std::string> channels;
+    std::set<std::string> friends;
     int32_t status = 0;
     std::string statusMessage;
     std::string farewellChannel;  // the room just left, open for one last line
@@ -60,7 +66,13 @@ class ChatService {
   void Subscribe(ClientId client, User& u, const std::string& name, int32_t lastId, int32_t history);
   void Unsubscribe(ClientId client, User& u, const std::string& name, bool reply);
   void Publish(User& u, const std::string& channel, const std::string& text);
-  std::string UniqueUserId(const std::string& nick) const;
+  std::string UniqueUserId(const std::string& nick);
+  void PrivateMessage(ClientId client, User& u, const std::string& target, const std::string& text);
+  void SetStatus(ClientId client, User& u, int32_t status, const std::string& message, bool leaving = false);
+  void AddFriends(ClientId client, User& u, const std::vector<std::string>& friends);
+  void RemoveFriend(ClientId client, User& u, const std::string& name);
+  // What another node sent as a user's status is that user's status message.
+  static bool IsStatusOf(const std::string& payload, const std::string& user);
 
   const ServerConfig& config_;
   Outbox& out_;
@@ -71,6 +83,8 @@ class ChatService {
   std::map<std::string, ClientId> byUserId_;
   std::multimap<ClientId, ClientId> byRoomClient_;  // room connection to its chat connections
   std::map<std::string, Channel> channels_;
+  std::map<std::string, std::set<ClientId>> followers_;  // user id to the users who follow it
+  NodeDirectory* directory_ = nullptr;
 };
 
 }  // namespace trelvona

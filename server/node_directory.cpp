@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "platform/net/protocol/protocol.h"
 #include "platform/net/protocol/wire_reader.h"
@@ -17,16 +18,61 @@ namespace {
 
 const char* const kRoomIndex = "trelvona:rooms";
 const char* const kLobbyChannel = "trelvona:lobby";
+const std::string kStatusChannel = "trelvona:status:";
 std::string ClaimKey(const std::string& room) { return "trelvona:room:" + room; }
 std::string EntryKey(const std::string& room) { return "trelvona:roomdata:" + room; }
+std::string SeatsKey(const std::string& room) { return "trelvona:seats:" + room; }
+std::string ReservedKey(const std::string& room) { return "trelvona:reserved:" + room; }
+std::string UserKey(const std::string& user) { return "trelvona:user:" + user; }
+std::string UserStatusKey(const std::string& user) { return "trelvona:userstatus:" + user; }
+std::string NodeChannel(const std::string& node) { return "trelvona:to:" + node; }
 
 // Sets the claim when it is free or already this node's; 1 when the node holds it.
 const char* const kClaimScript =
     "local v = redis.call('get', KEYS[1]) "
     "if v == false or v == ARGV[1] then redis.call('set', KEYS[1], ARGV[1], 'px', ARGV[2]) return 1 end return 0";
+// Claims the room's name and, only while it is held, lists the room with its seat count.
+const char* const kListScript =
+    "local v = redis.call('get', KEYS[1]) "
+    "if v ~= false and v ~= ARGV[1] then return 0 end "
+    "redis.call('set', KEYS[1], ARGV[1], 'px', ARGV[2]) "
+    "redis.call('set', KEYS[2], ARGV[3], 'px', ARGV[2]) "
+    "redis.call('sadd', KEYS[3], ARGV[4]) "
+    "redis.call('hset', KEYS[4], 'max', ARGV[5], 'seated', ARGV[6]) "
+    "redis.call('pexpire', KEYS[4], ARGV[2]) "
+    "return 1";
 // Removes the room's keys only while the claim is this node's.
 const char* const kReleaseScript =
-    "if redis.call('get', KEYS[1]) == ARGV[1] then redis.call('del', KEYS[1], KEYS[2]) redis.call('srem', KEYS[3], ARGV[2]) end return 1";
+    "if redis.call('get', KEYS[1]) == ARGV[1] then redis.call('del', KEYS[1], KEYS[2], KEYS[4], KEYS[5]) "
+    "redis.call('srem', KEYS[3], ARGV[2]) end return 1";
+// Reservations are a sorted set of tokens by the time they run out; the expired ones go
+// first whenever seats are counted.
+const char* const kExpireReservations =
+    "local t = redis.call('time') local now = t[1] * 1000 + math.floor(t[2] / 1000) "
+    "redis.call('zremrangebyscore', KEYS[2], '-inf', now) ";
+// Reserves a seat of a room still held by the node that lists it: 1 held, 0 full, -1 gone.
+const std::string kReserveScript = std::string(kExpireReservations) +
+    "if redis.call('get', KEYS[3]) ~= ARGV[1] then return -1 end "
+    "local max = tonumber(redis.call('hget', KEYS[1], 'max') or '0') "
+    "local seated = tonumber(redis.call('hget', KEYS[1], 'seated') or '0') "
+    "if seated + redis.call('zcard', KEYS[2]) >= max then return 0 end "
+    "redis.call('zadd', KEYS[2], now + ARGV[3], ARGV[2]) "
+    "redis.call('pexpire', KEYS[2], ARGV[3] + 1000) "
+    "return 1";
+// The room's node seats a joiner: its reservation, or a seat no reservation holds.
+const std::string kTakeSeatScript = std::string(kExpireReservations) +
+    "local held = ARGV[1] ~= '' and redis.call('zrem', KEYS[2], ARGV[1]) == 1 "
+    "if not held and tonumber(ARGV[2]) + redis.call('zcard', KEYS[2]) >= tonumber(ARGV[3]) then return 0 end "
+    "redis.call('hset', KEYS[1], 'max', ARGV[3], 'seated', tonumber(ARGV[2]) + 1) "
+    "redis.call('pexpire', KEYS[1], ARGV[4]) "
+    "return 1";
+// Removes a chat user's keys only while the claim is this node's.
+const char* const kReleaseUserScript =
+    "if redis.call('get', KEYS[1]) == ARGV[1] then redis.call('del', KEYS[1], KEYS[2]) end return 1";
+// Publishes to the channel of the node that holds the user; 0 when none does.
+const char* const kSendToUserScript =
+    "local n = redis.call('get', KEYS[1]) if n == false then return 0 end "
+    "return redis.call('publish', 'trelvona:to:' .. n, ARGV[1])";
 
 struct Reply {
   redisReply* r = nullptr;
@@ -61,16 +107,22 @@ bool SplitHostPort(const std::string& text, std::string* host, int* port) {
   }
 }
 
+std::string Text(const redisReply* r) { return std::string(r->str, r->len); }
+
 }  // namespace
 
-NodeDirectory::NodeDirectory(std::string redis, std::string advertise, double ttlSeconds)
-    : advertise_(std::move(advertise)), nodeId_(RandomId()), ttlMs_(static_cast<long long>(ttlSeconds * 1000)) {
+NodeDirectory::NodeDirectory(std::string redis, std::string advertise, double ttlSeconds, double reservationSeconds)
+    : advertise_(std::move(advertise)),
+      nodeId_(RandomId()),
+      ttlMs_(static_cast<long long>(ttlSeconds * 1000)),
+      reservationMs_(static_cast<long long>(reservationSeconds * 1000)) {
   if (!SplitHostPort(redis, &redisHost_, &redisPort_)) ServiceLog::Error("directory: \"" + redis + "\" is not HOST:PORT");
 }
 
 NodeDirectory::~NodeDirectory() {
-  // A node that stops in order takes its rooms out of the directory at once.
+  // A node that stops in order takes its rooms and users out of the directory at once.
   if (command_) Update(nextRefresh_, {}, nullptr);
+  for (auto users = users_; const auto& [user, status] : users) ReleaseUser(user);
   if (command_) redisFree(command_);
   if (events_) redisFree(events_);
 }
@@ -99,16 +151,46 @@ bool NodeDirectory::Connect(double now) {
   return true;
 }
 
+bool NodeDirectory::ConnectNow() {
+  if (command_) return true;
+  // At most a few tries a second, so a Redis that is down costs the node little.
+  if (now_ < nextUrgentConnect_) return false;
+  nextUrgentConnect_ = now_ + 0.2;
+  nextConnect_ = 0;
+  return Connect(now_);
+}
+
 void NodeDirectory::Subscribe() {
   timeval timeout{0, 300 * 1000};
   events_ = redisConnectWithTimeout(redisHost_.c_str(), redisPort_, timeout);
   if (events_ && !events_->err) {
     redisSetTimeout(events_, timeout);
-    Reply sub(redisCommand(events_, "SUBSCRIBE %s", kLobbyChannel));
+    std::vector<std::string> args{"SUBSCRIBE", kLobbyChannel, NodeChannel(nodeId_)};
+    for (const auto& [user, n] : followed_) args.push_back(kStatusChannel + user);
+    std::vector<const char*> argv;
+    std::vector<size_t> lens;
+    for (auto& a : args) {
+      argv.push_back(a.data());
+      lens.push_back(a.size());
+    }
+    // The other channels' confirmations follow; Read passes over them.
+    Reply sub(redisCommandArgv(events_, static_cast<int>(argv.size()), argv.data(), lens.data()));
     if (sub) return;
   }
   if (events_) redisFree(events_);
   events_ = nullptr;
+}
+
+bool NodeDirectory::SubscribeTo(const std::string& channel, bool on) {
+  if (!events_) return false;
+  redisAppendCommand(events_, on ? "SUBSCRIBE %b" : "UNSUBSCRIBE %b", channel.data(), channel.size());
+  int done = 0;
+  while (!done)
+    if (redisBufferWrite(events_, &done) != REDIS_OK) {
+      Disconnect();
+      return false;
+    }
+  return true;
 }
 
 void NodeDirectory::Disconnect() {
@@ -120,19 +202,117 @@ void NodeDirectory::Disconnect() {
   command_ = events_ = nullptr;
 }
 
-bool NodeDirectory::Claim(const std::string& room) {
-  if (!command_) return true;
-  Reply r(redisCommand(command_, "EVAL %s 1 %s %s %lld", kClaimScript, ClaimKey(room).c_str(), nodeId_.c_str(), ttlMs_));
+redisReply* NodeDirectory::Run(const std::vector<std::string>& args) {
+  if (!command_) return nullptr;
+  std::vector<const char*> argv;
+  std::vector<size_t> lens;
+  for (const auto& a : args) {
+    argv.push_back(a.data());
+    lens.push_back(a.size());
+  }
+  auto* r = static_cast<redisReply*>(redisCommandArgv(command_, static_cast<int>(argv.size()), argv.data(), lens.data()));
   if (!r) {
-    if (command_->err) Disconnect();
+    Disconnect();
+    return nullptr;
+  }
+  if (r->type == REDIS_REPLY_ERROR) {
+    ServiceLog::Warning("directory: Redis refused " + args[0] + ": " + Text(r));
+    freeReplyObject(r);
+    return nullptr;
+  }
+  return r;
+}
+
+long long NodeDirectory::RunInteger(const std::vector<std::string>& args, long long failed) {
+  Reply r(Run(args));
+  return r && r.r->type == REDIS_REPLY_INTEGER ? r.r->integer : failed;
+}
+
+bool NodeDirectory::Claim(const std::string& room) {
+  if (!ConnectNow()) return true;
+  return RunInteger({"EVAL", kClaimScript, "1", ClaimKey(room), nodeId_, std::to_string(ttlMs_)}, 1) == 1;
+}
+
+NodeDirectory::Reservation NodeDirectory::Reserve(const ListedRoom& room, std::string* token) {
+  if (!command_) return Reservation::NoDirectory;
+  *token = RandomId() + RandomId();
+  long long r = RunInteger({"EVAL", kReserveScript, "3", SeatsKey(room.name), ReservedKey(room.name), ClaimKey(room.name), room.node, *token,
+                            std::to_string(reservationMs_)},
+                           -2);
+  switch (r) {
+    case 1: return Reservation::Held;
+    case 0: return Reservation::Full;
+    case -1: return Reservation::Gone;
+    default: return Reservation::NoDirectory;
+  }
+}
+
+bool NodeDirectory::TakeSeat(const std::string& room, const std::string& token, int seated, int maxPlayers) {
+  if (!command_) return true;
+  return RunInteger({"EVAL", kTakeSeatScript, "2", SeatsKey(room), ReservedKey(room), token, std::to_string(seated), std::to_string(maxPlayers),
+                     std::to_string(ttlMs_)},
+                    1) == 1;
+}
+
+void NodeDirectory::ReturnSeat(const std::string& room, const std::string& token) {
+  if (!token.empty()) RunInteger({"ZREM", ReservedKey(room), token}, 0);
+}
+
+bool NodeDirectory::ClaimUser(const std::string& user) {
+  if (!ConnectNow()) {
+    users_[user];
     return true;
   }
-  return r.r->type == REDIS_REPLY_INTEGER && r.r->integer == 1;
+  bool ours = RunInteger({"EVAL", kClaimScript, "1", UserKey(user), nodeId_, std::to_string(ttlMs_)}, 1) == 1;
+  if (ours) users_[user];
+  return ours;
 }
+
+void NodeDirectory::ReleaseUser(const std::string& user) {
+  if (!users_.erase(user)) return;
+  RunInteger({"EVAL", kReleaseUserScript, "2", UserKey(user), UserStatusKey(user), nodeId_}, 0);
+}
+
+bool NodeDirectory::SendToUser(const std::string& user, const std::string& payload) {
+  return RunInteger({"EVAL", kSendToUserScript, "1", UserKey(user), payload}, 0) > 0;
+}
+
+void NodeDirectory::SetUserStatus(const std::string& user, const std::string& status) {
+  auto it = users_.find(user);
+  if (it == users_.end()) return;
+  it->second = status;
+  RunInteger({"SET", UserStatusKey(user), status, "PX", std::to_string(ttlMs_)}, 0);
+  RunInteger({"PUBLISH", kStatusChannel + user, nodeId_ + "\n" + status}, 0);
+}
+
+std::vector<std::optional<std::string>> NodeDirectory::UserStatuses(const std::vector<std::string>& users) {
+  std::vector<std::optional<std::string>> out(users.size());
+  if (users.empty()) return out;
+  std::vector<std::string> args{"MGET"};
+  for (const auto& u : users) args.push_back(UserStatusKey(u));
+  Reply r(Run(args));
+  if (!r || r.r->type != REDIS_REPLY_ARRAY || r.r->elements != users.size()) return out;
+  for (size_t i = 0; i < users.size(); ++i)
+    if (r.r->element[i]->type == REDIS_REPLY_STRING) out[i] = Text(r.r->element[i]);
+  return out;
+}
+
+void NodeDirectory::Follow(const std::string& user) {
+  if (followed_[user]++ == 0) SubscribeTo(kStatusChannel + user, true);
+}
+
+void NodeDirectory::Unfollow(const std::string& user) {
+  auto it = followed_.find(user);
+  if (it == followed_.end() || --it->second > 0) return;
+  followed_.erase(it);
+  SubscribeTo(kStatusChannel + user, false);
+}
+
+std::vector<NodeDirectory::Delivery> NodeDirectory::TakeDeliveries() { return std::exchange(deliveries_, {}); }
 
 bool NodeDirectory::Due(double now) { return now >= nextCheck_; }
 
-bool NodeDirectory::Announced() {
+bool NodeDirectory::Read() {
   if (!events_) return false;
   pollfd p{events_->fd, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return false;
@@ -140,18 +320,34 @@ bool NodeDirectory::Announced() {
     Disconnect();
     return false;
   }
-  bool any = false;
+  bool announced = false;
   void* raw = nullptr;
   while (redisGetReplyFromReader(events_, &raw) == REDIS_OK && raw) {
-    freeReplyObject(raw);
+    Reply r(raw);
     raw = nullptr;
-    any = true;
+    const redisReply* m = r.r;
+    if (m->type != REDIS_REPLY_ARRAY || m->elements != 3 || m->element[0]->type != REDIS_REPLY_STRING ||
+        m->element[1]->type != REDIS_REPLY_STRING || m->element[2]->type != REDIS_REPLY_STRING || Text(m->element[0]) != "message")
+      continue;  // a subscription's confirmation
+    std::string channel = Text(m->element[1]);
+    if (channel == kLobbyChannel) {
+      announced = true;
+    } else if (channel.starts_with(kStatusChannel)) {
+      // A status change of a followed user, but not this node's own.
+      std::string payload = Text(m->element[2]);
+      size_t nl = payload.find('\n');
+      if (nl != std::string::npos && payload.compare(0, nl, nodeId_) != 0)
+        deliveries_.push_back({channel.substr(kStatusChannel.size()), payload.substr(nl + 1)});
+    } else {
+      deliveries_.push_back({"", Text(m->element[2])});
+    }
   }
-  return any;
+  return announced;
 }
 
 void NodeDirectory::Update(double now, const std::vector<ListedRoom>& local, std::vector<Change>* changes) {
   nextCheck_ = now + 0.1;
+  now_ = now;
   if (!Connect(now)) {
     if (!command_ && !remote_.empty()) {
       // Without the directory no other node's room can be joined; the lobby drops them
@@ -162,8 +358,8 @@ void NodeDirectory::Update(double now, const std::vector<ListedRoom>& local, std
     }
     return;
   }
-  bool announced = Announced();
-  WriteLocal(now, local);
+  bool announced = Read();
+  if (command_) WriteLocal(now, local);
   if (command_ && (announced || now >= nextRead_)) {
     nextRead_ = now + 1.0;
     ReadRemote(changes);
@@ -191,51 +387,65 @@ void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local)
     if (!present.count(name)) gone.push_back(name);
   if (writes.empty() && gone.empty() && !refresh) return;
 
-  // One round trip for the claims, one for the entries and the announcements.
-  if (refresh) redisAppendCommand(command_, "SET trelvona:node:%s %s PX %lld", nodeId_.c_str(), advertise_.c_str(), ttlMs_);
-  for (const Write& w : writes)
-    redisAppendCommand(command_, "EVAL %s 1 %s %s %lld", kClaimScript, ClaimKey(w.room->name).c_str(), nodeId_.c_str(), ttlMs_);
-  for (const std::string& name : gone)
-    redisAppendCommand(command_, "EVAL %s 3 %s %s %s %s %s", kReleaseScript, ClaimKey(name).c_str(), EntryKey(name).c_str(), kRoomIndex,
-                       nodeId_.c_str(), name.c_str());
-  auto next = [&]() -> bool {
-    void* raw = nullptr;
-    if (redisGetReply(command_, &raw) != REDIS_OK) {
-      Disconnect();
-      return false;
+  // One round trip for everything: the node, each room claimed and listed by one script,
+  // the rooms that went, the announcement, the chat users.
+  const std::string ttl = std::to_string(ttlMs_);
+  size_t replies = 0;
+  auto append = [&](std::vector<std::string> args) {
+    std::vector<const char*> argv;
+    std::vector<size_t> lens;
+    for (auto& a : args) {
+      argv.push_back(a.data());
+      lens.push_back(a.size());
     }
-    Reply r(raw);
-    return r && (r.r->type != REDIS_REPLY_INTEGER || r.r->integer == 1);
+    redisAppendCommandArgv(command_, static_cast<int>(argv.size()), argv.data(), lens.data());
+    ++replies;
   };
-  if (refresh && !next() && !command_) return;
-  std::vector<const Write*> held;
+  if (refresh) append({"SET", "trelvona:node:" + nodeId_, advertise_, "PX", ttl});
+  size_t firstWrite = replies;
   for (const Write& w : writes) {
-    bool ours = next();
-    if (!command_) return;
-    if (ours) held.push_back(&w);
-    else if (!written_.count(w.room->name) || refresh)
-      ServiceLog::Warning("directory: room \"" + w.room->name + "\" is claimed by another node; it stays off the directory");
+    const ListedRoom& r = *w.room;
+    append({"EVAL", kListScript, "4", ClaimKey(r.name), EntryKey(r.name), kRoomIndex, SeatsKey(r.name), nodeId_, ttl, w.entry, r.name,
+            std::to_string(r.maxPlayers), std::to_string(r.players)});
   }
-  for (size_t i = 0; i < gone.size(); ++i) {
-    next();
-    if (!command_) return;
-    written_.erase(gone[i]);
-  }
+  for (const std::string& name : gone)
+    append({"EVAL", kReleaseScript, "5", ClaimKey(name), EntryKey(name), kRoomIndex, SeatsKey(name), ReservedKey(name), nodeId_, name});
   bool announce = !gone.empty();
-  for (const Write* w : held) {
-    const std::string& e = w->entry;
-    redisAppendCommand(command_, "SET %s %b PX %lld", EntryKey(w->room->name).c_str(), e.data(), e.size(), ttlMs_);
-    redisAppendCommand(command_, "SADD %s %s", kRoomIndex, w->room->name.c_str());
-    auto it = written_.find(w->room->name);
-    if (it == written_.end() || it->second != e) announce = true;
+  for (const Write& w : writes) {
+    auto it = written_.find(w.room->name);
+    if (it == written_.end() || it->second != w.entry) announce = true;
   }
-  if (announce) redisAppendCommand(command_, "PUBLISH %s %s", kLobbyChannel, nodeId_.c_str());
-  size_t replies = held.size() * 2 + (announce ? 1 : 0);
+  if (announce) append({"PUBLISH", kLobbyChannel, nodeId_});
+  size_t firstUser = replies;
+  if (refresh)
+    for (const auto& [user, status] : users_) {
+      append({"EVAL", kClaimScript, "1", UserKey(user), nodeId_, ttl});
+      if (!status.empty()) append({"SET", UserStatusKey(user), status, "PX", ttl});
+    }
+
+  std::vector<long long> results;
   for (size_t i = 0; i < replies; ++i) {
-    next();
-    if (!command_) return;
+    void* raw = nullptr;
+    if (redisGetReply(command_, &raw) != REDIS_OK) return Disconnect();
+    Reply r(raw);
+    results.push_back(r && r.r->type == REDIS_REPLY_INTEGER ? r.r->integer : (r ? 1 : 0));
   }
-  for (const Write* w : held) written_[w->room->name] = w->entry;
+  for (size_t i = 0; i < writes.size(); ++i) {
+    const std::string& name = writes[i].room->name;
+    if (results[firstWrite + i] == 1) {
+      written_[name] = writes[i].entry;
+    } else {
+      if (written_.erase(name) || refresh)
+        ServiceLog::Warning("directory: room \"" + name + "\" is claimed by another node; it stays off the directory");
+    }
+  }
+  for (const std::string& name : gone) written_.erase(name);
+  if (!refresh) return;
+  size_t at = firstUser;
+  for (const auto& [user, status] : users_) {
+    if (results[at] != 1) ServiceLog::Warning("directory: chat user \"" + user + "\" is claimed by another node");
+    at += status.empty() ? 1 : 2;
+  }
 }
 
 void NodeDirectory::ReadRemote(std::vector<Change>* changes) {
@@ -250,33 +460,24 @@ void NodeDirectory::ReadRemote(std::vector<Change>* changes) {
   for (size_t from = 0; from < names.r->elements; from += chunk) {
     size_t n = std::min(chunk, names.r->elements - from);
     std::vector<std::string> keys{"MGET"};
-    for (size_t i = 0; i < n; ++i) keys.push_back(EntryKey(std::string(names.r->element[from + i]->str, names.r->element[from + i]->len)));
-    std::vector<const char*> argv;
-    std::vector<size_t> lens;
-    for (auto& k : keys) {
-      argv.push_back(k.data());
-      lens.push_back(k.size());
-    }
-    Reply entries(redisCommandArgv(command_, static_cast<int>(argv.size()), argv.data(), lens.data()));
-    if (!entries || entries.r->type != REDIS_REPLY_ARRAY || entries.r->elements != n) {
-      if (command_->err) Disconnect();
-      return;
-    }
+    for (size_t i = 0; i < n; ++i) keys.push_back(EntryKey(Text(names.r->element[from + i])));
+    Reply entries(Run(keys));
+    if (!entries || entries.r->type != REDIS_REPLY_ARRAY || entries.r->elements != n) return;
     for (size_t i = 0; i < n; ++i) {
       const redisReply* e = entries.r->element[i];
-      std::string name(names.r->element[from + i]->str, names.r->element[from + i]->len);
+      std::string name = Text(names.r->element[from + i]);
       ListedRoom room;
       if (e->type != REDIS_REPLY_STRING) {
         stale.push_back(name);  // its node stopped refreshing it
         continue;
       }
-      if (!Decode(std::string(e->str, e->len), &room) || room.name != name || room.node == nodeId_) continue;
+      if (!Decode(Text(e), &room) || room.name != name || room.node == nodeId_) continue;
       now[name] = std::move(room);
     }
   }
   // An entry that expired leaves its name in the index; whoever reads it first takes it
   // out (its node puts it back with the next refresh if the room is alive after all).
-  for (const std::string& name : stale) redisAppendCommand(command_, "SREM %s %s", kRoomIndex, name.c_str());
+  for (const std::string& name : stale) redisAppendCommand(command_, "SREM %s %b", kRoomIndex, name.data(), name.size());
   for (size_t i = 0; i < stale.size(); ++i) {
     void* raw = nullptr;
     if (redisGetReply(command_, &raw) != REDIS_OK) return Disconnect();

@@ -1,22 +1,35 @@
 #pragma once
-// This node's place in a directory of rooms shared by every node through Redis.
+// This node's place in a directory of rooms and chat users shared by every node through
+// Redis.
 //
 // Each room lives on one node. The node claims a room's name with a key that holds its
 // node id (set only if absent, so names stay unique across nodes) and keeps the room's
 // lobby entry (counts, flags, lobby properties, the node's address) under a key of its
-// own; both expire unless refreshed, so the rooms of a node that died leave the
-// directory by themselves. A set indexes the names. Changes are announced on a channel,
-// and every node also rereads the directory once a second, which is how rooms that
-// expired disappear from the other nodes' lobbies. After Redis comes back (a restart
-// loses everything), the next refresh claims and writes everything again.
+// own; claim and entry are written together by one script, so no node lists a room
+// whose name is not held. Both expire unless refreshed, so the rooms of a node that died
+// leave the directory by themselves. A set indexes the names. Changes are announced on a
+// channel, and every node also rereads the directory once a second, which is how rooms
+// that expired disappear from the other nodes' lobbies. After Redis comes back (a
+// restart loses everything), the next refresh claims and writes everything again.
+//
+// Seats: a node that sends a join on to the room's node first reserves a seat there, a
+// token with a short expiry kept beside the room's seat count; the room's node counts
+// live reservations against the room's limit for every other join and takes the
+// reservation back when its holder arrives. One that is never used runs out.
+//
+// Chat users are claimed the same way (user ids are unique across nodes); messages for
+// a user go to its node's channel, and nodes subscribe to the status channels of the
+// users their own users follow.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/net/protocol/property_table.h"
 
 struct redisContext;
+struct redisReply;
 
 namespace trelvona {
 
@@ -34,7 +47,7 @@ struct ListedRoom {
 class NodeDirectory {
  public:
   // `redis` and `advertise` are HOST:PORT.
-  NodeDirectory(std::string redis, std::string advertise, double ttlSeconds = 3.0);
+  NodeDirectory(std::string redis, std::string advertise, double ttlSeconds = 3.0, double reservationSeconds = 5.0);
   ~NodeDirectory();
   NodeDirectory(const NodeDirectory&) = delete;
   NodeDirectory& operator=(const NodeDirectory&) = delete;
@@ -44,9 +57,19 @@ class NodeDirectory {
   bool connected() const { return command_ != nullptr; }
 
   // Claims the name for a new room of this node; false when another node holds it.
-  // Without Redis the claim is granted (the name is unique on this node) and written at
-  // the next refresh.
+  // Only when Redis cannot be reached at all is the claim granted (the name is unique on
+  // this node) and written at the next refresh.
   bool Claim(const std::string& room);
+
+  // A seat on another node's room for a join sent on there.
+  enum class Reservation { Held, Full, Gone, NoDirectory };
+  Reservation Reserve(const ListedRoom& room, std::string* token);
+  // A join of one of this node's rooms takes a seat: the one reserved under `token`, or
+  // a free one with the live reservations counted as taken. `seated` is the room's seat
+  // count before the join. Without Redis every free seat is free.
+  bool TakeSeat(const std::string& room, const std::string& token, int seated, int maxPlayers);
+  // A reservation whose holder was refused after all (a wrong password).
+  void ReturnSeat(const std::string& room, const std::string& token);
 
   // Whether Update has work now: a change announced, or a refresh or reread due.
   bool Due(double now);
@@ -60,15 +83,39 @@ class NodeDirectory {
   // Every other node's room, by name.
   const std::map<std::string, ListedRoom>& remote() const { return remote_; }
 
+  // Chat users. A claim that Redis cannot check is granted, as for rooms.
+  bool ClaimUser(const std::string& user);
+  void ReleaseUser(const std::string& user);
+  // Sends `payload` to the node of `user`; false when no node holds that user.
+  bool SendToUser(const std::string& user, const std::string& payload);
+  // The status of a user, as kept for other nodes; stored with the user's claim.
+  void SetUserStatus(const std::string& user, const std::string& status);
+  std::vector<std::optional<std::string>> UserStatuses(const std::vector<std::string>& users);
+  // Status changes of `user` reach this node (once per Follow; Unfollow as often).
+  void Follow(const std::string& user);
+  void Unfollow(const std::string& user);
+  struct Delivery {
+    std::string user;  // the followed user for a status, empty for a message to this node
+    std::string payload;
+  };
+  // What arrived for this node since the last call (read by Update).
+  std::vector<Delivery> TakeDeliveries();
+
   // The directory's entry encoding, for the tests of its decoder.
   static std::string Encode(const ListedRoom& room);
   static bool Decode(const std::string& bytes, ListedRoom* room);
 
  private:
   bool Connect(double now);
+  // Right away (rather than at the next retry) when a claim needs an answer.
+  bool ConnectNow();
   void Disconnect();
   void Subscribe();
-  bool Announced();
+  bool SubscribeTo(const std::string& channel, bool on);
+  bool Read();
+  // One command; null (and a dropped connection, on a socket error) when it failed.
+  redisReply* Run(const std::vector<std::string>& args);
+  long long RunInteger(const std::vector<std::string>& args, long long failed);
   void WriteLocal(double now, const std::vector<ListedRoom>& local);
   void ReadRemote(std::vector<Change>* changes);
 
@@ -76,13 +123,15 @@ class NodeDirectory {
   int redisPort_ = 0;
   std::string advertise_;
   std::string nodeId_;
-  long long ttlMs_;
+  long long ttlMs_, reservationMs_;
   redisContext* command_ = nullptr;
-  redisContext* events_ = nullptr;  // subscribed to the lobby channel
-  double nextConnect_ = 0, nextRefresh_ = 0, nextRead_ = 0, nextCheck_ = 0;
-  bool announced_ = false;
+  redisContext* events_ = nullptr;  // subscribed to the lobby, this node's and followed channels
+  double now_ = 0, nextConnect_ = 0, nextUrgentConnect_ = 0, nextRefresh_ = 0, nextRead_ = 0, nextCheck_ = 0;
   std::map<std::string, std::string> written_;  // this node's rooms as last written
   std::map<std::string, ListedRoom> remote_;
+  std::map<std::string, std::string> users_;  // this node's chat users and their status
+  std::map<std::string, int> followed_;
+  std::vector<Delivery> deliveries_;
 };
 
 }  // namespace trelvona

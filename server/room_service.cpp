@@ -193,7 +193,7 @@ void RoomService::CreateRoom(Session& s, std::string name, RoomOptions opt, Join
   // The hash is made on the worker; the room opens when it is done, if the name is still free.
   uint64_t id = nextCheck_++;
   PasswordWorker::Job job{id, true, {}, opt.password};
-  passwordChecks_[id] = {s.id, op, std::move(name), 0, true, std::move(opt)};
+  passwordChecks_[id] = {s.id, op, std::move(name), 0, true, std::move(opt), {}};
   s.checkingPassword = true;
   worker_.Post(std::move(job));
   FinishPasswords(now_);
@@ -233,17 +233,20 @@ NetError RoomService::CheckJoin(Session& s, Room& room) {
   return NetError::Ok;
 }
 
-void RoomService::JoinExisting(Session& s, Room& room, std::string password, JoinOp op) {
+void RoomService::JoinExisting(Session& s, Room& room, std::string password, JoinOp op, const std::string& reservation) {
   NetError e = CheckJoin(s, room);
-  if (e != NetError::Ok) return JoinFailed(s, op, e);
-  if (!room.locked()) return Seat(s, room, KeptSeat(s, room), false);
-  if (guard_.WaitFor(s.address, room.name, now_) > 0) {
+  if (e == NetError::Ok && room.locked() && guard_.WaitFor(s.address, room.name, now_) > 0) {
     guard_.Refused();
-    return JoinFailed(s, op, NetError::TooManyAttempts);
+    e = NetError::TooManyAttempts;
   }
+  if (e != NetError::Ok) {
+    if (directory_) directory_->ReturnSeat(room.name, reservation);
+    return JoinFailed(s, op, e);
+  }
+  if (!room.locked()) return SeatJoiner(s, room, reservation, op);
   uint64_t id = nextCheck_++;
   PasswordWorker::Job job{id, false, room.passwordHash, std::move(password)};
-  passwordChecks_[id] = {s.id, op, room.name, room.serial, false, {}};
+  passwordChecks_[id] = {s.id, op, room.name, room.serial, false, {}, reservation};
   s.checkingPassword = true;
   worker_.Post(std::move(job));
   FinishPasswords(now_);
@@ -279,24 +282,35 @@ void RoomService::FinishPassword(const PasswordCheck& check, const PasswordWorke
   auto it = rooms_.find(check.room);
   if (it == rooms_.end() || it->second->serial != check.roomSerial) return JoinFailed(s, check.op, NetError::RoomNotFound);
   Room& room = *it->second;
-  if (!done.ok) {
-    guard_.Failed(s.address, room.name, now);
-    return JoinFailed(s, check.op, NetError::WrongPassword);
+  NetError e = done.ok ? CheckJoin(s, room) : NetError::WrongPassword;
+  if (e == NetError::WrongPassword) guard_.Failed(s.address, room.name, now);
+  if (e != NetError::Ok) {
+    if (directory_) directory_->ReturnSeat(room.name, check.reservation);
+    return JoinFailed(s, check.op, e);
   }
-  NetError e = CheckJoin(s, room);
-  if (e != NetError::Ok) return JoinFailed(s, check.op, e);
-  Seat(s, room, KeptSeat(s, room), false);
+  SeatJoiner(s, room, check.reservation, check.op);
+}
+
+void RoomService::SeatJoiner(Session& s, Room& room, const std::string& reservation, JoinOp op) {
+  RoomPlayer* kept = KeptSeat(s, room);
+  if (!kept && directory_ && !directory_->TakeSeat(room.name, reservation, static_cast<int>(room.players.size()), room.maxPlayers))
+    return JoinFailed(s, op, NetError::RoomFull);
+  Seat(s, room, kept, false);
 }
 
 void RoomService::HandleJoin(Session& s, WireReader& in, double now) {
-  auto [name, password] = msg::JoinRoom::Read(in);
+  // A join sent on here by another node holds the seat it reserved there.
+  auto [name, password, reservation] = msg::JoinRoom::Read(in);
   if (!in.ok()) return JoinFailed(s, JoinOp::Join, NetError::InvalidArgument);
   now_ = now;
   if (!AdmitJoin(s, JoinOp::Join)) return;
   auto it = rooms_.find(name);
-  if (it == rooms_.end() && RedirectJoin(s, name)) return;
-  if (it == rooms_.end()) return JoinFailed(s, JoinOp::Join, NetError::RoomNotFound);
-  JoinExisting(s, *it->second, std::move(password), JoinOp::Join);
+  if (it == rooms_.end()) {
+    Redirect r = RedirectJoin(s, name);
+    if (r == Redirect::Sent) return;
+    return JoinFailed(s, JoinOp::Join, r == Redirect::Full ? NetError::RoomFull : NetError::RoomNotFound);
+  }
+  JoinExisting(s, *it->second, std::move(password), JoinOp::Join, reservation);
 }
 
 void RoomService::HandleJoinRandom(Session& s, WireReader& in) {
@@ -315,10 +329,15 @@ void RoomService::HandleJoinRandom(Session& s, WireReader& in) {
     });
     if (match) candidates.push_back(&r);
   }
-  if (candidates.empty() && RedirectRandom(s, expected)) return;
-  if (candidates.empty()) return JoinFailed(s, JoinOp::Random, NetError::NoMatchFound);
-  Room* pick = candidates[std::uniform_int_distribution<size_t>(0, candidates.size() - 1)(rng_)];
-  Seat(s, *pick, KeptSeat(s, *pick), false);
+  // A room whose free seats are all reserved for joins on their way is passed over.
+  std::shuffle(candidates.begin(), candidates.end(), rng_);
+  for (Room* pick : candidates) {
+    RoomPlayer* kept = KeptSeat(s, *pick);
+    if (kept || !directory_ || directory_->TakeSeat(pick->name, {}, static_cast<int>(pick->players.size()), pick->maxPlayers))
+      return Seat(s, *pick, kept, false);
+  }
+  if (RedirectRandom(s, expected)) return;
+  JoinFailed(s, JoinOp::Random, NetError::NoMatchFound);
 }
 
 void RoomService::HandleRejoin(Session& s, WireReader& in) {

@@ -113,12 +113,13 @@ class RoomService {
   void Refuse(Session& s, MsgType op, NetError code, const std::string& why);
   void JoinFailed(Session& s, JoinOp op, NetError code);
 
-  // A join of another node's room is sent on to that node, which makes every check of
-  // the join itself; false when no node lists the room.
-  bool RedirectJoin(Session& s, const std::string& room);
+  // A join of another node's room is sent on to that node with a seat reserved there;
+  // that node makes every other check of the join itself.
+  enum class Redirect { Sent, Full, NotListed };
+  Redirect RedirectJoin(Session& s, const std::string& room);
   // A join-random with no room here goes to a room of another node that its lobby entry
   // shows open, unlocked, not full and matching (the lobby-visible properties are all
-  // the directory has).
+  // the directory has); false when none has a seat.
   bool RedirectRandom(Session& s, const PropertyTable& expected);
   void HandlePing(Session& s, WireReader& in);
   void HandleSetNick(Session& s, WireReader& in);
@@ -145,6 +146,7 @@ class RoomService {
     uint64_t roomSerial = 0;
     bool create = false;
     RoomOptions options;
+    std::string reservation;
   };
 
   // Draining, a check under way or too many joins answer the request; false then.
@@ -152,7 +154,10 @@ class RoomService {
   void CreateRoom(Session& s, std::string name, RoomOptions opt, JoinOp op);
   void OpenRoom(Session& s, std::string name, RoomOptions opt, std::string passwordHash, JoinOp op);
   // The checks of a join, then the password (on the worker) when the room is locked.
-  void JoinExisting(Session& s, Room& room, std::string password, JoinOp op);
+  // `reservation` is the seat another node reserved for this join, or empty.
+  void JoinExisting(Session& s, Room& room, std::string password, JoinOp op, const std::string& reservation = {});
+  // Seats a joiner who passed the checks, unless every free seat is reserved for others.
+  void SeatJoiner(Session& s, Room& room, const std::string& reservation, JoinOp op);
   void FinishPassword(const PasswordCheck& check, const PasswordWorker::Done& done, double now);
   // The seat this connection left in the room and may take again, or null.
   RoomPlayer* KeptSeat(const Session& s, Room& room);

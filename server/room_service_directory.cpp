@@ -47,17 +47,25 @@ void RoomService::ShowDirectoryChanges(const std::vector<NodeDirectory::Change>&
   });
 }
 
-bool RoomService::RedirectJoin(Session& s, const std::string& room) {
-  if (!directory_) return false;
+RoomService::Redirect RoomService::RedirectJoin(Session& s, const std::string& room) {
+  if (!directory_) return Redirect::NotListed;
   auto it = directory_->remote().find(room);
-  if (it == directory_->remote().end() || it->second.appVersion != s.appVersion) return false;
-  Send(s.id, msg::Encode(msg::Redirect{room, it->second.address}));
-  return true;
+  if (it == directory_->remote().end() || it->second.appVersion != s.appVersion) return Redirect::NotListed;
+  std::string token;
+  switch (directory_->Reserve(it->second, &token)) {
+    case NodeDirectory::Reservation::Full: return Redirect::Full;
+    case NodeDirectory::Reservation::Gone: return Redirect::NotListed;
+    // Redis lost meanwhile: the room's node still counts the seats on arrival.
+    case NodeDirectory::Reservation::NoDirectory: token.clear(); break;
+    case NodeDirectory::Reservation::Held: break;
+  }
+  Send(s.id, msg::Encode(msg::Redirect{room, it->second.address, token}));
+  return Redirect::Sent;
 }
 
 bool RoomService::RedirectRandom(Session& s, const PropertyTable& expected) {
   if (!directory_) return false;
-  std::vector<const ListedRoom*> candidates;
+  std::vector<std::string> candidates;
   for (const auto& entry : directory_->remote()) {
     const ListedRoom& r = entry.second;
     if (r.appVersion != s.appVersion || !r.visible || !r.open || r.locked || r.players >= r.maxPlayers) continue;
@@ -65,11 +73,12 @@ bool RoomService::RedirectRandom(Session& s, const PropertyTable& expected) {
       const NetValue* v = r.lobbyProps.Find(e.first);
       return v && *v == e.second;
     });
-    if (match) candidates.push_back(&r);
+    if (match) candidates.push_back(r.name);
   }
-  if (candidates.empty()) return false;
-  const ListedRoom* pick = candidates[std::uniform_int_distribution<size_t>(0, candidates.size() - 1)(rng_)];
-  return RedirectJoin(s, pick->name);
+  std::shuffle(candidates.begin(), candidates.end(), rng_);
+  for (const std::string& name : candidates)
+    if (RedirectJoin(s, name) == Redirect::Sent) return true;
+  return false;
 }
 
 }  // namespace trelvona

@@ -42,6 +42,9 @@ struct ServerConfig {
   // alone. `advertise` is where clients reach this node (empty: host and port).
   std::string redis;
   std::string advertise;
+  // A seat reserved on another node for a join sent on there is held this long for the
+  // player to arrive.
+  double seatReservationSeconds = 5;
   // Batched socket I/O with stream packets past ENet's queues; off leaves every datagram
   // to ENet (see enet_fast_path.h).
   bool fastPath = true;

@@ -25,7 +25,10 @@ ServerHost::ServerHost(ServerConfig config) : config_(std::move(config)), core_(
 }
 
 ServerHost::~ServerHost() {
-  if (directory_) core_.rooms().SetDirectory(nullptr);
+  if (directory_) {
+    core_.rooms().SetDirectory(nullptr);
+    core_.chat().SetDirectory(nullptr);
+  }
   directory_.reset();
   if (!host_) return;
   for (size_t i = 0; i < host_->peerCount; ++i)
@@ -77,8 +80,9 @@ bool ServerHost::Open(std::string* error) {
   if (enet_socket_get_address(host_->socket, &bound) == 0) port_ = bound.port;
   if (!config_.redis.empty()) {
     std::string advertise = config_.advertise.empty() ? config_.host + ":" + std::to_string(port_) : config_.advertise;
-    directory_ = std::make_unique<NodeDirectory>(config_.redis, advertise);
+    directory_ = std::make_unique<NodeDirectory>(config_.redis, advertise, 3.0, config_.seatReservationSeconds);
     core_.rooms().SetDirectory(directory_.get());
+    core_.chat().SetDirectory(directory_.get());
     UpdateDirectory(Now());
   }
   // Ticks fall on whole multiples of the tick length, which number them for the rooms.
@@ -399,6 +403,7 @@ void ServerHost::UpdateDirectory(double now) {
   std::vector<NodeDirectory::Change> changes;
   directory_->Update(now, core_.rooms().ListedRooms(), &changes);
   core_.rooms().ShowDirectoryChanges(changes);
+  core_.chat().OnDeliveries(directory_->TakeDeliveries());
 }
 
 void ServerHost::ForgetUnheldIpv6() {

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 
+#include "app/runtime/runtime_wiring.h"
+#include "game/challenges/challenges_components.h"
 #include "platform/engine/camera.h"
+#include "platform/engine/component_registry.h"
 #include "platform/engine/log.h"
 #include "platform/engine/number_text.h"
 #include "platform/engine/scene_file.h"
@@ -17,12 +19,6 @@ namespace trelvona {
 namespace fs = std::filesystem;
 
 namespace {
-using Initializer = std::pair<int, std::function<std::string(GameRuntime&)>>;
-std::vector<Initializer>& Initializers() {
-  static std::vector<Initializer> list;
-  return list;
-}
-
 std::vector<BuildEntry> BuildList() {
   return {
       {0, "MainMenu", {"Garage"}, "scenes/menu.json"},
@@ -45,10 +41,6 @@ std::string SetWhole(const Value& v, long long min, long long max, const std::fu
   return "";
 }
 }  // namespace
-
-void GameRuntime::AddInitializer(int order, std::function<std::string(GameRuntime&)> init) {
-  Initializers().push_back({order, std::move(init)});
-}
 
 GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)), engine_(std::make_unique<Engine>()) {}
 
@@ -114,12 +106,12 @@ bool GameRuntime::Open(std::string& error) {
   app.developmentBuild = app.developmentBuild || options_.developmentBuild;
   if (options_.seeded) engine_->SeedRandom(options_.seed);
   engine_->SetBuildList(BuildList());
+  // The top game layer registers every type below it, so the scenes can name them all.
+  RegisterGameChallengesComponents(ComponentRegistry::Get());
   UseSceneFiles(*engine_, contentDir_);
   InstallEngineProperties();
-  auto inits = Initializers();
-  std::stable_sort(inits.begin(), inits.end(), [](const Initializer& a, const Initializer& b) { return a.first < b.first; });
-  for (auto& [order, init] : inits) {
-    error = init(*this);
+  for (auto wire : {WireStores, WireVehicles, WireServices, WireNet}) {
+    error = wire(*this);
     if (!error.empty()) return false;
   }
   return true;

@@ -78,9 +78,6 @@ class GameRuntime {
   // True during Step: the frame's time is the script's, not the wall clock's (the window
   // build's own frames call the engine directly with the time they really took).
   bool stepping() const { return stepping_; }
-  // Packages that want a say in how a run is wired add an initialiser here; each runs
-  // once in Open, in order of `order`, and returns "" or why the game cannot start.
-  static void AddInitializer(int order, std::function<std::string(GameRuntime&)> init);
 
   static std::string DefaultDataDir();
   // "" (with why in `error`) when there is none, or when TRELVONA_CONTENT names a folder

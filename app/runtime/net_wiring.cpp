@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/runtime/game_runtime.h"
-#include "platform/engine/number_text.h"
+#include "app/runtime/runtime_wiring.h"
 #include "game/multiplayer/online_session.h"
 #include "platform/engine/log.h"
 #include "server/embedded_server.h"
@@ -44,25 +44,28 @@ struct Endpoint {
     Log::Debug("room service on 127.0.0.1:" + std::to_string(server->port()));
     return true;
   }
-  bool Join(const std::string& hostAndPort) {
-    size_t colon = hostAndPort.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    std::optional<long long> port = ParseWhole(hostAndPort.substr(colon + 1), 1, 65535);
-    if (!port) return false;
+  // One node or several, comma-separated: the game tries them in turn.
+  bool Join(const std::string& nodes, std::string* error) {
+    std::optional<std::vector<ServerAddress>> list = ParseServerList(nodes, error);
+    if (!list) return false;
     AppSettings s;
-    s.host = hostAndPort.substr(0, colon);
-    s.port = static_cast<uint16_t>(*port);
+    s.host = list->front().host;
+    s.port = list->front().port;
+    s.fallbacks.assign(list->begin() + 1, list->end());
     s.appVersion = kAppVersion;
     address = s;
     return true;
   }
 };
 
+}  // namespace
+
 std::string WireNet(GameRuntime& rt) {
   Engine& e = rt.engine();
   auto* endpoint = e.Own(std::make_unique<Endpoint>());
-  if (!rt.options().server.empty() && !endpoint->Join(rt.options().server))
-    return "--server must be HOST:PORT, not \"" + rt.options().server + "\"";
+  std::string serverError;
+  if (!rt.options().server.empty() && !endpoint->Join(rt.options().server, &serverError))
+    return "--server needs HOST:PORT or several of them separated by commas: " + serverError;
   unsigned seed = rt.options().seeded ? rt.options().seed : std::random_device{}();
   OnlineSession& session = OnlineSession::Install(e, [endpoint] { return endpoint->Settings(); }, seed);
 
@@ -96,13 +99,11 @@ std::string WireNet(GameRuntime& rt) {
       endpoint->server.reset();
       return "";
     }
-    if (!endpoint->Join(w[2])) return "net join needs HOST:PORT, not \"" + w[2] + "\"";
+    std::string error;
+    if (!endpoint->Join(w[2], &error)) return "net join needs HOST:PORT or several of them separated by commas: " + error;
     return "";
   };
   return "";
 }
 
-const bool registered = (GameRuntime::AddInitializer(30, WireNet), true);
-
-}  // namespace
 }  // namespace trelvona

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/runtime/game_runtime.h"
+#include "app/runtime/runtime_wiring.h"
 #include "platform/ads/local_ad_provider.h"
 #include "platform/analytics/analytics.h"
 #include "platform/config/config.h"
@@ -29,6 +30,8 @@ Config LoadSettings(const GameRuntime& rt) {
     return Config{};
   }
 }
+
+}  // namespace
 
 std::string WireServices(GameRuntime& rt) {
   Engine& e = rt.engine();
@@ -100,7 +103,4 @@ std::string WireServices(GameRuntime& rt) {
   return "";
 }
 
-const bool registered = (GameRuntime::AddInitializer(20, WireServices), true);
-
-}  // namespace
 }  // namespace trelvona

@@ -6,6 +6,7 @@
 
 #include "app/runtime/game_runtime.h"
 #include "app/runtime/profile_alerts.h"
+#include "app/runtime/runtime_wiring.h"
 #include "platform/engine/log.h"
 #include "platform/engine/number_text.h"
 #include "platform/store/profile_stores.h"
@@ -35,6 +36,8 @@ bool SetKey(ProfileStores& stores, const std::string& store, const std::string& 
   else stores.plain().SetInt(key, *number);
   return true;
 }
+
+}  // namespace
 
 std::string WireStores(GameRuntime& rt) {
   auto opened = ProfileStores::Open(rt.dataDir());
@@ -91,7 +94,4 @@ std::string WireStores(GameRuntime& rt) {
   return "";
 }
 
-const bool registered = (GameRuntime::AddInitializer(10, WireStores), true);
-
-}  // namespace
 }  // namespace trelvona

@@ -1,6 +1,7 @@
 // Gives each run its physics simulation and the vehicle package's script support: the
 // `drive` autopilot and the `$vehicle.*` engine values.
 #include "app/runtime/game_runtime.h"
+#include "app/runtime/runtime_wiring.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics/bullet_physics_backend.h"
 #include "platform/engine/static_chunk.h"
@@ -70,6 +71,8 @@ void AddVehicleProperties(GameRuntime& rt) {
       [&e](const Value& v) { return NumberOnly(v, [&e](double x) { VehicleSettings::For(e).behaviourPreset = static_cast<int>(x); }); }};
 }
 
+}  // namespace
+
 std::string WireVehicles(GameRuntime& rt) {
   Engine& e = rt.engine();
   auto* physics = e.Own(std::make_unique<BulletPhysicsBackend>());
@@ -91,7 +94,4 @@ std::string WireVehicles(GameRuntime& rt) {
   return "";
 }
 
-const bool registered = (GameRuntime::AddInitializer(15, WireVehicles), true);
-
-}  // namespace
 }  // namespace trelvona

@@ -227,20 +227,25 @@ Part Spoiler(const CarModelDescription& c, int number, float strut) {
 
 Part Cockpit() {
   Part p;
-  // Left-hand drive: the driver sits left of the middle.
-  p.Box("Paint", {0, -0.06f, 0.05f}, {1.4f, 0.16f, 0.45f});  // the dashboard
-  p.Box("Interior", {-0.36f, 0.04f, 0.1f}, {0.42f, 0.08f, 0.2f});  // the instrument hood
-  const float ringRadius = 0.17f;
-  const int pieces = 18;
-  P3 hub{-0.36f, 0.02f, -0.2f};
-  float tilt = 0.35f;  // leaned back towards the driver
+  // Left-hand drive: the driver sits left of the middle. The dashboard spans the cabin and
+  // its top edge lies a little below the driver's eye line, so the road shows above it;
+  // the door panels close the lower corners of the view.
+  p.Box("Paint", {0, -0.13f, 0.1f}, {1.7f, 0.24f, 0.3f});
+  p.Box("Interior", {-0.36f, 0.0f, 0.08f}, {0.26f, 0.035f, 0.12f});  // the instrument hood
+  for (float side : {-1.f, 1.f}) p.Box("Paint", {side * 0.84f, -0.3f, -0.2f}, {0.06f, 0.6f, 1.0f});
+  // The steering wheel, leaned back towards the driver, its rim's top at the dashboard's
+  // edge so it frames the road rather than hiding it.
+  const float ringRadius = 0.16f, tilt = 0.35f;
+  const int pieces = 32;
+  P3 hub{-0.36f, -0.095f, -0.205f};
+  auto onRing = [&](float x, float y) { return P3{hub.x + x, hub.y + y * std::cos(tilt), hub.z + y * std::sin(tilt)}; };
   for (int i = 0; i < pieces; ++i) {
     float a = 2 * kPi * static_cast<float>(i) / pieces;
-    float x = std::cos(a) * ringRadius, y = std::sin(a) * ringRadius;
-    p.Box("Interior", {hub.x + x, hub.y + y * std::cos(tilt), hub.z + y * std::sin(tilt)}, {0.07f, 0.07f, 0.035f});
+    p.Box("Interior", onRing(std::cos(a) * ringRadius, std::sin(a) * ringRadius), {0.032f, 0.032f, 0.028f});
   }
-  p.Box("Interior", hub, {0.1f, 0.1f, 0.05f});
-  p.Box("Interior", {hub.x, hub.y - 0.08f, hub.z + 0.02f}, {0.03f, 0.16f, 0.03f});
+  p.Box("Interior", hub, {0.09f, 0.09f, 0.05f});
+  for (float side : {-1.f, 1.f}) p.Box("Interior", onRing(side * ringRadius / 2, 0), {ringRadius, 0.035f, 0.025f});
+  p.Box("Interior", onRing(0, -ringRadius / 2), {0.035f, ringRadius, 0.025f});
   return p;
 }
 

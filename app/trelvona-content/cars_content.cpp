@@ -283,7 +283,7 @@ json Materials(bool withDefaults) {
     add(RimMaterial(c), {{"_Color", FindIn(kRimColors, c.defaultRim)->hex}}, nullptr, nullptr);
     add(NeonMaterial(c), {{"_Color", "#2080FF"}}, nullptr, nullptr);
   }
-  add("CarCockpit", {{"_Color", "#202428"}}, nullptr, nullptr);
+  add("CarCockpit", {{"_Color", "#3E2F27"}}, nullptr, nullptr);
   return out;
 }
 
@@ -375,7 +375,16 @@ json PlayerMarker() {
                                        {"userName2", "/Player/Name2"},
                                        {"image", "/Player/Icon"},
                                        {"colors", colors}}})},
-          {"children", json::array({{{"name", "Icon"}, {"components", json::array({{{"type", "Image"}}})}},
+          // Children 0 and 1 are the small and the full-screen map's cameras, which the
+          // mini-map switches on for our own marker; the day city turns them to its map.
+          {"children", json::array({{{"name", "MapCamera"},
+                                     {"active", false},
+                                     {"position", Vec(0, 0, -80)},
+                                     {"components", json::array({{{"type", "Camera"}, {"orthographic", true}, {"orthographicSize", 60}, {"targetTexture", "NightMap"}}})}},
+                                    {{"name", "FullScreenCamera"},
+                                     {"active", false},
+                                     {"components", json::array({{{"type", "Camera"}, {"orthographic", true}, {"orthographicSize", 200}, {"targetTexture", "FullMap"}}})}},
+                                    {{"name", "Icon"}, {"components", json::array({{{"type", "Image"}}})}},
                                     {{"name", "Name"}, {"components", json::array({label})}},
                                     {{"name", "Name2"}, {"components", json::array({label})}},
                                     // Drawn by the map cameras in the marker's own colour.

@@ -433,11 +433,11 @@ class CityCheck {
   void CheckLevels() {
     if (GameObject* r = Root("Parking"))
       for (auto* info : r->GetComponentsInChildren<ParkingInfo>(true)) {
-        std::vector<GameObject*> approaches;
-        for (auto* slot : info->parkingArea)
+        std::vector<GameObject*> slots(info->parkingArea.begin(), info->parkingArea.end()), approaches;
+        for (GameObject* slot : slots)
           if (slot)
             if (GameObject* a = slot->FindChild("Approach")) approaches.push_back(a);
-        CheckLevel(info->gameObject(), info->parkingArea, approaches, false);
+        CheckLevel(info->gameObject(), slots, approaches, false);
       }
     if (GameObject* r = Root("Parkour"))
       for (auto* info : r->GetComponentsInChildren<ParkourInfo>(true)) {

@@ -765,7 +765,8 @@ json CityPanels() {
                                                                     Label("Goal", "", 0, 300, 1200, 60, 30)})}},
                                          {{"name", "BgImages"},
                                           {"active", false},
-                                          {"components", json::array({Rect(0, 200, 420, 180), {{"type", "Image"}, {"color", "#00000080"}}})},
+                                          // Below the goal line, clear of it.
+                                          {"components", json::array({Rect(0, 165, 420, 180), {{"type", "Image"}, {"color", "#00000080"}}})},
                                           {"children", json::array({Label("Coefficient", "", 0, 40, 400, 80, 52),
                                                                     Label("CurrentScore", "", 0, -40, 400, 80, 48)})}}}));
   json driftResult = ResultCanvas("DriftModeCanvas", "driftCompletedLevel", "DriftNextLevel");
@@ -847,9 +848,17 @@ std::string NightUnlockKey(const std::string& family) {
   return "Night" + family.substr(0, family.size() - night.size()) + "Button";
 }
 
+// The header's caption is the family's name as a player reads it: "Parking Night", not
+// the joined LevelType text.
+std::string HeaderCaption(const std::string& family) {
+  const std::string night = "Night";
+  if (NightUnlockKey(family).empty()) return family;
+  return family.substr(0, family.size() - night.size()) + " " + night;
+}
+
 json SectionHeader(const MenuFamily& f) {
   std::string key = NightUnlockKey(f.name);
-  json header = ButtonObject(key.empty() ? "Header" : key, f.name, -kRowWidth / 2 + kHeaderWidth / 2, 0,
+  json header = ButtonObject(key.empty() ? "Header" : key, HeaderCaption(f.name), -kRowWidth / 2 + kHeaderWidth / 2, 0,
                              {Call("/LevelManager", "LevelManager", f.refresh)}, kHeaderWidth, kTile, "#3050A0");
   header["children"][0]["components"][1]["fontSize"] = 30;
   if (key.empty()) return header;
@@ -956,7 +965,7 @@ json BalanceIcon(const std::string& name, const std::string& sprite, float x, fl
 
 json MissionEntry(const MissionCounter& c, int target, int row) {
   std::string name = std::string(c.key) + std::to_string(target);
-  std::string self = "/MissionsPanel/Missions/" + name;
+  std::string self = "/MissionsPanel/Viewport/Missions/" + name;
   // Gold for the long targets, money for all; the amounts grow with the target.
   bool gold = target >= 5;
   int reward = gold ? target * 5 : target * 500;
@@ -994,24 +1003,29 @@ json MissionsPanel() {
   int row = 0;
   for (auto& c : kMissionCounters)
     for (int t : kMissionTargets) entries.push_back(MissionEntry(c, t, row++));
-  // The panel is the scroll view and the list its content, as tall as every entry plus a
-  // top margin that keeps the first one below the header; the list's top edge starts on
-  // the screen's.
-  const float margin = 130, height = static_cast<float>(entries.size()) * 90 + margin;
+  // The list scrolls inside a view between the header and the back button, so no entry
+  // runs past the bottom of the screen or under the button; the list's top edge starts on
+  // the view's.
+  const float viewTop = 410, viewBottom = -355, viewHeight = viewTop - viewBottom;
+  const float margin = 10, height = static_cast<float>(entries.size()) * 90 + margin;
   for (auto& e : entries) {
     auto& y = e["components"][0]["anchoredPosition"][1];
     y = y.get<float>() - 380 + height / 2 - margin - 45;
   }
+  json list = {{"name", "Missions"}, {"components", json::array({Rect(0, viewHeight / 2 - height / 2, 1300, height)})}, {"children", entries}};
+  json view = {{"name", "Viewport"},
+               {"components", json::array({Rect(0, (viewTop + viewBottom) / 2, 1300, viewHeight),
+                                           {{"type", "ScrollRect"}, {"content", "/MissionsPanel/Viewport/Missions"}, {"horizontal", false}}})},
+               {"children", json::array({list})}};
   json panel = Canvas("MissionsPanel",
                       json::array({ButtonObject("Refresh", "MISSIONS", 0, 470, {Call("/MissionsPanel", "MissionsController", "CheckMissions")}, 400, 90, "#3050A0"),
                                    {{"name", "Balance"},
                                     {"components", json::array({{{"type", "MenuBalance"}, {"moneyText", "/MissionsPanel/Balance/Money"}, {"goldText", "/MissionsPanel/Balance/Gold"}}})},
                                     {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80),
                                                               BalanceIcon("MoneyIcon", "money", -810, 470), BalanceIcon("GoldIcon", "gold", -520, 470)})}},
-                                   {{"name", "Missions"}, {"components", json::array({Rect(0, 540 - height / 2, 1300, height)})}, {"children", entries}}}),
+                                   view}),
                       false, 14);
-  panel["components"].push_back({{"type", "ScrollRect"}, {"content", "/MissionsPanel/Missions"}, {"horizontal", false}});
-  return MenuPanel(WithComponent(panel, {{"type", "MissionsController"}, {"missionsObject", "/MissionsPanel/Missions"}}));
+  return MenuPanel(WithComponent(panel, {{"type", "MissionsController"}, {"missionsObject", "/MissionsPanel/Viewport/Missions"}}));
 }
 
 json ProgressPanel() {
@@ -1182,7 +1196,7 @@ class LevelCheck {
       }
       std::string field = std::string(type) + ".parkingArea";
       if (info->parkingArea.empty()) Problem(file, level->Path(), field + ": no slot");
-      for (auto* slot : info->parkingArea) CheckSlot(file, level.get(), field, slot);
+      for (GameObject* slot : info->parkingArea) CheckSlot(file, level.get(), field, slot);
       if (clearLane && !info->parkingArea.empty() && info->parkingArea.front())
         CheckEntryLane(file, level.get(), info->parkingArea.front());
     }
@@ -1228,7 +1242,7 @@ class LevelCheck {
     struct Set {
       const char* root;
       const char* container;
-      const std::vector<GameObject*>* list;
+      const std::vector<Ref<GameObject>>* list;
       const char* field;
     };
     const Set sets[] = {{"Parking", "ParkingLevels", &setup->ParkingLevels, "ParkingLevels"},

@@ -7,6 +7,8 @@
 
 #include "app/command_line/command_line.h"
 #include "app/trelvona-content/content_generator.h"
+#include "game/challenges/challenges_components.h"
+#include "platform/engine/component_registry.h"
 
 using namespace trelvona;
 
@@ -86,5 +88,7 @@ int Check(const ContentOptions& o) {
 int main(int argc, char** argv) {
   ContentOptions o;
   if (int code = ReadCommandLine(argc, argv, o); code >= 0) return code;
+  // The checks load the generated scenes, which name components of every game layer.
+  RegisterGameChallengesComponents(ComponentRegistry::Get());
   return o.generate ? Generate(o) : Check(o);
 }

@@ -68,6 +68,10 @@ void AddServiceFlags(CLI::App& app, ServerConfig& c) {
       ->capture_default_str();
   app.add_option("--redis", c.redis, "HOST:PORT of the Redis whose room directory this node shares with others; none: this node alone");
   app.add_option("--advertise", c.advertise, "HOST:PORT where clients reach this node, for the other nodes' redirects (default: --host and the port)");
+  app.add_option("--seat-reservation-seconds", c.seatReservationSeconds,
+                 "How long a seat reserved for a join sent on from another node waits for the player")
+      ->check(CLI::Range(0.1, 600.0))
+      ->capture_default_str();
   std::map<std::string, bool> onOff{{"on", true}, {"off", false}};
   app.add_option("--fast-path", c.fastPath, "Batched socket I/O and stream packets past ENet's queues: on or off")
       ->transform(CLI::CheckedTransformer(onOff, CLI::ignore_case).description(""))

@@ -48,8 +48,9 @@ void AddPlayFlags(CLI::App& app, GameOptions& o, CheckedFlags& checked) {
   checked.seed = app.add_option("--seed", checked.seedText, "Fix every random draw of the game (0 to 4294967295)")
                      ->type_name("N");
   app.add_flag("--verbose", o.verbose, "Echo each script line and the debug log");
-  app.add_option("--server", o.runtime.server, "Use the room service at HOST:PORT instead of an in-process one")
-      ->type_name("HOST:PORT");
+  app.add_option("--server", o.runtime.server,
+                 "Use the room service at HOST:PORT instead of an in-process one; several nodes separated by commas are tried in turn")
+      ->type_name("HOST:PORT[,HOST:PORT...]");
   app.add_flag("--dev", o.runtime.developmentBuild, "Development build: the loading screen skips its minimum time");
 }
 

@@ -282,6 +282,17 @@ SceneLook SceneLook::For(Engine& engine, const Color& background, float farPlane
   return look;
 }
 
+SceneLook SceneLook::ForMap() const {
+  if (!night) return *this;
+  SceneLook map = *this;
+  map.sunDirection = {0, 1, 0};
+  map.sunColor = Color{0.82f, 0.88f, 1, 1};
+  map.sunIntensity = 2.f;
+  map.zenith = Color{0.6f, 0.66f, 0.8f, 1};
+  map.groundAmbient = Color{0.45f, 0.45f, 0.52f, 1};
+  return map;
+}
+
 void SceneCollector::Collect(Engine& engine, MeshCatalog& catalog, const SceneLook& look, std::vector<DrawItem>& items,
                              std::vector<LightItem>& lights) {
   items.clear();

@@ -56,6 +56,9 @@ struct SceneLook {
   float fogDensity = 0.0025f;  // per metre
 
   static SceneLook For(Engine& engine, const Color& background, float farPlane);
+  // The look for a map drawn from above: at night the streets are lit as by a bright moon
+  // straight overhead, so the map stays readable while the lamps and windows still glow.
+  SceneLook ForMap() const;
 };
 
 struct CameraSetup {

@@ -24,6 +24,7 @@
 #include "app/window/canvas_pointer.h"
 #include "app/window/console.h"
 #include "app/window/drive_controls.h"
+#include "app/window/menu_navigator.h"
 #include "app/window/overlay_ui.h"
 #include "app/window/png_writer.h"
 #include "app/window/scene_collector.h"
@@ -83,6 +84,7 @@ struct WindowApp::Impl {
 
   CanvasPointer pointer;
   DriveControls drive;
+  MenuNavigator navigator;
   OverlayUi overlay;
   std::set<std::string> keysHeld, keysPressed, padPressed;
   struct Finger {
@@ -611,6 +613,7 @@ void WindowApp::Session::ApplyDriveControls(const std::vector<WidgetNode>& layou
   wish.Merge(DriveControls::FromPadButtons(m.padPressed));
   // Keys reach only the controls a finger could: none under a pause or level-end panel.
   m.drive.Apply(engine, wish, [&layout](GameObject* widget) { return CanvasPointer::Reaches(layout, widget); });
+  m.navigator.Step(engine, m.pointer, layout, m.keysPressed, m.padPressed);
 }
 
 void WindowApp::Session::FeedTouches() {
@@ -720,8 +723,9 @@ std::set<std::string> WindowApp::Session::DrawTextureCameras(const std::vector<W
       if (!img || !img->enabled() || img->sprite != c->targetTexture || n.alpha <= 0) continue;
       Vector2 a = box.ToWindow({n.rect.x0, n.rect.y1}), b = box.ToWindow({n.rect.x1, n.rect.y0});
       GlRect r = ToGl(a, {b.x - a.x, b.y - a.y}, size.dh);
-      m.renderer.Draw(items_, lights_, look, SceneCollector::Setup(*c, (b.x - a.x) / std::max(1.f, b.y - a.y)), r.x, r.y,
-                      r.w, r.h, !c->orthographic);
+      m.renderer.Draw(items_, lights_, c->orthographic ? look.ForMap() : look,
+                      SceneCollector::Setup(*c, (b.x - a.x) / std::max(1.f, b.y - a.y)), r.x, r.y, r.w, r.h,
+                      !c->orthographic);
     }
   }
   return renderTextures;
@@ -746,6 +750,7 @@ void WindowApp::Session::DrawCanvases(const std::vector<WidgetNode>& layout, con
   frame.sprites = &m.sprites;
   frame.iconFont = m.iconFont;
   CanvasPainter::Draw(*ImGui::GetBackgroundDrawList(), layout, frame);
+  m.navigator.DrawFocus(*ImGui::GetBackgroundDrawList(), drawBox, layout);
   OverlayUi::DrawAd(ads, drawBox);
   OverlayUi::DrawUnsaved(engine.Service<ProfileAlerts>(), drawBox);
   OverlayUi::DrawTamper(tamper, drawBox);

@@ -8,15 +8,16 @@
 // (GameModeController), which switches the rules per mode: the challenges file sorts
 // after the cars file and before the levels file.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class CarRules : public Component {
   TRELVONA_COMPONENT(CarRules)
  public:
-  GameObject* cars = nullptr;
-  GameObject* carRules = nullptr;
-  GameObject* footprintRules = nullptr;
+  Ref<GameObject> cars;
+  Ref<GameObject> carRules;
+  Ref<GameObject> footprintRules;
 
   static constexpr const char* kFootprintName = "ParkingDetector";
   static constexpr const char* kCarsName = "Cars";

@@ -36,7 +36,7 @@ GameObject* ChildAt(const GameObject* parent, int index) {
   return parent->GetChild(index);
 }
 
-GameObject* ElementAt(const std::vector<GameObject*>& list, int index) {
+GameObject* ElementAt(const std::vector<Ref<GameObject>>& list, int index) {
   if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
   return list[static_cast<size_t>(index)];
 }

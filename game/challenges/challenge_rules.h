@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/ref.h"
+
 namespace trelvona {
 
 class Component;
@@ -28,7 +30,7 @@ void SetActive(GameObject* o, bool on);
 bool ActiveSelf(const GameObject* o);
 bool ActiveInHierarchy(const GameObject* o);
 GameObject* ChildAt(const GameObject* parent, int index);
-GameObject* ElementAt(const std::vector<GameObject*>& list, int index);
+GameObject* ElementAt(const std::vector<Ref<GameObject>>& list, int index);
 
 // "mm:ss" where the minutes restart after each hour.
 std::string ClockText(float seconds);

@@ -10,7 +10,6 @@
 #include "game/levels/level_fail_reason.h"
 #include "game/services/ga_manager.h"
 #include "platform/engine/collider.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -19,8 +18,6 @@
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(CheckpointSystem);
 
 using namespace challenges;
 

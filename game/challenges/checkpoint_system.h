@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -17,20 +18,20 @@ class VehicleController;
 class CheckpointSystem : public Component {
   TRELVONA_COMPONENT(CheckpointSystem)
  public:
-  GameObject* checkPointObject = nullptr;
-  std::vector<GameObject*> checkPoints;
+  Ref<GameObject> checkPointObject;
+  std::vector<Ref<GameObject>> checkPoints;
   int currentPoint = 0;
   float levelTime = 0;
   float startTime = 0;
   bool playing = false;
-  GameObject* levelFailed = nullptr;
-  GameObject* levelSuccesful = nullptr;
-  Text* levelTimeText = nullptr;
-  Text* endTimeText = nullptr;
-  GameObject* checkpointLevels = nullptr;
-  VehicleController* carController = nullptr;
-  Text* gateText = nullptr;
-  Image* gateArrow = nullptr;  // takes the sprite "gate_arrow_N", N the eighth of a turn to the gate
+  Ref<GameObject> levelFailed;
+  Ref<GameObject> levelSuccesful;
+  Ref<Text> levelTimeText;
+  Ref<Text> endTimeText;
+  Ref<GameObject> checkpointLevels;
+  Ref<VehicleController> carController;
+  Ref<Text> gateText;
+  Ref<Image> gateArrow;  // takes the sprite "gate_arrow_N", N the eighth of a turn to the gate
 
   // Which of the eight arrows points to a target that lies `ahead` metres in front of the
   // car and `right` metres to its right: 0 straight ahead, counting clockwise.

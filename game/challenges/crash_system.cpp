@@ -5,14 +5,11 @@
 #include "game/levels/level_fail_reason.h"
 #include "game/services/ga_manager.h"
 #include "platform/engine/collision.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/text.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(CrashSystem);
 
 using namespace challenges;
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -16,12 +17,12 @@ class VehicleController;
 class CrashSystem : public Component {
   TRELVONA_COMPONENT(CrashSystem)
  public:
-  GameObject* FailedCanvas = nullptr;
-  GameObject* bgImage = nullptr;
+  Ref<GameObject> FailedCanvas;
+  Ref<GameObject> bgImage;
   int crashCount = 0;
-  Text* crashCountText = nullptr;
-  VehicleController* carController = nullptr;
-  Text* crashMessage = nullptr;  // shown for a moment at the start and after each crash
+  Ref<Text> crashCountText;
+  Ref<VehicleController> carController;
+  Ref<Text> crashMessage;  // shown for a moment at the start and after each crash
 
   static constexpr int kCrashLimit = 3;
   // Crashes of the first half second (the car settling on its spawn) are forgotten.

@@ -2,12 +2,9 @@
 
 #include "game/challenges/drift_system.h"
 #include "platform/engine/collider.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(DriftGerekli);
 
 void DriftGerekli::Describe(Fields& f) { f.field("driftLevels", driftLevels); }
 

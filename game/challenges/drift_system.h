@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -15,24 +16,24 @@ class DriftSystem : public Component {
  public:
   float currentDriftPoint = 0;
   float totalDriftPoint = 0;
-  Text* coefficientText = nullptr;
-  Text* totalDriftScoreText = nullptr;
-  Text* totalDriftScoreInGameText = nullptr;
-  Text* currentDriftScoreText = nullptr;
-  Text* startTimeText = nullptr;
-  Text* timeleftText = nullptr;
-  Text* goalText = nullptr;  // what the player has to do, from the target and the banked points
-  GameObject* levelSuccesful = nullptr;
-  GameObject* levelFailed = nullptr;
-  GameObject* inGame = nullptr;
-  GameObject* bgImages = nullptr;
+  Ref<Text> coefficientText;
+  Ref<Text> totalDriftScoreText;
+  Ref<Text> totalDriftScoreInGameText;
+  Ref<Text> currentDriftScoreText;
+  Ref<Text> startTimeText;
+  Ref<Text> timeleftText;
+  Ref<Text> goalText;  // what the player has to do, from the target and the banked points
+  Ref<GameObject> levelSuccesful;
+  Ref<GameObject> levelFailed;
+  Ref<GameObject> inGame;
+  Ref<GameObject> bgImages;
   int levelScore = 0;
   float levelTime = 0;
   float startTime = 0;
   bool playing = true;
-  GameObject* driftLevels = nullptr;
-  GameObject* cars = nullptr;
-  VehicleController* carController = nullptr;
+  Ref<GameObject> driftLevels;
+  Ref<GameObject> cars;
+  Ref<VehicleController> carController;
 
   // A drift earns its first tick this long after it began, then one tick for every
   // sixtieth of a second it lasts, whatever the frame rate: a slide of the same length

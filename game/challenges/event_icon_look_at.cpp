@@ -1,12 +1,9 @@
 #include "game/challenges/event_icon_look_at.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(EventIconLookAt);
 
 void EventIconLookAt::Describe(Fields& f) { f.field("car", car); }
 

@@ -1,10 +1,6 @@
 #include "game/challenges/event_info.h"
 
-#include "platform/engine/component_registry.h"
-
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(EventInfo);
 
 void EventInfo::Describe(Fields& f) {
   f.field("Time", Time);

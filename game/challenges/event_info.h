@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -11,7 +12,7 @@ class EventInfo : public Component {
   TRELVONA_COMPONENT(EventInfo)
  public:
   float Time = 0;
-  std::vector<GameObject*> parkingArea;
+  std::vector<Ref<GameObject>> parkingArea;
   int levelNo = 0;
 
   void Describe(Fields& f) override;

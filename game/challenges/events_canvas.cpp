@@ -4,15 +4,12 @@
 #include "game/challenges/parking_event.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(EventsCanvas);
 
 using namespace challenges;
 

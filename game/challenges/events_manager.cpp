@@ -6,12 +6,9 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "platform/engine/collider.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(EventsManager);
 
 using namespace challenges;
 

@@ -4,17 +4,18 @@
 #include <string_view>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class EventsManager : public Component {
   TRELVONA_COMPONENT(EventsManager)
  public:
-  GameObject* parkingUI = nullptr;
-  GameObject* parkourUI = nullptr;
-  GameObject* parkingDetector = nullptr;
-  GameObject* parkingLevels = nullptr;
-  GameObject* parkourLevels = nullptr;
+  Ref<GameObject> parkingUI;
+  Ref<GameObject> parkourUI;
+  Ref<GameObject> parkingDetector;
+  Ref<GameObject> parkingLevels;
+  Ref<GameObject> parkourLevels;
 
   void Describe(Fields& f) override;
   void Start() override;

@@ -4,12 +4,9 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/core/scene_loader.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/log.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(FreeDriveController);
 
 void FreeDriveController::Describe(Fields& f) {
   f.op("LoadFreeDrive", &FreeDriveController::LoadFreeDrive);

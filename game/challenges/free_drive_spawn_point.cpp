@@ -1,13 +1,10 @@
 #include "game/challenges/free_drive_spawn_point.h"
 
 #include "game/challenges/challenge_rules.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(FreeDriveSpawnPoint);
 
 void FreeDriveSpawnPoint::Describe(Fields& f) { f.field("spawnPoints", spawnPoints); }
 

@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class FreeDriveSpawnPoint : public Component {
   TRELVONA_COMPONENT(FreeDriveSpawnPoint)
  public:
-  std::vector<GameObject*> spawnPoints;
+  std::vector<Ref<GameObject>> spawnPoints;
 
   // The chosen start place has placed the car by then.
   static constexpr float kDeactivateAfter = 1;

@@ -5,7 +5,6 @@
 #include "game/core/profile_keys.h"
 #include "game/multiplayer/network_view.h"
 #include "platform/engine/camera.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -15,8 +14,6 @@
 #include "platform/net/room_client.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MiniMap);
 
 using namespace challenges;
 
@@ -132,7 +129,10 @@ void MiniMap::UpdateMarkers() {
       Paint(marker, kLocalMarker);
       Follow(marker, car);
       if (!isFullScreen) {
+        // The marker is the same in both cities; by day its small map draws into the
+        // day city's image, or the corner map would stay empty in a day room.
         SetActive(ChildAt(marker, 0), true);
+        if (DayMap()) DrawIntoDay(ChildAt(marker, 0));
       } else {
         GameObject* full = ChildAt(marker, 1);
         SetActive(full, true);

@@ -6,21 +6,23 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class MiniMap : public Component {
   TRELVONA_COMPONENT(MiniMap)
  public:
-  GameObject* player = nullptr;
+  Ref<GameObject> player;
+  // Found again every frame, never kept across one.
   std::vector<GameObject*> players;
   std::vector<GameObject*> otherCars;
-  GameObject* cars = nullptr;
+  Ref<GameObject> cars;
   Ref<GameObject> car;
-  GameObject* camera = nullptr;
-  GameObject* cameraFullScreen = nullptr;
-  GameObject* minimap = nullptr;
-  GameObject* minimapFullScreen = nullptr;
+  Ref<GameObject> camera;
+  Ref<GameObject> cameraFullScreen;
+  Ref<GameObject> minimap;
+  Ref<GameObject> minimapFullScreen;
   std::string day;  // the render texture the day city's map cameras draw into
   Vector3 iniRot;
   Vector3 iniRot2;

@@ -5,13 +5,10 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "platform/engine/collider.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MysteryBox);
 
 using namespace challenges;
 

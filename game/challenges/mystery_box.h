@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -13,15 +14,15 @@ class MysteryBox : public Component {
   TRELVONA_COMPONENT(MysteryBox)
  public:
   int rewardamount = 0;
-  GameObject* box = nullptr;
+  Ref<GameObject> box;
   std::string name;
   std::string dayofTime;
   bool gold = false;
   bool money = false;
-  GameObject* MysteryBoxPanel = nullptr;
-  Text* RewardText = nullptr;
-  GameObject* goldImage = nullptr;
-  GameObject* moneyImage = nullptr;
+  Ref<GameObject> MysteryBoxPanel;
+  Ref<Text> RewardText;
+  Ref<GameObject> goldImage;
+  Ref<GameObject> moneyImage;
 
   static constexpr float kPanelSeconds = 3;
 

@@ -3,12 +3,9 @@
 #include "game/challenges/challenge_rules.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MysteryBoxInfo);
 
 void MysteryBoxInfo::Describe(Fields& f) {
   f.field("rewardamount", rewardamount);

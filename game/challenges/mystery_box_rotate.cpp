@@ -1,11 +1,8 @@
 #include "game/challenges/mystery_box_rotate.h"
 
 #include "game/challenges/challenge_rules.h"
-#include "platform/engine/component_registry.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MysteryBoxRotate);
 
 void MysteryBoxRotate::Describe(Fields& f) { f.field("speed", speed); }
 

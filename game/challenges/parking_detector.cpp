@@ -9,7 +9,6 @@
 #include "game/levels/parking_info.h"
 #include "game/levels/parkour_info.h"
 #include "game/services/ga_manager.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -18,8 +17,6 @@
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ParkingDetector);
 
 using namespace challenges;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/challenges/parking_slot_rule.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -15,25 +16,25 @@ class ParkingDetector : public ParkingSlotRule {
  public:
   using ParkingStatus = ParkingSlotRule::ParkingStatus;
 
-  GameObject* LevelsObject = nullptr;
+  Ref<GameObject> LevelsObject;
   int currentParkingArea = 0;
-  Text* currentParkingAreaText = nullptr;
+  Ref<Text> currentParkingAreaText;
   int parkingAreaCount = 0;
-  std::vector<GameObject*> parkingAreaLevel;
+  std::vector<Ref<GameObject>> parkingAreaLevel;
   bool check = true;
-  Text* text = nullptr;
+  Ref<Text> text;
   float theTime = 0;
   float speed = 1;
   bool playing = true;
-  GameObject* SuccesfulCanvas = nullptr;
-  GameObject* ParkourModeSuccesfulCanvas = nullptr;
-  GameObject* GearImage = nullptr;
-  GameObject* parkingLevels = nullptr;
-  GameObject* parkourLevels = nullptr;
-  GameObject* cars = nullptr;
+  Ref<GameObject> SuccesfulCanvas;
+  Ref<GameObject> ParkourModeSuccesfulCanvas;
+  Ref<GameObject> GearImage;
+  Ref<GameObject> parkingLevels;
+  Ref<GameObject> parkourLevels;
+  Ref<GameObject> cars;
   int reward = 0, increaseAmount = 0;
-  GameObject* rewardController = nullptr;
-  GameObject* bgImage = nullptr;
+  Ref<GameObject> rewardController;
+  Ref<GameObject> bgImage;
 
   void Describe(Fields& f) override;
   void Start() override;

@@ -6,7 +6,6 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/levels/reward_controller.h"
-#include "platform/engine/component_registry.h"
 #include "platform/vehicle/gear_selector.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -15,8 +14,6 @@
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ParkingEvent);
 
 using namespace challenges;
 

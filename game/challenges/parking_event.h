@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/challenges/parking_slot_rule.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -16,20 +17,20 @@ class ParkingEvent : public ParkingSlotRule {
   using ParkingStatus = ParkingSlotRule::ParkingStatus;
 
   bool playing = true;
-  GameObject* GearImage = nullptr;
+  Ref<GameObject> GearImage;
   int currentParkingArea = 0;
   int parkingAreaCount = 0;
-  std::vector<GameObject*> parkingAreaEvent;
+  std::vector<Ref<GameObject>> parkingAreaEvent;
   float eventTime = 0;
   bool check = true;
   int parkingLevelNo = 0;
   int parkourLevelNo = 0;
-  GameObject* parkingLevels = nullptr;
-  GameObject* parkourLevels = nullptr;
-  GameObject* succesfulCanvas = nullptr;
-  GameObject* failedCanvas = nullptr;
-  Text* completedLevelText = nullptr;
-  GameObject* rewardController = nullptr;
+  Ref<GameObject> parkingLevels;
+  Ref<GameObject> parkourLevels;
+  Ref<GameObject> succesfulCanvas;
+  Ref<GameObject> failedCanvas;
+  Ref<Text> completedLevelText;
+  Ref<GameObject> rewardController;
 
   void Describe(Fields& f) override;
   void Start() override;

@@ -3,15 +3,12 @@
 #include "game/challenges/challenge_rules.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/collision.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/image.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ParkingSensor);
 
 using namespace challenges;
 

@@ -4,6 +4,7 @@
 // band sets the beep's pitch. Hidden and silent above 15 km/h.
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -12,10 +13,10 @@ class AudioSource;
 class ParkingSensor : public Component {
   TRELVONA_COMPONENT(ParkingSensor)
  public:
-  GameObject* playerCar = nullptr;
-  GameObject* ParkingSensorUI = nullptr;
-  AudioSource* sensorSound = nullptr;
-  GameObject* Sound = nullptr;
+  Ref<GameObject> playerCar;
+  Ref<GameObject> ParkingSensorUI;
+  Ref<AudioSource> sensorSound;
+  Ref<GameObject> Sound;
   bool red = false, yellow = false, green = false;
   bool red2 = false, yellow2 = false, green2 = false;
   bool red3 = false, yellow3 = false, green3 = false;
@@ -26,25 +27,25 @@ class ParkingSensor : public Component {
   float frontSensorAngle = 30;
   float maxRed = 0, maxYellow = 0, maxGreen = 0;
   int City = 0;
-  GameObject* cars = nullptr;
-  GameObject* frontCenterGreen = nullptr;
-  GameObject* frontCenterYellow = nullptr;
-  GameObject* frontCenterRed = nullptr;
-  GameObject* frontRightGreen = nullptr;
-  GameObject* frontRightYellow = nullptr;
-  GameObject* frontRightRed = nullptr;
-  GameObject* frontLeftGreen = nullptr;
-  GameObject* frontLeftYellow = nullptr;
-  GameObject* frontLeftRed = nullptr;
-  GameObject* rearCenterGreen = nullptr;
-  GameObject* rearCenterYellow = nullptr;
-  GameObject* rearCenterRed = nullptr;
-  GameObject* rearRightGreen = nullptr;
-  GameObject* rearRightYellow = nullptr;
-  GameObject* rearRightRed = nullptr;
-  GameObject* rearLeftGreen = nullptr;
-  GameObject* rearLeftYellow = nullptr;
-  GameObject* rearLeftRed = nullptr;
+  Ref<GameObject> cars;
+  Ref<GameObject> frontCenterGreen;
+  Ref<GameObject> frontCenterYellow;
+  Ref<GameObject> frontCenterRed;
+  Ref<GameObject> frontRightGreen;
+  Ref<GameObject> frontRightYellow;
+  Ref<GameObject> frontRightRed;
+  Ref<GameObject> frontLeftGreen;
+  Ref<GameObject> frontLeftYellow;
+  Ref<GameObject> frontLeftRed;
+  Ref<GameObject> rearCenterGreen;
+  Ref<GameObject> rearCenterYellow;
+  Ref<GameObject> rearCenterRed;
+  Ref<GameObject> rearRightGreen;
+  Ref<GameObject> rearRightYellow;
+  Ref<GameObject> rearRightRed;
+  Ref<GameObject> rearLeftGreen;
+  Ref<GameObject> rearLeftYellow;
+  Ref<GameObject> rearLeftRed;
 
   static constexpr float kHideAboveKmh = 15;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -59,8 +60,8 @@ class ParkingSlotRule : public Component {
   Material* parkingArea = nullptr;
   bool isParking = false;
   ParkingStatus parkingStatus = ParkingStatus::NotParking;
-  VehicleController* carController = nullptr;
-  GearSelector* gear = nullptr;
+  Ref<VehicleController> carController;
+  Ref<GearSelector> gear;
 
   void OnTriggerEnter(Collider* other) override;
   void OnTriggerExit(Collider* other) override;

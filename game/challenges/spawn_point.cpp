@@ -2,14 +2,11 @@
 
 #include "game/challenges/challenge_rules.h"
 #include "game/core/profile_keys.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(SpawnPoint);
 
 void SpawnPoint::Describe(Fields& f) {
   f.field("playerCar", playerCar);

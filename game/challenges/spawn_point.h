@@ -1,6 +1,7 @@
 #pragma once
 // A start place: puts the player's car on its marker when it starts.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -9,7 +10,7 @@ class SpawnPoint : public Component {
  public:
   Ref<GameObject> playerCar;
   Ref<GameObject> spawnPoint;
-  GameObject* cars = nullptr;
+  Ref<GameObject> cars;
 
   void Describe(Fields& f) override;
   void Awake() override;

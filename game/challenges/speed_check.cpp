@@ -8,7 +8,6 @@
 #include "game/core/profile_keys.h"
 #include "game/levels/reward_controller.h"
 #include "platform/engine/collider.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -17,8 +16,6 @@
 #include "platform/vehicle/vehicle_settings.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(SpeedCheck);
 
 using namespace challenges;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -14,22 +15,22 @@ class VehicleController;
 class SpeedCheck : public Component {
   TRELVONA_COMPONENT(SpeedCheck)
  public:
-  Text* speedText = nullptr;
-  Text* moneyText = nullptr;
-  GameObject* capture = nullptr;
-  GameObject* tooSlowText = nullptr;
-  GameObject* completedText = nullptr;
-  GameObject* speedCheckParent = nullptr;
+  Ref<Text> speedText;
+  Ref<Text> moneyText;
+  Ref<GameObject> capture;
+  Ref<GameObject> tooSlowText;
+  Ref<GameObject> completedText;
+  Ref<GameObject> speedCheckParent;
   float time = 3;
   bool checkTime = false;
   int targetSpeed = 0;
   std::string speedCheckNo;
   int speedCheckChildNo = 0;
   std::string unitType;
-  VehicleController* carController = nullptr;
-  GameObject* cars = nullptr;
+  Ref<VehicleController> carController;
+  Ref<GameObject> cars;
   int reward = 0;
-  GameObject* rewardController = nullptr;
+  Ref<GameObject> rewardController;
 
   void Describe(Fields& f) override;
   void Start() override;

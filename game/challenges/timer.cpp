@@ -2,13 +2,10 @@
 
 #include "game/challenges/challenge_rules.h"
 #include "game/core/scene_loader.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Timer);
 
 void Timer::Describe(Fields& f) {
   f.field("text", text);

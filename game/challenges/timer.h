@@ -1,6 +1,7 @@
 #pragma once
 // An elapsed-time label that runs from its start and is stopped and restarted by buttons.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -9,7 +10,7 @@ class Text;
 class Timer : public Component {
   TRELVONA_COMPONENT(Timer)
  public:
-  Text* text = nullptr;
+  Ref<Text> text;
   float theTime = 0;
   float speed = 1;
   bool playing = true;

@@ -3,7 +3,6 @@
 #include "game/challenges/challenge_rules.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -12,8 +11,6 @@
 #include "platform/traffic/traffic_system.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(TrafficController);
 
 using namespace challenges;
 
@@ -28,7 +25,7 @@ void TrafficController::Describe(Fields& f) {
 
 void TrafficController::Awake() {
   if (GameMode(*this) != keys::kGameModeMultiplayer) return;
-  for (GameObject** o : {&trafficSystem, &RoadMark}) {
+  for (Ref<GameObject>* o : {&trafficSystem, &RoadMark}) {
     if (!*o) continue;
     (*o)->SetActive(false);
     engine().Destroy(*o);

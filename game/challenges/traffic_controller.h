@@ -2,6 +2,7 @@
 // Applies the stored traffic setting when the city starts and the in-game traffic
 // switch afterwards; no traffic in online rooms.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -10,9 +11,9 @@ class Toggle;
 class TrafficController : public Component {
   TRELVONA_COMPONENT(TrafficController)
  public:
-  Toggle* on = nullptr;
-  GameObject* trafficSystem = nullptr;
-  GameObject* RoadMark = nullptr;
+  Ref<Toggle> on;
+  Ref<GameObject> trafficSystem;
+  Ref<GameObject> RoadMark;
 
   void Describe(Fields& f) override;
   void Awake() override;

@@ -6,7 +6,6 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/core/room_spawn_place.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -17,8 +16,6 @@
 #include "platform/vehicle/vehicle_settings.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(GameModeController);
 
 namespace {
 
@@ -82,7 +79,7 @@ void GameModeController::Awake() {
   ApplyDriverAids();
 }
 
-const std::vector<GameObject*>* GameModeController::LevelsOf(std::string_view family) const {
+const std::vector<Ref<GameObject>>* GameModeController::LevelsOf(std::string_view family) const {
   if (family == keys::kParking || family == keys::kParkingNight) return &ParkingLevels;
   if (family == keys::kDrift || family == keys::kDriftNight) return &DriftLevels;
   if (family == keys::kCheckpoint || family == keys::kCheckpointNight) return &CheckpointLevels;
@@ -287,7 +284,7 @@ const std::string& GameModeController::Mode() {
 }
 
 std::string CurrentGameMode(const Component& c) {
-  if (auto* controller = c.engine().Instance<GameModeController>()) return controller->Mode();
+  if (GameModeController* controller = c.engine().Instance<GameModeController>()) return controller->Mode();
   return SecurePrefs(c).GetString(keys::kGameMode, "");
 }
 
@@ -315,7 +312,7 @@ GameObject* GameModeController::SelectedCar() const {
   return Car(SecurePrefs(*this).GetString(keys::kSelectedCar, ""));
 }
 
-void GameModeController::ActivateLevel(const std::vector<GameObject*>& levels, const std::string& indexKey) {
+void GameModeController::ActivateLevel(const std::vector<Ref<GameObject>>& levels, const std::string& indexKey) {
   int index = SecurePrefs(*this).GetInt(indexKey, 0);
   if (index < 0 || index >= static_cast<int>(levels.size()) || !levels[index]) {
     Log::Debug("GameModeController: no level " + std::to_string(index) + " for " + indexKey);

@@ -9,6 +9,7 @@
 
 #include "game/core/room_spawn_place.h"
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -21,28 +22,28 @@ class VehicleController;
 class GameModeController : public Component {
   TRELVONA_COMPONENT(GameModeController)
  public:
-  std::vector<GameObject*> CheckpointLevels, ParkourLevels, DriftLevels, ParkingLevels;
-  GameObject* FreeDrive = nullptr;
-  GameObject* Parking = nullptr;
-  GameObject* Parkour = nullptr;
-  GameObject* Drift = nullptr;
-  GameObject* Checkpoint = nullptr;
-  GameObject* DriftCanvas = nullptr;
-  GameObject* CrashCount = nullptr;
-  GameObject* parkingSensorCanvas = nullptr;
-  Button* resetButton = nullptr;
-  GameObject* spawnPoints = nullptr;
-  GameObject* cars = nullptr;
-  VehicleController* playerCar = nullptr;
+  std::vector<Ref<GameObject>> CheckpointLevels, ParkourLevels, DriftLevels, ParkingLevels;
+  Ref<GameObject> FreeDrive;
+  Ref<GameObject> Parking;
+  Ref<GameObject> Parkour;
+  Ref<GameObject> Drift;
+  Ref<GameObject> Checkpoint;
+  Ref<GameObject> DriftCanvas;
+  Ref<GameObject> CrashCount;
+  Ref<GameObject> parkingSensorCanvas;
+  Ref<Button> resetButton;
+  Ref<GameObject> spawnPoints;
+  Ref<GameObject> cars;
+  Ref<VehicleController> playerCar;
   float time = 30;
-  GameObject* testDrivePanel = nullptr;
-  Text* testDriveTime = nullptr;
-  GameObject* drivingControlsCanvas = nullptr;
-  GameObject* chatCanvas = nullptr;
-  GameObject* chatSystem = nullptr;
-  GameObject* trafficSystem = nullptr;
-  GameObject* trafficController = nullptr;
-  GameObject* multiplayerController = nullptr;
+  Ref<GameObject> testDrivePanel;
+  Ref<Text> testDriveTime;
+  Ref<GameObject> drivingControlsCanvas;
+  Ref<GameObject> chatCanvas;
+  Ref<GameObject> chatSystem;
+  Ref<GameObject> trafficSystem;
+  Ref<GameObject> trafficController;
+  Ref<GameObject> multiplayerController;
 
   // Type names of the rule components other parts put on every car; setup switches them
   // by name so a car without one is simply left alone.
@@ -65,7 +66,7 @@ class GameModeController : public Component {
 
   // The levels this city holds of a family ("Parking" or "ParkingNight" both name
   // `ParkingLevels`); null for a text that is no level family.
-  const std::vector<GameObject*>* LevelsOf(std::string_view family) const;
+  const std::vector<Ref<GameObject>>* LevelsOf(std::string_view family) const;
 
  private:
   void FindPlayerCar();
@@ -90,7 +91,7 @@ class GameModeController : public Component {
   const SecureStore* modeStore_ = nullptr;
   std::uint64_t modeWrites_ = 0;
   GameObject* SelectedCar() const;
-  void ActivateLevel(const std::vector<GameObject*>& levels, const std::string& indexKey);
+  void ActivateLevel(const std::vector<Ref<GameObject>>& levels, const std::string& indexKey);
   void SetBehaviourPreset(int preset);
 };
 

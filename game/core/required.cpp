@@ -2,12 +2,9 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(required);
 
 namespace {
 void SetActiveIf(GameObject* o, bool on) {

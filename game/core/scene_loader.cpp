@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -11,8 +10,6 @@
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(SceneLoader);
 
 void SceneLoader::Describe(Fields& f) {
   f.field("loadingText", loadingText);
@@ -64,18 +61,20 @@ Routine SceneLoader::LoadRoutine(int sceneIndex) {
     if (loadingCanvas) loadingCanvas->SetActive(false);
     co_return;
   }
+  const bool waitsOut = !engine().application().developmentBuild;
   while (!load->isDone) {
     if (loadingText) loadingText->text = ProgressLabel(load->progress);
-    if (loadingBar) loadingBar->fillAmount = ProgressFraction(load->progress);
+    ShowBar(ProgressFraction(load->progress), waitsOut ? minimumWaitTime : 0);
     co_await NextFrame{};
     minimumWaitTime -= engine().time().unscaledDeltaTime;
   }
   if (loadingText) loadingText->text = "%100";
-  if (loadingBar) loadingBar->fillAmount = 1;
-  if (!engine().application().developmentBuild) {
+  ShowBar(1, waitsOut ? minimumWaitTime : 0);
+  if (waitsOut) {
     while (minimumWaitTime > 0) {
       co_await NextFrame{};
       minimumWaitTime -= engine().time().unscaledDeltaTime;
+      ShowBar(1, minimumWaitTime);
     }
   }
   if (load->isDone) {
@@ -83,6 +82,15 @@ Routine SceneLoader::LoadRoutine(int sceneIndex) {
     co_await NextFrame{};
     if (loadingCanvas) loadingCanvas->SetActive(false);
   }
+}
+
+float SceneLoader::BarFill(float loaded, float waitLeft) {
+  float waited = 1.f - std::clamp(waitLeft / kMinimumWaitTime, 0.f, 1.f);
+  return std::min(std::clamp(loaded, 0.f, 1.f), waited);
+}
+
+void SceneLoader::ShowBar(float loaded, float waitLeft) {
+  if (loadingBar) loadingBar->fillAmount = BarFill(loaded, waitLeft);
 }
 
 }  // namespace trelvona

@@ -3,6 +3,7 @@
 // a minimum time. One loader lives for the whole game; later copies remove themselves.
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -15,9 +16,12 @@ class SceneLoader : public Component {
  public:
   static SceneLoader* Instance(Engine& engine) { return engine.Instance<SceneLoader>(); }
 
-  Text* loadingText = nullptr;
-  Image* loadingBar = nullptr;  // filled as the load goes
-  GameObject* loadingCanvas = nullptr;
+  Ref<Text> loadingText;
+  // Filled as the loading screen nears its end: by the load's share, and where the screen
+  // stays up for its minimum time, by the share of that time gone, so a fast load does
+  // not show a full bar for seconds.
+  Ref<Image> loadingBar;
+  Ref<GameObject> loadingCanvas;
   // Real seconds the loading screen stays up at least, counted from the start of the load.
   static constexpr float kMinimumWaitTime = 5.2f;
 
@@ -33,9 +37,12 @@ class SceneLoader : public Component {
   static std::string ProgressLabel(float progress);
   // The share of the load done, 0..1, for the same progress.
   static float ProgressFraction(float progress);
+  // The bar's fill for the share loaded (0..1) and the minimum time still to wait.
+  static float BarFill(float loaded, float waitLeft);
 
  private:
   Routine LoadRoutine(int sceneIndex);
+  void ShowBar(float loaded, float waitLeft);
 };
 
 }  // namespace trelvona

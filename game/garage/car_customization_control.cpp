@@ -7,15 +7,12 @@
 #include "game/core/profile_keys.h"
 #include "game/garage/car_info.h"
 #include "game/garage/garage_widgets.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/log.h"
 #include "platform/engine/material.h"
 #include "platform/engine/renderer.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(CarCustomizationControl);
 
 namespace {
 int Byte(float unit) { return static_cast<int>(std::floor(unit * 255.f)); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 #include "platform/net/protocol/property_table.h"
 
 namespace trelvona {
@@ -17,7 +18,7 @@ class CarCustomizationControl : public Component {
   TRELVONA_COMPONENT(CarCustomizationControl)
  public:
   std::string carName;
-  GameObject* spoilers = nullptr;
+  Ref<GameObject> spoilers;
   int spoilerNo = 0;
   int camouflage = 0;
   Material* material = nullptr;

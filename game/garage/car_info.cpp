@@ -1,10 +1,6 @@
 #include "game/garage/car_info.h"
 
-#include "platform/engine/component_registry.h"
-
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(CarInfo);
 
 void CarInfo::Describe(Fields& f) {
   f.field("carName", carName);

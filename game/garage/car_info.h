@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -17,14 +18,14 @@ class CarInfo : public Component {
   int carPrice = 0;
   bool gold = false;
   bool money = false;
-  GameObject* spoilers = nullptr;
+  Ref<GameObject> spoilers;
   Material* carPaint = nullptr;
   Material* wheelCarPaint = nullptr;
   std::string mainTexture;
   std::string defaultColorName;
   std::string defaultWheelColorName;
-  GameObject* carMesh = nullptr;
-  GameObject* wheelMesh = nullptr;
+  Ref<GameObject> carMesh;
+  Ref<GameObject> wheelMesh;
 
   void Describe(Fields& f) override;
 };

@@ -7,14 +7,11 @@
 #include "game/garage/color_info.h"
 #include "game/garage/garage_controller.h"
 #include "game/garage/garage_widgets.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/log.h"
 #include "platform/engine/material.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ColorCustomization);
 
 namespace {
 // The mission counter of each colour kind, in `ColorType` order.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -26,18 +27,18 @@ class ColorCustomization : public Component {
   std::string camouflage;
   std::string camouflageName;
   std::string mainTexture;
-  GameObject* colors = nullptr;
-  GameObject* viewPort = nullptr;
-  Button* buyButton = nullptr;
-  Button* selectButton = nullptr;
-  Text* selectText = nullptr;
-  Text* selectedText = nullptr;
+  Ref<GameObject> colors;
+  Ref<GameObject> viewPort;
+  Ref<Button> buyButton;
+  Ref<Button> selectButton;
+  Ref<Text> selectText;
+  Ref<Text> selectedText;
   int colorPrice = 0;
-  Text* colorPriceText = nullptr;
+  Ref<Text> colorPriceText;
   std::string colorName;
   int userMoney = 0;
   int colorType = 0;
-  std::vector<ColorInfo*> colorInfos;
+  std::vector<Ref<ColorInfo>> colorInfos;
 
   void Describe(Fields& f) override;
   void Start() override;

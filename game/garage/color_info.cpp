@@ -1,10 +1,6 @@
 #include "game/garage/color_info.h"
 
-#include "platform/engine/component_registry.h"
-
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ColorInfo);
 
 void ColorInfo::Describe(Fields& f) {
   f.field("colorPrice", colorPrice);

@@ -2,13 +2,10 @@
 
 #include <cmath>
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/ui/slider.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(FigureBar);
 
 void FigureBar::Describe(Fields& f) {
   f.field("bar", bar);

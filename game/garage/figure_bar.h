@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -13,8 +14,8 @@ class Text;
 class FigureBar : public Component {
   TRELVONA_COMPONENT(FigureBar)
  public:
-  Slider* bar = nullptr;
-  Text* valueText = nullptr;
+  Ref<Slider> bar;
+  Ref<Text> valueText;
   std::string unit;  // after the number, e.g. " KM/H"
 
   void Describe(Fields& f) override;

@@ -16,7 +16,6 @@
 #include "game/garage/wheel_customization.h"
 #include "game/services/ads_manager.h"
 #include "game/services/ga_manager.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/log.h"
 #include "platform/engine/rigidbody.h"
 #include "platform/engine/tween_bridge/tween_bridge.h"
@@ -27,8 +26,6 @@
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(GarageController);
 
 namespace {
 const ::trelvona::Color kGoldPriceColor = ::trelvona::Color::FromBytes(255, 184, 0, 255);

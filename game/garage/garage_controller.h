@@ -7,6 +7,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -22,23 +23,23 @@ class GarageController : public Component {
  public:
   static GarageController* Instance(Engine& engine) { return engine.Instance<GarageController>(); }
 
-  GameObject* settings = nullptr;  // carries the settings panel's `Settings`
+  Ref<GameObject> settings;  // carries the settings panel's `Settings`
   int startMoney = 0, startGold = 0;
-  GameObject* cars = nullptr;
-  Button* selectButton = nullptr;
-  Button* spoilerButton = nullptr;
-  GameObject* Color = nullptr;
-  GameObject* Suspension = nullptr;
-  GameObject* Wheel = nullptr;
-  GameObject* purchaseButton = nullptr;
-  GameObject* customizationButtons = nullptr;
-  GameObject* toggleLeftButton = nullptr;
-  GameObject* toggleRightButton = nullptr;
-  GameObject* backButton = nullptr;
-  GameObject* customization = nullptr;
-  GameObject* carSpoilers = nullptr;
+  Ref<GameObject> cars;
+  Ref<Button> selectButton;
+  Ref<Button> spoilerButton;
+  Ref<GameObject> Color;
+  Ref<GameObject> Suspension;
+  Ref<GameObject> Wheel;
+  Ref<GameObject> purchaseButton;
+  Ref<GameObject> customizationButtons;
+  Ref<GameObject> toggleLeftButton;
+  Ref<GameObject> toggleRightButton;
+  Ref<GameObject> backButton;
+  Ref<GameObject> customization;
+  Ref<GameObject> carSpoilers;
   Material* carPaint = nullptr;
-  GameObject* spoilerBuyButton = nullptr;
+  Ref<GameObject> spoilerBuyButton;
   std::string spoilerNumber;
   int childCount = 0;
   std::string carName;
@@ -46,29 +47,29 @@ class GarageController : public Component {
   int carPrice = 0;
   std::string currentCarsName;
   int userMoney = 0, userGold = 0;
-  Text* userMoneyText = nullptr;
-  Text* userGoldText = nullptr;
-  Text* carPriceText = nullptr;
-  GameObject* moneyIcon = nullptr;
-  GameObject* goldIcon = nullptr;
-  GameObject* lockedIcon = nullptr;
-  GameObject* purchasedPanel = nullptr;
-  GameObject* notPurchasedPanel = nullptr;
-  GameObject* customizeButton = nullptr;
+  Ref<Text> userMoneyText;
+  Ref<Text> userGoldText;
+  Ref<Text> carPriceText;
+  Ref<GameObject> moneyIcon;
+  Ref<GameObject> goldIcon;
+  Ref<GameObject> lockedIcon;
+  Ref<GameObject> purchasedPanel;
+  Ref<GameObject> notPurchasedPanel;
+  Ref<GameObject> customizeButton;
   bool gold = false, money = false;
-  Text* carType = nullptr;
-  Slider* maxSpeed = nullptr;
-  Slider* torque = nullptr;
-  Slider* brakes = nullptr;
-  Text* massText = nullptr;
-  Text* driveChoiceText = nullptr;
-  Text* testDriveText = nullptr;
-  Button* testDriveButton = nullptr;
+  Ref<Text> carType;
+  Ref<Slider> maxSpeed;
+  Ref<Slider> torque;
+  Ref<Slider> brakes;
+  Ref<Text> massText;
+  Ref<Text> driveChoiceText;
+  Ref<Text> testDriveText;
+  Ref<Button> testDriveButton;
   int testDriveCount = 0;
-  Toggle* aBS = nullptr;
-  Toggle* eSP = nullptr;
-  Toggle* tCS = nullptr;
-  Toggle* sH = nullptr;
+  Ref<Toggle> aBS;
+  Ref<Toggle> eSP;
+  Ref<Toggle> tCS;
+  Ref<Toggle> sH;
 
   void Describe(Fields& f) override;
   void Awake() override;

@@ -2,12 +2,9 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/ui/button.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(GarageReturn);
 
 void GarageReturn::Describe(Fields& f) { f.field("garageButton", garageButton); }
 

@@ -3,6 +3,7 @@
 // back: it presses the main menu's garage button once, as the player would, so the garage
 // comes on screen with everything that button does.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -11,7 +12,7 @@ class Button;
 class GarageReturn : public Component {
   TRELVONA_COMPONENT(GarageReturn)
  public:
-  Button* garageButton = nullptr;
+  Ref<Button> garageButton;
 
   void Describe(Fields& f) override;
   void Start() override;

@@ -1,11 +1,8 @@
 #include "game/garage/gerekli.h"
 
 #include "game/garage/garage_widgets.h"
-#include "platform/engine/component_registry.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(gerekli);
 
 void gerekli::Describe(Fields& f) {
   f.field("customizations", customizations);

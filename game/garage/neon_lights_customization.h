@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -15,21 +16,21 @@ class Text;
 class NeonLightsCustomization : public Component {
   TRELVONA_COMPONENT(NeonLightsCustomization)
  public:
-  GameObject* cars = nullptr;
+  Ref<GameObject> cars;
   Material* neon = nullptr;
   std::string carName;
   std::string neonColorHexCode;
   Color color;
-  GameObject* colors = nullptr;
-  Button* buyButton = nullptr;
-  Button* SelectButton = nullptr;
+  Ref<GameObject> colors;
+  Ref<Button> buyButton;
+  Ref<Button> SelectButton;
   int colorPrice = 0;
-  Text* colorPriceText = nullptr;
+  Ref<Text> colorPriceText;
   std::string colorName;
   int userMoney = 0;
-  Button* wheelButton = nullptr;
-  GameObject* selectText = nullptr;
-  GameObject* selectedText = nullptr;
+  Ref<Button> wheelButton;
+  Ref<GameObject> selectText;
+  Ref<GameObject> selectedText;
 
   void Describe(Fields& f) override;
   void Start() override;

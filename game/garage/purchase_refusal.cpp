@@ -4,14 +4,11 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(PurchaseRefusal);
 
 namespace {
 const Color kRefusedRed = Color::FromBytes(235, 40, 40);

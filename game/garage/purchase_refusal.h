@@ -3,6 +3,7 @@
 // of its purchase and After() behind it: a purchase that charged nothing was refused for
 // want of money or gold, so the message shows for a moment and the price flashes red.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -11,8 +12,8 @@ class Text;
 class PurchaseRefusal : public Component {
   TRELVONA_COMPONENT(PurchaseRefusal)
  public:
-  GameObject* message = nullptr;  // shown while the refusal lasts
-  Text* priceText = nullptr;      // flashes red meanwhile
+  Ref<GameObject> message;  // shown while the refusal lasts
+  Ref<Text> priceText;      // flashes red meanwhile
   float seconds = 1.5f;
   float remaining = 0;  // of the refusal now shown; 0 when none is
 

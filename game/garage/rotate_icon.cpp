@@ -1,12 +1,9 @@
 #include "game/garage/rotate_icon.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/transform.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(RotateIcon);
 
 void RotateIcon::Describe(Fields& f) { f.field("speed", speed); }
 

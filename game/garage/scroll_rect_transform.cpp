@@ -1,12 +1,9 @@
 #include "game/garage/scroll_rect_transform.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/scroll_rect.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ScrollRectTransform);
 
 void ScrollRectTransform::Describe(Fields& f) {
   f.field("Normal", Normal);

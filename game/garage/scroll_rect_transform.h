@@ -1,17 +1,18 @@
 #pragma once
 // Points the paint list's scroll view at the colour kind on show.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class ScrollRectTransform : public Component {
   TRELVONA_COMPONENT(ScrollRectTransform)
  public:
-  GameObject* Normal = nullptr;
-  GameObject* Matte = nullptr;
-  GameObject* Chrome = nullptr;
-  GameObject* Camouflage = nullptr;
-  GameObject* ScrollRect = nullptr;
+  Ref<GameObject> Normal;
+  Ref<GameObject> Matte;
+  Ref<GameObject> Chrome;
+  Ref<GameObject> Camouflage;
+  Ref<GameObject> ScrollRect;
 
   void Describe(Fields& f) override;
   void Check();

@@ -6,12 +6,9 @@
 #include "game/garage/car_info.h"
 #include "game/garage/garage_controller.h"
 #include "game/garage/garage_widgets.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(SpoilerCustomization);
 
 void SpoilerCustomization::Describe(Fields& f) {
   f.field("userMoney", userMoney);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -16,20 +17,20 @@ class SpoilerCustomization : public Component {
  public:
   int userMoney = 0;
   int spoilerPrice = 0;
-  Text* spoilerPriceText = nullptr;
+  Ref<Text> spoilerPriceText;
   std::string spoilerNumber;
   std::string carName;
   std::string currentCarsName;
-  Button* buyButton = nullptr;
-  Button* selectButton = nullptr;
-  GameObject* selectText = nullptr;
-  GameObject* selectedText = nullptr;
-  GameObject* carSpoilers = nullptr;
-  GameObject* spoilersContent = nullptr;
-  Button* spoiler = nullptr;
-  GameObject* imageSelected = nullptr;
-  GameObject* cars = nullptr;
-  GameObject* customizationButtons = nullptr;
+  Ref<Button> buyButton;
+  Ref<Button> selectButton;
+  Ref<GameObject> selectText;
+  Ref<GameObject> selectedText;
+  Ref<GameObject> carSpoilers;
+  Ref<GameObject> spoilersContent;
+  Ref<Button> spoiler;
+  Ref<GameObject> imageSelected;
+  Ref<GameObject> cars;
+  Ref<GameObject> customizationButtons;
 
   void Describe(Fields& f) override;
   void Start() override;

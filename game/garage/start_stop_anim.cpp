@@ -1,12 +1,9 @@
 #include "game/garage/start_stop_anim.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/tween_bridge/tween_bridge.h"
 #include "platform/engine/ui/image.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(StartStopAnim);
 
 void StartStopAnim::Describe(Fields& f) {
   f.field("time", time);

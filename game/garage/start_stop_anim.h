@@ -1,6 +1,7 @@
 #pragma once
 // A pulsing image: fades out and back in, forever, from the first time it is enabled.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 #include "platform/tween/easing.h"
 
 namespace trelvona {
@@ -11,7 +12,7 @@ class StartStopAnim : public Component {
   TRELVONA_COMPONENT(StartStopAnim)
  public:
   float time = 1.0f;  // seconds of one fade
-  Image* startStop = nullptr;
+  Ref<Image> startStop;
   Ease ease = Ease::Linear;
   bool animStarted = false;
 

@@ -1,11 +1,8 @@
 #include "game/garage/suspension_save_quit.h"
 
 #include "game/garage/garage_widgets.h"
-#include "platform/engine/component_registry.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(SuspensionSaveQuit);
 
 void SuspensionSaveQuit::Describe(Fields& f) {
   f.field("customizations", customizations);

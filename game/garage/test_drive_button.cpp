@@ -4,11 +4,8 @@
 #include "game/core/profile_keys.h"
 #include "game/core/scene_loader.h"
 #include "game/services/ads_manager.h"
-#include "platform/engine/component_registry.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(TestDriveButton);
 
 void TestDriveButton::Describe(Fields& f) { f.op("MainMenu", &TestDriveButton::MainMenu); }
 

@@ -4,7 +4,6 @@
 #include "game/core/profile_keys.h"
 #include "game/garage/figure_text.h"
 #include "game/garage/garage_widgets.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/log.h"
 #include "platform/engine/rigidbody.h"
 #include "platform/engine/tween_bridge/tween_bridge.h"
@@ -12,8 +11,6 @@
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(TestDriveCarInformation);
 
 namespace {
 void TypeFigure(Text* label, const std::string& value) {

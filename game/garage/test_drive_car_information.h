@@ -1,6 +1,7 @@
 #pragma once
 // Shows the test-driven car's figures in the test-drive city.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -9,12 +10,12 @@ class Text;
 class TestDriveCarInformation : public Component {
   TRELVONA_COMPONENT(TestDriveCarInformation)
  public:
-  Text* maxSpeed = nullptr;
-  Text* torque = nullptr;
-  Text* brakes = nullptr;
-  Text* massText = nullptr;
-  Text* driveChoiceText = nullptr;
-  GameObject* cars = nullptr;
+  Ref<Text> maxSpeed;
+  Ref<Text> torque;
+  Ref<Text> brakes;
+  Ref<Text> massText;
+  Ref<Text> driveChoiceText;
+  Ref<GameObject> cars;
 
   void Describe(Fields& f) override;
   void Start() override;

@@ -2,13 +2,10 @@
 
 #include <cmath>
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/transform.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Turntable);
 
 void Turntable::Describe(Fields& f) {
   f.field("load", load);

@@ -1,12 +1,9 @@
 #include "game/garage/ui_rotate.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/transform.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(UIRotate);
 
 void UIRotate::Describe(Fields& f) { f.field("speed", speed); }
 

@@ -6,14 +6,11 @@
 #include "game/garage/garage_controller.h"
 #include "game/garage/garage_widgets.h"
 #include "game/garage/wheel_color_info.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/log.h"
 #include "platform/engine/material.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(WheelCustomization);
 
 namespace {
 std::string HexOf(GameObject* colors, const std::string& name) {

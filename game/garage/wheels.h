@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class Wheels : public Component {
   TRELVONA_COMPONENT(Wheels)
  public:
-  std::vector<GameObject*> wheels;
+  std::vector<Ref<GameObject>> wheels;
 
   void Describe(Fields& f) override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The checkpoint result canvas: shows the level just completed and reloads scenes by name.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -9,7 +10,7 @@ class Text;
 class CheckpointModeCanvas : public Component {
   TRELVONA_COMPONENT(CheckpointModeCanvas)
  public:
-  Text* levelCompletedLevel = nullptr;
+  Ref<Text> levelCompletedLevel;
 
   void Describe(Fields& f) override;
   void Start() override;

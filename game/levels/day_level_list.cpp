@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kDayCityName = "City2";
 }  // namespace
 
-int RefreshDayLevelButtons(Component& list, std::string_view family, const std::vector<Button*>& buttons,
+int RefreshDayLevelButtons(Component& list, std::string_view family, const std::vector<Ref<Button>>& buttons,
                            const std::string& unlockedImage, const std::string& lockedImage) {
   int counter = SecurePrefs(list).GetInt(keys::LevelNum(family), 0);
   for (Button* button : buttons) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/ref.h"
+
 namespace trelvona {
 
 class Button;
@@ -12,7 +14,7 @@ class Component;
 
 // Reads the family's unlock counter and locks or unlocks every button whose object name
 // is a level index; returns the counter.
-int RefreshDayLevelButtons(Component& list, std::string_view family, const std::vector<Button*>& buttons,
+int RefreshDayLevelButtons(Component& list, std::string_view family, const std::vector<Ref<Button>>& buttons,
                            const std::string& unlockedImage, const std::string& lockedImage);
 // Stores the family's level index and the mode, then loads the day city by name.
 void LoadDayLevel(Component& list, std::string_view family, int id);

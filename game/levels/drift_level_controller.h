@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -13,7 +14,7 @@ class Button;
 class DriftLevelController : public Component {
   TRELVONA_COMPONENT(DriftLevelController)
  public:
-  std::vector<Button*> driftLevelButtons;
+  std::vector<Ref<Button>> driftLevelButtons;
   int drift = 0;
   std::string unlockedImage, lockedImage;
 

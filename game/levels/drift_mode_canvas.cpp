@@ -2,12 +2,9 @@
 
 #include "game/core/profile_keys.h"
 #include "game/levels/result_canvas.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(DriftModeCanvas);
 
 void DriftModeCanvas::Describe(Fields& f) {
   f.field("driftCompletedLevel", driftCompletedLevel);

@@ -1,6 +1,7 @@
 #pragma once
 // The drift result canvas: shows the level just completed and reloads scenes by name.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -9,7 +10,7 @@ class Text;
 class DriftModeCanvas : public Component {
   TRELVONA_COMPONENT(DriftModeCanvas)
  public:
-  Text* driftCompletedLevel = nullptr;
+  Ref<Text> driftCompletedLevel;
 
   void Describe(Fields& f) override;
   void Start() override;

@@ -5,15 +5,12 @@
 #include "game/core/profile_keys.h"
 #include "game/core/scene_loader.h"
 #include "game/levels/level_ads.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(LevelCompletedMenu);
 
 namespace {
 constexpr int kMenuScene = 0;

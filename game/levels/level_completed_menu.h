@@ -4,6 +4,7 @@
 // level, the same one or the menu. On the failure panel: an interstitial, restart, menu.
 #include "game/levels/reward_controller.h"
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -13,17 +14,17 @@ class Text;
 class LevelCompletedMenu : public Component {
   TRELVONA_COMPONENT(LevelCompletedMenu)
  public:
-  Text* completedLevelText = nullptr;
-  GameObject* rewardController = nullptr;
-  Text* rewardText = nullptr;
+  Ref<Text> completedLevelText;
+  Ref<GameObject> rewardController;
+  Ref<Text> rewardText;
   int reward = 0;
-  GameObject* canvas = nullptr;
-  GameObject* parkingSensorSound = nullptr;
-  GameObject* levelFailed = nullptr;
-  Button* rewardButton = nullptr;
-  Button* nextLevelButton = nullptr;
-  Button* skipLevelButton = nullptr;
-  GameObject* levelCompletedMenu = nullptr;
+  Ref<GameObject> canvas;
+  Ref<GameObject> parkingSensorSound;
+  Ref<GameObject> levelFailed;
+  Ref<Button> rewardButton;
+  Ref<Button> nextLevelButton;
+  Ref<Button> skipLevelButton;
+  Ref<GameObject> levelCompletedMenu;
 
   void Describe(Fields& f) override;
   void Start() override;

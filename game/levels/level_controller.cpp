@@ -3,12 +3,9 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/levels/day_level_list.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/ui/button.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(LevelController);
 
 void LevelController::Describe(Fields& f) {
   f.field("levelButtons", levelButtons);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -13,7 +14,7 @@ class Button;
 class LevelController : public Component {
   TRELVONA_COMPONENT(LevelController)
  public:
-  std::vector<Button*> levelButtons;
+  std::vector<Ref<Button>> levelButtons;
   int parking = 0;
   std::string unlockedImage, lockedImage;
   int levelNo = 0;  // authoring value

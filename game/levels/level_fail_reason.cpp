@@ -1,12 +1,9 @@
 #include "game/levels/level_fail_reason.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(LevelFailReason);
 
 void LevelFailReason::Describe(Fields& f) {
   f.field("reasonText", reasonText);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -13,7 +14,7 @@ class Text;
 class LevelFailReason : public Component {
   TRELVONA_COMPONENT(LevelFailReason)
  public:
-  Text* reasonText = nullptr;
+  Ref<Text> reasonText;
 
   // The texts the rules give.
   static constexpr const char* kTooManyCrashes = "YOU CRASHED 3 TIMES";

@@ -2,12 +2,9 @@
 
 #include "game/core/profile_keys.h"
 #include "game/levels/level.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(LevelManager);
 
 std::optional<std::string_view> LevelManager::FamilyName(LevelType type) {
   int i = static_cast<int>(type);

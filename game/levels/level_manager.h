@@ -7,6 +7,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -22,21 +23,21 @@ class LevelManager : public Component {
   // Build index of the city the family is played in: 1 day, 2 night.
   static int CityOf(LevelType type) { return static_cast<int>(type) < 4 ? 1 : 2; }
 
-  GameObject* parkingLevelsParent = nullptr;
+  Ref<GameObject> parkingLevelsParent;
   std::string unlockedParkingLevelSprite, lockedParkingLevelSprite;
-  GameObject* driftLevelsParent = nullptr;
+  Ref<GameObject> driftLevelsParent;
   std::string unlockedDriftLevelSprite, lockedDriftLevelSprite;
-  GameObject* timeLevelsParent = nullptr;
+  Ref<GameObject> timeLevelsParent;
   std::string unlockedTimeLevelSprite, lockedTimeLevelSprite;
-  GameObject* parkourLevelsParent = nullptr;
+  Ref<GameObject> parkourLevelsParent;
   std::string unlockedParkourLevelSprite, lockedParkourLevelSprite;
-  GameObject* parkingNightLevelsParent = nullptr;
+  Ref<GameObject> parkingNightLevelsParent;
   std::string unlockedParkingNightLevelSprite, lockedParkingNightLevelSprite;
-  GameObject* driftNightLevelsParent = nullptr;
+  Ref<GameObject> driftNightLevelsParent;
   std::string unlockedDriftNightLevelSprite, lockedDriftNightLevelSprite;
-  GameObject* timeNightLevelsParent = nullptr;
+  Ref<GameObject> timeNightLevelsParent;
   std::string unlockedTimeNightLevelSprite, lockedTimeNightLevelSprite;
-  GameObject* parkourNightLevelsParent = nullptr;
+  Ref<GameObject> parkourNightLevelsParent;
   std::string unlockedParkourNightLevelSprite, lockedParkourNightLevelSprite;
 
   void Describe(Fields& f) override;
@@ -59,7 +60,7 @@ class LevelManager : public Component {
 
  private:
   struct FamilyFields {
-    GameObject* const* parent;
+    const Ref<GameObject>* parent;
     const std::string* unlocked;
     const std::string* locked;
   };

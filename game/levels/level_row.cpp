@@ -4,14 +4,11 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/rect_transform.h"
 #include "platform/engine/ui/scroll_rect.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(LevelRow);
 
 void LevelRow::Describe(Fields& f) {
   f.field("levelType", levelType);

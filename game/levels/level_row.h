@@ -4,6 +4,7 @@
 // a little left of the view's right edge, so a returning player finds where they left off.
 #include "game/levels/level_manager.h"
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -13,7 +14,7 @@ class LevelRow : public Component {
   TRELVONA_COMPONENT(LevelRow)
  public:
   LevelManager::LevelType levelType = LevelManager::LevelType::Parking;
-  ScrollRect* scroll = nullptr;  // its content holds the buttons, side by side, left to right
+  Ref<ScrollRect> scroll;  // its content holds the buttons, side by side, left to right
   float viewWidth = 0;           // canvas units
   float buttonSpacing = 110;     // from one button's left edge to the next
   float lead = 0;                // room before the first button (the row's header lies over it)

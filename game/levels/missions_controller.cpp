@@ -1,14 +1,11 @@
 #include "game/levels/missions_controller.h"
 
 #include "game/levels/missions_info.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MissionsController);
 
 void MissionsController::Describe(Fields& f) {
   f.field("missionsObject", missionsObject);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -13,15 +14,15 @@ class Text;
 class MissionsController : public Component {
   TRELVONA_COMPONENT(MissionsController)
  public:
-  GameObject* missionsObject = nullptr;
+  Ref<GameObject> missionsObject;
   // Working copies of the entry being refreshed.
-  MissionsInfo* missionsInfo = nullptr;
+  Ref<MissionsInfo> missionsInfo;
   int amount = 0;
-  Button* collect = nullptr;
-  GameObject* goldIcon = nullptr;
-  GameObject* moneyIcon = nullptr;
-  Text* goldText = nullptr;
-  Text* moneyText = nullptr;
+  Ref<Button> collect;
+  Ref<GameObject> goldIcon;
+  Ref<GameObject> moneyIcon;
+  Ref<Text> goldText;
+  Ref<Text> moneyText;
   bool money = false;
   bool gold = false;
   int rewardAmount = 0;

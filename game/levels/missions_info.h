@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -15,16 +16,16 @@ class MissionsInfo : public Component {
  public:
   std::string name;  // the counter's key
   int amount = 0;
-  Button* collect = nullptr;
-  GameObject* goldIcon = nullptr;
-  GameObject* moneyIcon = nullptr;
-  Text* goldText = nullptr;
-  Text* moneyText = nullptr;
+  Ref<Button> collect;
+  Ref<GameObject> goldIcon;
+  Ref<GameObject> moneyIcon;
+  Ref<Text> goldText;
+  Ref<Text> moneyText;
   std::string prefsName;
-  Text* countText = nullptr;
+  Ref<Text> countText;
   bool money = false;
-  Text* moneyT = nullptr;
-  Text* goldT = nullptr;
+  Ref<Text> moneyT;
+  Ref<Text> goldT;
   bool gold = false;
   int rewardAmount = 0;
 

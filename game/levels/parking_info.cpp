@@ -2,11 +2,7 @@
 
 #include <array>
 
-#include "platform/engine/component_registry.h"
-
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ParkingInfo);
 
 std::optional<std::string_view> ParkingInfo::DifficultyName(Difficulty d) {
   static constexpr std::array<std::string_view, kDifficultyCount> kNames = {

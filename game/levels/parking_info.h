@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -17,7 +18,7 @@ class ParkingInfo : public Component {
   // "Tutorial", "Easy", ...; nothing for a value outside the eight.
   static std::optional<std::string_view> DifficultyName(Difficulty d);
 
-  std::vector<GameObject*> parkingArea;
+  std::vector<Ref<GameObject>> parkingArea;
   int levelNumber = 0;
   Difficulty difficulty = Difficulty::Tutorial;
 

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ParkingLevelsSort);
 
 void ParkingLevelsSort::Describe(Fields& f) {
   f.field("levels", levels);

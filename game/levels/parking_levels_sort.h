@@ -5,13 +5,14 @@
 
 #include "game/levels/parking_info.h"
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class ParkingLevelsSort : public Component {
   TRELVONA_COMPONENT(ParkingLevelsSort)
  public:
-  std::vector<ParkingInfo*> levels;
+  std::vector<Ref<ParkingInfo>> levels;
   std::vector<ParkingInfo::Difficulty> levelsDifficultyList;
 
   void Describe(Fields& f) override;

@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class ParkourInfo : public Component {
   TRELVONA_COMPONENT(ParkourInfo)
  public:
-  std::vector<GameObject*> parkingArea;
+  std::vector<Ref<GameObject>> parkingArea;
   void Describe(Fields& f) override;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -13,7 +14,7 @@ class Button;
 class ParkourLevelController : public Component {
   TRELVONA_COMPONENT(ParkourLevelController)
  public:
-  std::vector<Button*> parkourLevelButtons;
+  std::vector<Ref<Button>> parkourLevelButtons;
   int parkour = 0;
   std::string unlockedImage, lockedImage;
 

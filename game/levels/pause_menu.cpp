@@ -5,15 +5,12 @@
 #include "game/core/scene_loader.h"
 #include "game/levels/level_ads.h"
 #include "game/levels/level_completed_menu.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/button.h"
 #include "platform/net/room_client.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(PauseMenu);
 
 namespace {
 constexpr int kMenuScene = 0;

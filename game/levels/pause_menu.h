@@ -2,6 +2,7 @@
 // The pause panel: freezes the game outside online rooms and offers resume, restart,
 // main menu and skip level.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -10,8 +11,8 @@ class Button;
 class PauseMenu : public Component {
   TRELVONA_COMPONENT(PauseMenu)
  public:
-  Button* skipLevel = nullptr;
-  Button* restart = nullptr;
+  Ref<Button> skipLevel;
+  Ref<Button> restart;
 
   void Describe(Fields& f) override;
   void Start() override;

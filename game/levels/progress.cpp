@@ -4,12 +4,9 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Progress);
 
 void Progress::Describe(Fields& f) {
   f.field("parking", parking);

@@ -2,6 +2,7 @@
 // The progress panel: per level family, how far the player has come, in per cent of the
 // family's levels, from its unlock counter.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -10,14 +11,14 @@ class Text;
 class Progress : public Component {
   TRELVONA_COMPONENT(Progress)
  public:
-  Text* parking = nullptr;
-  Text* parkour = nullptr;
-  Text* timeTrial = nullptr;
-  Text* drift = nullptr;
-  Text* parkingNight = nullptr;
-  Text* parkourNight = nullptr;
-  Text* timeTrialNight = nullptr;
-  Text* driftNight = nullptr;
+  Ref<Text> parking;
+  Ref<Text> parkour;
+  Ref<Text> timeTrial;
+  Ref<Text> drift;
+  Ref<Text> parkingNight;
+  Ref<Text> parkourNight;
+  Ref<Text> timeTrialNight;
+  Ref<Text> driftNight;
 
   void Describe(Fields& f) override;
   void CheckProgress();

@@ -1,11 +1,8 @@
 #include "game/levels/reward_controller.h"
 
 #include "game/core/profile_keys.h"
-#include "platform/engine/component_registry.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(RewardController);
 
 void RewardController::Describe(Fields& f) {
   f.field("parkingStartReward", parkingStartReward);

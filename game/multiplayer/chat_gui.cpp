@@ -4,7 +4,6 @@
 
 #include "game/multiplayer/online_session.h"
 #include "game/core/keep_first.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -14,8 +13,6 @@
 #include "platform/net/chat_client.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ChatGui);
 
 namespace {
 std::string Joined(const std::vector<std::string>& parts, const char* separator) {

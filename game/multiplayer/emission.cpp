@@ -6,7 +6,6 @@
 #include "game/core/profile_keys.h"
 #include "game/multiplayer/pressing_button.h"
 #include "platform/engine/audio_source.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/material.h"
@@ -18,8 +17,6 @@
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Emission);
 
 namespace {
 constexpr const char* kEmissionKeyword = "_EMISSION";

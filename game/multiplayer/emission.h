@@ -6,6 +6,7 @@
 
 #include "game/multiplayer/network_view.h"
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 #include "platform/tween/tween_handle.h"
 
 namespace trelvona {
@@ -25,24 +26,24 @@ class Emission : public Component, public NetworkObserved {
   static Color RunningRearLight() { return Color::FromBytes(220, 220, 220, 255); }
   static Color IndicatorImageAtRest() { return Color::FromBytes(255, 155, 0, 255); }
 
-  Renderer* leftSignal = nullptr;
-  Renderer* leftSignal2 = nullptr;
-  Renderer* rightSignal = nullptr;
-  Renderer* rightSignal2 = nullptr;
-  Renderer* rearLight = nullptr;
-  Renderer* rearLight2 = nullptr;
+  Ref<Renderer> leftSignal;
+  Ref<Renderer> leftSignal2;
+  Ref<Renderer> rightSignal;
+  Ref<Renderer> rightSignal2;
+  Ref<Renderer> rearLight;
+  Ref<Renderer> rearLight2;
   int rearLightIndex = 0;
   Material* rlMat = nullptr;
   float intensity = 1;
-  VehicleController* carController = nullptr;
-  GameObject* leftIndicator = nullptr;
-  GameObject* rightIndicator = nullptr;
-  GameObject* hazardLights = nullptr;
-  Image* leftIndicatorImage = nullptr;
-  Image* rightIndicatorImage = nullptr;
-  Image* hazardLightsImage = nullptr;
-  GameObject* brakeButton = nullptr;
-  AudioSource* signal = nullptr;
+  Ref<VehicleController> carController;
+  Ref<GameObject> leftIndicator;
+  Ref<GameObject> rightIndicator;
+  Ref<GameObject> hazardLights;
+  Ref<Image> leftIndicatorImage;
+  Ref<Image> rightIndicatorImage;
+  Ref<Image> hazardLightsImage;
+  Ref<GameObject> brakeButton;
+  Ref<AudioSource> signal;
   bool isPressed = false;
   bool left = false, right = false, hazard = false;
   bool leftCheckOn = false, leftCheckOff = false;

@@ -1,13 +1,10 @@
 #include "game/multiplayer/horn_mp.h"
 
 #include "platform/engine/audio_source.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(HornMp);
 
 void HornMp::Describe(Fields& f) {
   f.field("horn", horn);

@@ -3,6 +3,7 @@
 // copy sounds the horn for each tick that carries it.
 #include "game/multiplayer/network_view.h"
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -13,7 +14,7 @@ class HornMp : public Component, public NetworkObserved {
   static constexpr const char* kControlsName = "DrivingControls";
   static constexpr const char* kMobileButtonsType = "MobileButtons";
 
-  GameObject* horn = nullptr;
+  Ref<GameObject> horn;
   bool hornCheck = false;
   Component* mobileButtons = nullptr;
 

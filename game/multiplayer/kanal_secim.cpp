@@ -1,15 +1,12 @@
 #include "game/multiplayer/kanal_secim.h"
 
 #include "game/multiplayer/chat_gui.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(KanalSecim);
 
 void KanalSecim::Describe(Fields& f) {
   f.field("_kanal", _kanal);

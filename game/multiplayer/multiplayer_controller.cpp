@@ -2,13 +2,10 @@
 
 #include "game/core/scene_loader.h"
 #include "game/multiplayer/online_session.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MultiplayerController);
 
 void MultiplayerController::Describe(Fields& f) {
   f.field("playerList", playerList);

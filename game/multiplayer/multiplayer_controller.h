@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -14,11 +15,11 @@ class MultiplayerController : public Component {
  public:
   static constexpr int kSlots = 12;
 
-  GameObject* playerList = nullptr;
+  Ref<GameObject> playerList;
   bool check = false;
-  Text* header = nullptr;
-  Text* playerName = nullptr;
-  GameObject* userImage = nullptr;
+  Ref<Text> header;
+  Ref<Text> playerName;
+  Ref<GameObject> userImage;
   Ref<GameObject> trafficSystem;
   // What the city shows for single play and means nothing in a room (the level counter
   // and clock, the traffic switch); hidden when the room HUD starts.

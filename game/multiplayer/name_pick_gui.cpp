@@ -3,12 +3,9 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/multiplayer/chat_gui.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(NamePickGui);
 
 void NamePickGui::Describe(Fields& f) {
   f.field("chatNewComponent", chatNewComponent);

@@ -1,6 +1,7 @@
 #pragma once
 // Starts the chat under the player's online name as soon as the online city starts.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -9,7 +10,7 @@ class ChatGui;
 class NamePickGui : public Component {
   TRELVONA_COMPONENT(NamePickGui)
  public:
-  ChatGui* chatNewComponent = nullptr;
+  Ref<ChatGui> chatNewComponent;
 
   void Describe(Fields& f) override;
   void Start() override;

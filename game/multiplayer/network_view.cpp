@@ -4,14 +4,11 @@
 #include <vector>
 
 #include "game/multiplayer/online_session.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/vehicle/vehicle_network_sync.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(NetworkView);
 
 void NetworkView::Describe(Fields& f) {
   f.field("viewId", viewId);

@@ -2,15 +2,12 @@
 
 #include "game/multiplayer/network_view.h"
 #include "game/multiplayer/online_session.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Player);
 
 void Player::Describe(Fields& f) {
   f.field("userName", userName);

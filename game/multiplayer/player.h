@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -14,11 +15,11 @@ class Text;
 class Player : public Component {
   TRELVONA_COMPONENT(Player)
  public:
-  Text* userName = nullptr;
-  Text* userName2 = nullptr;
-  Image* image = nullptr;
+  Ref<Text> userName;
+  Ref<Text> userName2;
+  Ref<Image> image;
   std::vector<Color> colors;
-  NetworkView* pw = nullptr;
+  Ref<NetworkView> pw;
 
   void Describe(Fields& f) override;
   void Start() override;

@@ -6,7 +6,6 @@
 #include "game/core/profile_keys.h"
 #include "game/multiplayer/fading_banner.h"
 #include "game/multiplayer/online_session.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
@@ -14,8 +13,6 @@
 #include "platform/text/utf8.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(PlayerName);
 
 namespace {
 const std::string kPlayerNameKey(keys::kPlayerName);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -16,14 +17,14 @@ class PlayerName : public Component {
   static constexpr size_t kMinimumLength = 5;
 
   std::string playerName;
-  InputField* playerNameInput = nullptr;
-  Text* playerNameText = nullptr;
-  Text* placeholderText = nullptr;
-  Text* placeHolder = nullptr;
-  GameObject* playerNameMenu = nullptr;
-  Text* goldText = nullptr;
-  Text* warningText = nullptr;
-  Image* warningBg = nullptr;
+  Ref<InputField> playerNameInput;
+  Ref<Text> playerNameText;
+  Ref<Text> placeholderText;
+  Ref<Text> placeHolder;
+  Ref<GameObject> playerNameMenu;
+  Ref<Text> goldText;
+  Ref<Text> warningText;
+  Ref<Image> warningBg;
   int gold = 0;  // price of a rename
   bool check = false;
 

@@ -5,15 +5,12 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/multiplayer/online_session.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/material.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(PlayerProperties);
 
 namespace {
 

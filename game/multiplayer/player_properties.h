@@ -3,6 +3,7 @@
 // and its wheel set-up as the local player's properties, so every client in the room can
 // dress that player's car the same way.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 #include "platform/net/protocol/property_table.h"
 
 namespace trelvona {
@@ -15,13 +16,13 @@ class PlayerProperties : public Component {
  public:
   static constexpr const char* kDefaultSpecHex = "#575757";
 
-  GameObject* cars = nullptr;
+  Ref<GameObject> cars;
   Material* carColor = nullptr;
   Material* wheelCarColor = nullptr;
   int camouflageNo = 0;
   int spoilerNo = 0;
   PropertyTable props;
-  VehicleController* carController = nullptr;
+  Ref<VehicleController> carController;
 
   void Describe(Fields& f) override;
   void OnClickedButton();

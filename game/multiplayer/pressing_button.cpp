@@ -5,12 +5,9 @@
 #include "game/core/profile_keys.h"
 #include "game/multiplayer/emission.h"
 #include "game/multiplayer/network_view.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(PressingButton);
 
 void PressingButton::Describe(Fields& f) {
   f.field("pressed", pressed);

@@ -2,6 +2,7 @@
 // One of the light buttons of the driving controls (left, right, hazard): each press
 // switches its function, and the 0.1 s pulse after a switch is what online copies see.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -14,7 +15,7 @@ class PressingButton : public Component {
 
   bool pressed = false;
   Ref<GameObject> car;
-  GameObject* cars = nullptr;
+  Ref<GameObject> cars;
   bool checkOn = false;
   bool checkOff = false;
 

@@ -1,7 +1,6 @@
 #include "game/multiplayer/room_list_entry.h"
 
 #include "game/multiplayer/server_manager.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/button.h"
@@ -9,8 +8,6 @@
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(RoomListEntry);
 
 namespace {
 GameObject* MenuChild(Engine& engine, const char* name) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -19,19 +20,19 @@ class RoomListEntry : public Component {
   static constexpr const char* kEnterButtonName = "Button_Gir";
   static constexpr const char* kWrongPasswordName = "HataliSifre";
 
-  Text* roomNameText = nullptr;
-  Text* countText = nullptr;
-  GameObject* lockedImage = nullptr;
-  GameObject* textDay = nullptr;
-  GameObject* textNight = nullptr;
-  ::trelvona::Button* Button = nullptr;
+  Ref<Text> roomNameText;
+  Ref<Text> countText;
+  Ref<GameObject> lockedImage;
+  Ref<GameObject> textDay;
+  Ref<GameObject> textNight;
+  Ref<::trelvona::Button> Button;
   bool status = false;  // the room is full
   // The lobby only says whether a room is locked; its password stays with the service.
   bool locked = false;
   bool map = false;  // true: the night city
   std::string RoomName;
-  GameObject* sifrepanel = nullptr;
-  GameObject* hatalisifrepaneli = nullptr;
+  Ref<GameObject> sifrepanel;
+  Ref<GameObject> hatalisifrepaneli;
 
   void Describe(Fields& f) override;
   void Start() override;

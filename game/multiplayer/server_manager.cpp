@@ -7,7 +7,6 @@
 #include "game/multiplayer/fading_banner.h"
 #include "game/multiplayer/online_session.h"
 #include "game/multiplayer/room_list_entry.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "game/core/scene_loader.h"
@@ -18,8 +17,6 @@
 #include "platform/net/protocol/protocol.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ServerManager);
 
 namespace {
 constexpr int kMenuScene = 0, kDayCity = 1, kNightCity = 2;

@@ -6,6 +6,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/ref.h"
 #include "platform/net/room_callbacks.h"
 #include "platform/net/room_info.h"
 
@@ -24,30 +25,30 @@ class ServerManager : public Component, public RoomCallbacks {
   static ServerManager* Instance(Engine& engine) { return engine.Instance<ServerManager>(); }
   static constexpr int kMaxPlayers = 12;
 
-  GameObject* multiplayerMenu = nullptr;
-  GameObject* loginPanel = nullptr;
-  GameObject* checkInternet = nullptr;
-  GameObject* loadingPanel = nullptr;
-  GameObject* createRoomPanel = nullptr;
-  GameObject* roomListPanel = nullptr;
-  GameObject* passwordPanel = nullptr;
-  GameObject* topPanel = nullptr;
-  InputField* roomNameInput = nullptr;
-  Text* roomNameText = nullptr;
-  InputField* passwordInput = nullptr;
-  Text* dayText = nullptr;
-  Text* nightText = nullptr;
-  GameObject* roomListContent = nullptr;
+  Ref<GameObject> multiplayerMenu;
+  Ref<GameObject> loginPanel;
+  Ref<GameObject> checkInternet;
+  Ref<GameObject> loadingPanel;
+  Ref<GameObject> createRoomPanel;
+  Ref<GameObject> roomListPanel;
+  Ref<GameObject> passwordPanel;
+  Ref<GameObject> topPanel;
+  Ref<InputField> roomNameInput;
+  Ref<Text> roomNameText;
+  Ref<InputField> passwordInput;
+  Ref<Text> dayText;
+  Ref<Text> nightText;
+  Ref<GameObject> roomListContent;
   std::string roomListLineTemplate;  // engine template of one line, carrying a RoomListEntry
   std::map<std::string, RoomInfo> RoomCacheList;
   std::map<std::string, Ref<GameObject>> roomListElements;
-  Text* logText = nullptr;
-  Text* failedText = nullptr;
-  Image* failedBg = nullptr;
+  Ref<Text> logText;
+  Ref<Text> failedText;
+  Ref<Image> failedBg;
   bool check = true;        // map toggle: true is night
   bool currentMap = false;  // map loaded on entering a room: true is night
   // The menu's online button: pressed again for the player whose room was lost.
-  ::trelvona::Button* onlineButton = nullptr;
+  Ref<::trelvona::Button> onlineButton;
 
   static constexpr const char* kRoomLost = "Lost the connection to the room";
   static constexpr float kReconnectSeconds = 3;

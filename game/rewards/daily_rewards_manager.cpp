@@ -7,7 +7,6 @@
 #include "game/core/profile_keys.h"
 #include "game/rewards/day.h"
 #include "platform/config/config.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/device_clock.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -17,8 +16,6 @@
 #include "platform/web/web_client.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(DailyRewardsManager);
 
 namespace {
 

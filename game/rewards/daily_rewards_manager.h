@@ -9,6 +9,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/math.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -23,7 +24,7 @@ class DailyRewardsManager : public Component {
   std::string url;
   std::string urlDate;
   std::string sDate;
-  GameObject* daysParent = nullptr;
+  Ref<GameObject> daysParent;
   std::string goldIcon, moneyIcon, carIcon;
   Color goldColor{1, 0.92f, 0.016f, 1};
   Color moneyColor{0, 1, 0, 1};

@@ -3,6 +3,7 @@
 // Children by position: 0 day number, 1 reward icon, 2 amount, 3 car label.
 #include "game/rewards/daily_rewards_manager.h"
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -13,15 +14,15 @@ class Day : public Component {
   TRELVONA_COMPONENT(Day)
  public:
   int rewardAmount = 1;
-  DailyRewardsManager* dailyRewardsManager = nullptr;
+  Ref<DailyRewardsManager> dailyRewardsManager;
   DailyRewardsManager::RewardType rewardType = DailyRewardsManager::RewardType::Money;
-  Text* moneyText = nullptr;
-  Text* goldText = nullptr;
+  Ref<Text> moneyText;
+  Ref<Text> goldText;
   bool isCarReward = false;
-  Text* dayCountText = nullptr;
-  Text* rewardText = nullptr;
-  Text* carRewardText = nullptr;
-  Image* rewardImage = nullptr;
+  Ref<Text> dayCountText;
+  Ref<Text> rewardText;
+  Ref<Text> carRewardText;
+  Ref<Image> rewardImage;
 
   void Describe(Fields& f) override;
   void Set();

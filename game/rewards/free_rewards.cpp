@@ -6,7 +6,6 @@
 #include "game/core/profile_keys.h"
 #include "game/core/amount_text.h"
 #include "platform/config/config.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui/button.h"
@@ -15,8 +14,6 @@
 #include "platform/web/url_opener.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(freeRewards);
 
 namespace {
 constexpr int kStars = 5;

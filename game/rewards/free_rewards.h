@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -15,14 +16,14 @@ class freeRewards : public Component {
  public:
   static constexpr int kPageReward = 5000;
 
-  Button* instagram = nullptr;
-  Button* youtube = nullptr;
-  Button* rateUsButton = nullptr;
-  Text* moneyText = nullptr;
-  GameObject* ratingBarParent = nullptr;
+  Ref<Button> instagram;
+  Ref<Button> youtube;
+  Ref<Button> rateUsButton;
+  Ref<Text> moneyText;
+  Ref<GameObject> ratingBarParent;
   Color ratingBarColor{1, 0.8f, 0, 1};
-  Button* submit = nullptr;
-  GameObject* panel = nullptr;
+  Ref<Button> submit;
+  Ref<GameObject> panel;
   int ratingBarCount = 0;
 
   void Describe(Fields& f) override;

@@ -3,13 +3,10 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/services/ads_manager.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/image.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MainMenuAds);
 
 namespace {
 void ShowLock(PlainStore& plain, std::string_view key, GameObject* lock, GameObject* button) {

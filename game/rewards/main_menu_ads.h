@@ -4,16 +4,17 @@
 #include <string_view>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class MainMenuAds : public Component {
   TRELVONA_COMPONENT(MainMenuAds)
  public:
-  GameObject* wheelLockButton = nullptr;
-  GameObject* wheelButton = nullptr;
-  GameObject* suspensionLockButton = nullptr;
-  GameObject* suspensionButton = nullptr;
+  Ref<GameObject> wheelLockButton;
+  Ref<GameObject> wheelButton;
+  Ref<GameObject> suspensionLockButton;
+  Ref<GameObject> suspensionButton;
 
   void Describe(Fields& f) override;
   void Start() override;

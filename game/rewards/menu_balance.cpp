@@ -3,12 +3,9 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/core/amount_text.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MenuBalance);
 
 void MenuBalance::Describe(Fields& f) {
   f.field("moneyText", moneyText);

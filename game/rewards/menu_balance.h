@@ -3,6 +3,7 @@
 // fills them from the profile whenever they come on screen, so the balance a player sees
 // on arriving in the menu or coming back from the garage is the stored one.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -11,8 +12,8 @@ class Text;
 class MenuBalance : public Component {
   TRELVONA_COMPONENT(MenuBalance)
  public:
-  Text* moneyText = nullptr;
-  Text* goldText = nullptr;
+  Ref<Text> moneyText;
+  Ref<Text> goldText;
 
   void Describe(Fields& f) override;
   void OnEnable() override;

@@ -2,15 +2,12 @@
 
 #include "game/rewards/menu_manager.h"
 #include "game/rewards/menu_panel.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/tween_bridge/tween_bridge.h"
 #include "platform/engine/ui/canvas_group.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MenuButton);
 
 void MenuButton::Describe(Fields& f) {
   f.field("nextMenu", nextMenu);

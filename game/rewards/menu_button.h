@@ -1,6 +1,7 @@
 #pragma once
 // A button that leads to another menu panel, which fades in while input is blocked.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 #include "platform/tween/easing.h"
 
 namespace trelvona {
@@ -10,7 +11,7 @@ class MenuPanel;
 class MenuButton : public Component {
   TRELVONA_COMPONENT(MenuButton)
  public:
-  MenuPanel* nextMenu = nullptr;
+  Ref<MenuPanel> nextMenu;
   float animDuration = 0.2f;
   Ease animEase = Ease::InOutQuad;
 

@@ -1,11 +1,8 @@
 #include "game/rewards/menu_manager.h"
 
 #include "game/rewards/menu_panel.h"
-#include "platform/engine/component_registry.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MenuManager);
 
 void MenuManager::Describe(Fields& f) {
   f.field("currentMenu", currentMenu);

@@ -2,6 +2,7 @@
 // Knows which full-screen menu panel is on screen.
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -12,10 +13,10 @@ class MenuManager : public Component {
  public:
   static MenuManager* Instance(Engine& engine) { return engine.Instance<MenuManager>(); }
 
-  MenuPanel* currentMenu = nullptr;
-  GameObject* eventSystem = nullptr;
-  GameObject* backgroundImg = nullptr;
-  MenuPanel* defaultMenu = nullptr;
+  Ref<MenuPanel> currentMenu;
+  Ref<GameObject> eventSystem;
+  Ref<GameObject> backgroundImg;
+  Ref<MenuPanel> defaultMenu;
 
   void Describe(Fields& f) override;
   void Awake() override;

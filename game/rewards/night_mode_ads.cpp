@@ -2,13 +2,10 @@
 
 #include "game/core/profile.h"
 #include "game/services/ads_manager.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/button.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(NightModeAds);
 
 void NightModeAds::Describe(Fields& f) {
   f.field("buttons", buttons);

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class NightModeAds : public Component {
   TRELVONA_COMPONENT(NightModeAds)
  public:
-  std::vector<GameObject*> buttons;
+  std::vector<Ref<GameObject>> buttons;
 
   void Describe(Fields& f) override;
   void Start() override;

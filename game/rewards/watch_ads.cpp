@@ -7,7 +7,6 @@
 #include "game/core/profile_keys.h"
 #include "game/core/amount_text.h"
 #include "game/services/ads_manager.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/device_clock.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -15,8 +14,6 @@
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(WatchAds);
 
 void WatchAds::Describe(Fields& f) {
   f.field("watchAdsButton", watchAdsButton);

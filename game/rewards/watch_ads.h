@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -16,10 +17,10 @@ class WatchAds : public Component {
   static constexpr float WaitTime = 180.0f;
   static constexpr int kReward = 4000;
 
-  Button* watchAdsButton = nullptr;
-  Text* timeText = nullptr;
-  Text* watchAdText = nullptr;
-  Text* moneyText = nullptr;
+  Ref<Button> watchAdsButton;
+  Ref<Text> timeText;
+  Ref<Text> watchAdText;
+  Ref<Text> moneyText;
   int time = 0;
   // Device-clock seconds of the last paid video; empty until known.
   std::optional<double> lastWatchAdsDate;

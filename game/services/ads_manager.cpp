@@ -5,13 +5,10 @@
 #include "platform/ads/ad_mediation.h"
 #include "platform/config/config.h"
 #include "game/core/keep_first.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ADSManager);
 
 namespace {
 constexpr const char* kTag = "Tovanu : ";
@@ -152,7 +149,6 @@ void ADSManager::FinishInterstitial(bool shown) {
   Callback action = std::exchange(showInterstitialAction, nullptr);
   if (action) action(shown);
 }
-
 
 // ---- SDK events ------------------------------------------------------------------
 

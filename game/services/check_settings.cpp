@@ -1,12 +1,9 @@
 #include "game/services/check_settings.h"
 
 #include "game/services/settings.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(CheckSettings);
 
 void CheckSettings::Describe(Fields& f) {
   f.field("SettingsInstance", SettingsInstance);

@@ -2,13 +2,10 @@
 
 #include "platform/analytics/analytics.h"
 #include "game/core/keep_first.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(GAManager);
 
 void GAManager::Describe(Fields& f) {
   f.op("OnLevelCompleteParking", &GAManager::OnLevelCompleteParking);

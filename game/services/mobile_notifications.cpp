@@ -3,14 +3,11 @@
 #include <chrono>
 
 #include "game/core/keep_first.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/text.h"
 #include "platform/notify/notification_service.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MobileNotifications);
 
 namespace {
 std::string TextOf(const Text* t) { return t ? t->text : std::string(); }

@@ -3,6 +3,7 @@
 // ahead. Lives for the whole run; a copy in a later scene removes itself.
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -14,9 +15,9 @@ class MobileNotifications : public Component {
   static MobileNotifications* obje(Engine& engine) { return engine.Instance<MobileNotifications>(); }
   static constexpr const char* kChannelId = "channel_id";
 
-  Text* titleText = nullptr;
-  Text* bodyText = nullptr;  // kept for the scene's wording; the notification has no body
-  Text* subtitleText = nullptr;
+  Ref<Text> titleText;
+  Ref<Text> bodyText;  // kept for the scene's wording; the notification has no body
+  Ref<Text> subtitleText;
 
   void Describe(Fields& f) override;
   void Awake() override;

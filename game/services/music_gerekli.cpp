@@ -4,13 +4,10 @@
 #include "game/core/profile_keys.h"
 #include "game/services/music_manager.h"
 #include "platform/engine/audio_source.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MusicGerekli);
 
 namespace {
 AudioSource* MusicOf(GameObject* o) { return o ? o->GetComponent<AudioSource>() : nullptr; }

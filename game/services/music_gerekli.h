@@ -1,6 +1,7 @@
 #pragma once
 // Plays the surviving music softer in the scenes it sits in, from the "MusicBool" option.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -9,7 +10,7 @@ class MusicGerekli : public Component {
  public:
   static constexpr float kVolume = 0.1f;
 
-  GameObject* musicSingleton = nullptr;
+  Ref<GameObject> musicSingleton;
 
   void Describe(Fields& f) override;
   void Start() override;

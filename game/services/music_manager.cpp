@@ -3,12 +3,9 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "platform/engine/audio_source.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MusicManager);
 
 void MusicManager::Describe(Fields& f) {
   f.field("musicSingleton", musicSingleton);

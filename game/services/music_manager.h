@@ -1,6 +1,7 @@
 #pragma once
 // Sets the music volume for scenes that play it at full level, from the "MusicBool" option.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -15,7 +16,7 @@ class MusicManager : public Component {
  public:
   static constexpr float kVolume = 0.23f;
 
-  GameObject* musicSingleton = nullptr;
+  Ref<GameObject> musicSingleton;
 
   void Describe(Fields& f) override;
   void Start() override;

@@ -8,7 +8,6 @@
 #include "game/vehicle/player_car_lookup.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui/button.h"
@@ -20,8 +19,6 @@
 #include "platform/vehicle/vehicle_settings.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Settings);
 
 namespace {
 
@@ -212,7 +209,8 @@ void Settings::LockForDriftLevels() {
 }
 
 bool Settings::FindOwnedCar() {
-  mpCars = engine().FindGameObjectsWithTag(std::string(kPlayerTag));
+  auto tagged = engine().FindGameObjectsWithTag(std::string(kPlayerTag));
+  mpCars.assign(tagged.begin(), tagged.end());
   for (GameObject* car : mpCars)
     if (OwnedLocally(car)) cars = car;
   return OwnedLocally(cars);

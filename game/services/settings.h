@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -20,49 +21,49 @@ class Settings : public Component {
   TRELVONA_COMPONENT(Settings)
  public:
   Ref<GameObject> cars;
-  Image* steeringWheelIcon = nullptr;
-  Image* arrowIcon = nullptr;
-  Image* gyroIcon = nullptr;
-  Button* gradualGas = nullptr;
-  Button* normalGas = nullptr;
-  Slider* gradualGasPedal = nullptr;
-  Button* normalGasPedal = nullptr;
-  Toggle* driftMode = nullptr;
-  Toggle* abs = nullptr;
-  Toggle* esp = nullptr;
-  Toggle* tcs = nullptr;
-  Toggle* sH = nullptr;
-  Button* ultra = nullptr;
-  Button* high = nullptr;
-  Button* medium = nullptr;
-  Button* low = nullptr;
-  Text* ultraText = nullptr;
-  Text* highText = nullptr;
-  Text* mediumText = nullptr;
-  Text* lowText = nullptr;
-  Button* fps30 = nullptr;
-  Button* fps60 = nullptr;
-  Text* fps30Text = nullptr;
-  Text* fps60Text = nullptr;
-  Button* kmh = nullptr;
-  Button* mph = nullptr;
-  Text* kmhText = nullptr;
-  Text* mphText = nullptr;
-  Button* soundOn = nullptr;
-  Button* soundOff = nullptr;
-  Button* musicOn = nullptr;
-  Button* musicOff = nullptr;
-  Text* soundOnText = nullptr;
-  Text* soundOffText = nullptr;
-  Text* musicOnText = nullptr;
-  Text* musicOffText = nullptr;
-  Toggle* on = nullptr;
-  Button* controls = nullptr;
-  Button* graphics = nullptr;
-  Button* gameplay = nullptr;
-  Button* language = nullptr;
-  Button* music = nullptr;
-  std::vector<GameObject*> mpCars;
+  Ref<Image> steeringWheelIcon;
+  Ref<Image> arrowIcon;
+  Ref<Image> gyroIcon;
+  Ref<Button> gradualGas;
+  Ref<Button> normalGas;
+  Ref<Slider> gradualGasPedal;
+  Ref<Button> normalGasPedal;
+  Ref<Toggle> driftMode;
+  Ref<Toggle> abs;
+  Ref<Toggle> esp;
+  Ref<Toggle> tcs;
+  Ref<Toggle> sH;
+  Ref<Button> ultra;
+  Ref<Button> high;
+  Ref<Button> medium;
+  Ref<Button> low;
+  Ref<Text> ultraText;
+  Ref<Text> highText;
+  Ref<Text> mediumText;
+  Ref<Text> lowText;
+  Ref<Button> fps30;
+  Ref<Button> fps60;
+  Ref<Text> fps30Text;
+  Ref<Text> fps60Text;
+  Ref<Button> kmh;
+  Ref<Button> mph;
+  Ref<Text> kmhText;
+  Ref<Text> mphText;
+  Ref<Button> soundOn;
+  Ref<Button> soundOff;
+  Ref<Button> musicOn;
+  Ref<Button> musicOff;
+  Ref<Text> soundOnText;
+  Ref<Text> soundOffText;
+  Ref<Text> musicOnText;
+  Ref<Text> musicOffText;
+  Ref<Toggle> on;
+  Ref<Button> controls;
+  Ref<Button> graphics;
+  Ref<Button> gameplay;
+  Ref<Button> language;
+  Ref<Button> music;
+  std::vector<Ref<GameObject>> mpCars;
 
   void Describe(Fields& f) override;
   void Start() override;

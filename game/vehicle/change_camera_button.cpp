@@ -2,13 +2,10 @@
 
 #include "game/vehicle/car_interior.h"
 #include "game/vehicle/player_car_lookup.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle_chassis.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(ChangeCameraButton);
 
 namespace {
 constexpr float kChassisDelay = 0.1f;
@@ -27,6 +24,9 @@ void ChangeCameraButton::Start() {
 }
 
 void ChangeCameraButton::ChangeCamera() {
+  // Online our car arrives from the room service a few frames after the city starts, so
+  // at start there may have been no car to find yet.
+  if (!playerCar && InMultiplayerMode(*this)) playerCar = engine().FindWithTag(std::string(kPlayerTag));
   if (auto* interior = playerCar ? playerCar->GetComponent<CarInterior>() : nullptr)
     interior->InteriorCam();
 }

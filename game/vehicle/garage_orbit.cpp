@@ -1,12 +1,9 @@
 #include "game/vehicle/garage_orbit.h"
 
 #include "game/vehicle/orbit.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(GarageOrbit);
 
 void GarageOrbit::Describe(Fields& f) {
   f.field("camera", camera);

@@ -5,12 +5,9 @@
 
 #include "game/vehicle/pointer_input.h"
 #include "game/vehicle/rotation_field.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MainCameraOrbit);
 
 namespace {
 
@@ -30,7 +27,6 @@ Quaternion LerpComponents(const Quaternion& a, Quaternion b, float t) {
   return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
       .Normalized();
 }
-
 
 }  // namespace
 

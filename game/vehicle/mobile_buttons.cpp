@@ -4,7 +4,6 @@
 
 #include "game/vehicle/player_car_lookup.h"
 #include "platform/engine/audio_source.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/rigidbody.h"
 #include "platform/engine/ui/rect_transform.h"
@@ -17,8 +16,6 @@
 #include "platform/vehicle/vehicle_settings.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(MobileButtons);
 
 namespace {
 

@@ -9,13 +9,10 @@
 #include "game/vehicle/pointer_input.h"
 #include "game/vehicle/rotation_field.h"
 #include "platform/engine/camera.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/event_system.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Orbit);
 
 namespace {
 
@@ -29,8 +26,6 @@ constexpr float kScrollZoomFactor = -5;
 constexpr float kPinchGain = 100000;
 constexpr float kPanDistanceDivisor = -10;
 constexpr int kMaxStepsPerFrame = 16;
-
-
 
 Vector2 PreviousPosition(const Touch& t) { return t.position - t.deltaPosition; }
 

@@ -5,6 +5,7 @@
 // and applies the stored graphics quality when it starts.
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -19,7 +20,7 @@ class Orbit : public Component {
   Ref<GameObject> target;
   bool useable = true;
   bool EnableOrbiting = true;
-  Camera* mainCamera = nullptr;
+  Ref<Camera> mainCamera;
   int orbitKey = 0;
   float xSpeed = 10;
   float distance = 5, lerpDistance = 0;
@@ -54,7 +55,7 @@ class Orbit : public Component {
   Vector3 tempPanPosition;
   float velocityPanX = 0, velocityPanY = 0;
   bool doOrbit = false;
-  EventSystem* eventSystem = nullptr;
+  Ref<EventSystem> eventSystem;
   Vector3 resetPan;
   float resetDist = 0;
   Quaternion resetRotation;

@@ -1,13 +1,10 @@
 #include "game/vehicle/player_car_camera.h"
 
 #include "game/vehicle/player_car_lookup.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle_camera.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(playerCarCamera);
 
 void playerCarCamera::Describe(Fields& f) {
   f.field("carCamera", carCamera);

@@ -1,12 +1,9 @@
 #include "game/vehicle/set_parent_to_car.h"
 
 #include "game/vehicle/player_car_lookup.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(SetParentToCar);
 
 void SetParentToCar::Start() {
   GameObject* car = engine().FindWithTag(std::string(kPlayerTag));

@@ -4,14 +4,11 @@
 #include <string>
 
 #include "game/vehicle/player_car_lookup.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/text.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Speedometer);
 
 void Speedometer::Describe(Fields& f) {
   f.field("cars", cars);

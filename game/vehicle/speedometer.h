@@ -2,6 +2,7 @@
 // The driving HUD's speedometer and gear: the player's car's speed in the unit the
 // settings chose (km/h or mph) and the gear it is in (D ahead, R in reverse).
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -12,10 +13,10 @@ class Speedometer : public Component {
  public:
   static constexpr float kMphPerKmh = 0.621371f;
 
-  GameObject* cars = nullptr;  // the single-player cars' container; online the car is ours
-  Text* speedText = nullptr;
-  Text* unitText = nullptr;
-  Text* gearText = nullptr;
+  Ref<GameObject> cars;  // the single-player cars' container; online the car is ours
+  Ref<Text> speedText;
+  Ref<Text> unitText;
+  Ref<Text> gearText;
 
   void Describe(Fields& f) override;
   void Update() override;

@@ -2,12 +2,9 @@
 
 #include <cmath>
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(AudioSource);
 
 void AudioSource::Describe(Fields& f) {
   f.field("clip", clip);

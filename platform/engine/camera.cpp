@@ -1,11 +1,8 @@
 #include "platform/engine/camera.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Camera);
 
 void Camera::Describe(Fields& f) {
   f.field("fieldOfView", fieldOfView);

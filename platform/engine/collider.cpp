@@ -1,15 +1,10 @@
 #include "platform/engine/collider.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/rigidbody.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(BoxCollider);
-TRELVONA_REGISTER_COMPONENT(SphereCollider);
-TRELVONA_REGISTER_COMPONENT(Collider);
 
 void Collider::Describe(Fields& f) {
   f.field("isTrigger", isTrigger);

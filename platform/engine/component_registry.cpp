@@ -9,7 +9,7 @@ ComponentRegistry& ComponentRegistry::Get() {
 
 void ComponentRegistry::Add(ComponentType type) {
   auto name = type.name;
-  types_[name] = std::move(type);
+  types_.try_emplace(name, std::move(type));
 }
 
 const ComponentType* ComponentRegistry::Find(const std::string& name) const {

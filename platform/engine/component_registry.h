@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -17,9 +18,24 @@ struct ComponentType {
   std::function<bool(const Component*)> isInstance;
 };
 
+// The process's one table of component types. Each library of components fills it
+// through its own registration function (`RegisterEngineComponents` and the like,
+// generated from the TRELVONA_COMPONENT declarations of its headers), which whoever links
+// that library calls before loading scenes.
 class ComponentRegistry {
  public:
   static ComponentRegistry& Get();
+  // Adds T under its TRELVONA_COMPONENT name. A name already there is kept, so a library
+  // registered twice (every game layer registers the ones it builds on) changes nothing.
+  template <class T>
+  void Add() {
+    if (Find(T::kTypeName)) return;
+    ComponentType t;
+    t.name = T::kTypeName;
+    if constexpr (!std::is_abstract_v<T>) t.create = [] { return std::make_unique<T>(); };
+    t.isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+    Add(std::move(t));
+  }
   void Add(ComponentType type);
   const ComponentType* Find(const std::string& name) const;
   std::vector<std::string> Names() const;
@@ -27,22 +43,5 @@ class ComponentRegistry {
  private:
   std::map<std::string, ComponentType> types_;
 };
-
-template <class T>
-struct ComponentRegistrar {
-  ComponentRegistrar() {
-    ComponentType t;
-    t.name = T::kTypeName;
-    if constexpr (!std::is_abstract_v<T>) t.create = [] { return std::make_unique<T>(); };
-    t.isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
-    ComponentRegistry::Get().Add(std::move(t));
-  }
-};
-
-// Registers a component type by its TRELVONA_COMPONENT name. Put it in the type's .cpp.
-// Libraries of components are linked whole (see cmake/TrelvonaHelpers.cmake) so these
-// registrations are never dropped by the linker.
-#define TRELVONA_REGISTER_COMPONENT(Type) \
-  static const ::trelvona::ComponentRegistrar<Type> registrar_##Type##_ {}
 
 }  // namespace trelvona

@@ -772,7 +772,7 @@ Camera* Engine::MainCamera() const {
 
 EventSystem* Engine::eventSystem() const {
   auto it = instances_.find(std::type_index(typeid(EventSystem)));
-  return it == instances_.end() ? nullptr : static_cast<EventSystem*>(it->second);
+  return it == instances_.end() ? nullptr : static_cast<Ref<EventSystem>*>(it->second.get())->get();
 }
 
 void Engine::SendApplicationPause(bool paused) {

@@ -19,6 +19,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/physics_backend.h"
+#include "platform/engine/ref.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 
@@ -130,11 +131,13 @@ class Engine {
   GameObject* Adopt(std::unique_ptr<GameObject> tree, GameObject* parent = nullptr);
 
   // ---- per-engine singletons and services -----------------------------------
-  // The slot for a component type's "Instance": one per engine, not per process.
+  // The slot for a component type's "Instance": one per engine, not per process. It
+  // reads empty once the instance's memory is gone, whether or not its OnDestroy let go.
   template <class T>
-  T*& Instance() {
+  Ref<T>& Instance() {
     auto& slot = instances_[std::type_index(typeid(T))];
-    return reinterpret_cast<T*&>(slot);
+    if (!slot) slot = std::make_shared<Ref<T>>();
+    return *static_cast<Ref<T>*>(slot.get());
   }
   // Platform packages registered by the app or a test; game code asks by type.
   template <class T>
@@ -274,7 +277,7 @@ class Engine {
   std::vector<Component*> phaseScratch_;
 
   std::map<std::string, std::unique_ptr<Material>> materials_;
-  std::unordered_map<std::type_index, void*> instances_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> instances_;  // each a Ref<T>
   std::unordered_map<std::type_index, void*> services_;
   std::vector<std::shared_ptr<void>> owned_;
   struct Hook { int id; FramePhase phase; std::function<void()> fn; };

@@ -1,11 +1,8 @@
 #include "platform/engine/light.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Light);
 
 void Light::Describe(Fields& f) {
   f.field("lightType", lightType);

@@ -1,11 +1,8 @@
 #include "platform/engine/renderer.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Renderer);
 
 void Renderer::Describe(Fields& f) {
   f.field("mesh", mesh);

@@ -1,11 +1,8 @@
 #include "platform/engine/rigidbody.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Rigidbody);
 
 void Rigidbody::Describe(Fields& f) {
   f.field("mass", mass);

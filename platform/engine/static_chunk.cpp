@@ -3,12 +3,9 @@
 #include <atomic>
 #include <cmath>
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(StaticChunk);
 
 namespace {
 

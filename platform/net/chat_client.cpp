@@ -215,6 +215,20 @@ bool ChatClient::SendPrivateMessage(const std::string& user, const std::string& 
   return transport_->Send(w, true);
 }
 
+bool ChatClient::AddFriends(const std::vector<std::string>& users) {
+  if (!Ready("add friends")) return false;
+  WireWriter w(MsgType::ChatAddFriends);
+  w.Strings(users);
+  return transport_->Send(w, true);
+}
+
+bool ChatClient::RemoveFriends(const std::vector<std::string>& users) {
+  if (!Ready("remove friends")) return false;
+  WireWriter w(MsgType::ChatRemoveFriends);
+  w.Strings(users);
+  return transport_->Send(w, true);
+}
+
 bool ChatClient::SetOnlineStatus(int status, const std::string& message) {
   if (!Ready("set the online status")) return false;
   WireWriter w(MsgType::ChatStatus);

@@ -39,6 +39,10 @@ class ChatClient {
   bool PublishMessage(const std::string& channel, const std::string& message);
   bool SendPrivateMessage(const std::string& user, const std::string& message);
   bool SetOnlineStatus(int status, const std::string& message);
+  // Friends' status changes (offline when they go) arrive as status updates, wherever
+  // on the service the friends are; the current one comes at once for those online.
+  bool AddFriends(const std::vector<std::string>& users);
+  bool RemoveFriends(const std::vector<std::string>& users);
   const ChatChannel* TryGetChannel(const std::string& name) const;
 
  private:

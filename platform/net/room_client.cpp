@@ -77,25 +77,45 @@ bool RoomClient::Request(bool allowed, const char* what) {
 bool RoomClient::ConnectUsingSettings(const AppSettings& settings) {
   SetSendRate(settings.sendRate);
   SetConnectTimeout(settings.connectTimeoutSeconds);
-  return ConnectToAddress(settings.host, settings.port, settings.appVersion);
+  std::vector<ServerAddress> nodes{{settings.host, settings.port}};
+  nodes.insert(nodes.end(), settings.fallbacks.begin(), settings.fallbacks.end());
+  return ConnectToNodes(nodes, settings.appVersion);
 }
 
 bool RoomClient::ConnectToAddress(const std::string& hostAndPort, const std::string& appVersion) {
-  auto colon = hostAndPort.rfind(':');
-  std::string host = colon == std::string::npos ? "" : hostAndPort.substr(0, colon);
-  std::string port = colon == std::string::npos ? "" : hostAndPort.substr(colon + 1);
-  bool digits = !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
-  int number = digits ? std::stoi(port) : 0;
-  if (host.empty() || number < 1 || number > 65535) {
-    Log::Error("room client: server address \"" + hostAndPort + "\" is not HOST:PORT with a port from 1 to 65535");
+  std::string error;
+  std::optional<std::vector<ServerAddress>> nodes = ParseServerList(hostAndPort, &error);
+  if (!nodes) {
+    Log::Error("room client: server address " + error);
     return false;
   }
-  return ConnectToAddress(host, static_cast<uint16_t>(number), appVersion);
+  return ConnectToNodes(*nodes, appVersion);
 }
 
 bool RoomClient::ConnectToAddress(const std::string& host, uint16_t port, const std::string& appVersion) {
+  return ConnectToNodes({{host, port}}, appVersion);
+}
+
+bool RoomClient::ConnectToNodes(const std::vector<ServerAddress>& nodes, const std::string& appVersion) {
+  if (nodes.empty()) return Request(false, "connecting to no server");
+  if (!Request(state_ == ClientState::Disconnected, "connecting")) return false;
   wantRejoin_ = false;
-  return Connect(host, port, appVersion);
+  nodes_ = nodes;
+  nextNode_ = 1;
+  if (Connect(nodes[0].host, nodes[0].port, appVersion)) return true;
+  return TryNextNode(appVersion);
+}
+
+bool RoomClient::TryNextNode(const std::string& appVersion) {
+  ServerAddress failed{host_, port_};
+  while (nextNode_ < nodes_.size()) {
+    const ServerAddress& next = nodes_[nextNode_++];
+    if (next == failed) continue;
+    Log::Warning("room client: " + failed.Text() + " cannot be reached; trying " + next.Text());
+    if (Connect(next.host, next.port, appVersion)) return true;
+    failed = next;
+  }
+  return false;
 }
 
 bool RoomClient::Connect(const std::string& host, uint16_t port, const std::string& appVersion) {
@@ -107,6 +127,8 @@ bool RoomClient::Connect(const std::string& host, uint16_t port, const std::stri
   std::string error;
   if (!impl_->transport.Connect(host, port, &error)) {
     Log::Error("room client: " + error);
+    host_ = host;
+    port_ = port;
     return false;
   }
   host_ = host;
@@ -121,7 +143,10 @@ bool RoomClient::Connect(const std::string& host, uint16_t port, const std::stri
 bool RoomClient::Reconnect() {
   if (host_.empty()) return Request(false, "reconnecting without an earlier connection");
   wantRejoin_ = false;
-  return Connect(host_, port_, appVersion_);
+  // The last node first; when it cannot be reached, the nodes given at the start in turn.
+  nextNode_ = 0;
+  if (Connect(host_, port_, appVersion_)) return true;
+  return state_ == ClientState::Disconnected && TryNextNode(appVersion_);
 }
 
 bool RoomClient::ReconnectAndRejoin() {
@@ -156,6 +181,15 @@ void RoomClient::ResetRoom() {
 void RoomClient::OnTransportDisconnected() {
   ClientState was = state_;
   state_ = ClientState::Disconnected;
+  // A node that cannot be reached hands over to the next one given, out of the player's
+  // sight; a redirect goes to the room's own node or nowhere.
+  if (was == ClientState::Connecting && !refusedByServer_ && !redirected_) {
+    bool rejoin = wantRejoin_;
+    if (TryNextNode(appVersion_)) {
+      wantRejoin_ = rejoin;
+      return;
+    }
+  }
   if (was == ClientState::InRoom) Fire([](RoomCallbacks& c) { c.OnLeftRoom(); });
   ResetRoom();
   roomList_.clear();
@@ -246,7 +280,7 @@ void RoomClient::OnWelcome(const msg::Welcome&) {
     // The player asked to join, not to connect: the node change stays out of sight.
     beforeJoin_ = ClientState::ConnectedToMaster;
     state_ = ClientState::Joining;
-    msg::JoinRoom join{redirected_->room, redirected_->password};
+    msg::JoinRoom join{redirected_->room, redirected_->password, redirected_->reservation};
     redirectedRandom_ = redirected_->random;
     redirected_.reset();
     Send(join);
@@ -433,7 +467,7 @@ void RoomClient::OnPong(const msg::Pong& m) {
 }
 
 void RoomClient::OnRedirect(const msg::Redirect& m) {
-  if (state_ == ClientState::Joining) FollowRedirect(m.room, m.address);
+  if (state_ == ClientState::Joining) FollowRedirect(m.room, m.address, m.reservation);
 }
 
 void RoomClient::OnServerDraining(const msg::ServerDraining& m) {
@@ -547,7 +581,7 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
   return Send(msg::CreateRoom{name, options});
 }
 
-void RoomClient::FollowRedirect(const std::string& room, const std::string& address) {
+void RoomClient::FollowRedirect(const std::string& room, const std::string& address, const std::string& reservation) {
   auto colon = address.rfind(':');
   int port = 0;
   if (colon != std::string::npos && colon + 1 < address.size() && address.size() - colon <= 6 &&
@@ -559,7 +593,7 @@ void RoomClient::FollowRedirect(const std::string& room, const std::string& addr
     Fire([&](RoomCallbacks& c) { c.OnJoinRoomFailed(static_cast<int16_t>(NetError::RoomNotFound), "room not found"); });
     return;
   }
-  Redirected next{room, joinRandom_ ? std::string() : joinPassword_, joinRandom_};
+  Redirected next{room, joinRandom_ ? std::string() : joinPassword_, joinRandom_, reservation};
   impl_->transport.Close();
   state_ = ClientState::Disconnected;
   roomList_.clear();
@@ -578,7 +612,7 @@ bool RoomClient::JoinRoom(const std::string& name, const std::string& password) 
   joinRandom_ = false;
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
-  return Send(msg::JoinRoom{name, password});
+  return Send(msg::JoinRoom{name, password, {}});
 }
 
 bool RoomClient::JoinRandomRoom(const PropertyTable& expected) {

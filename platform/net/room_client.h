@@ -36,9 +36,11 @@ class RoomClient {
   // Connection. Each returns false (and logs why) when the request cannot be sent.
   bool ConnectUsingSettings(const AppSettings& settings);
   bool ConnectToAddress(const std::string& host, uint16_t port, const std::string& appVersion);
-  // "HOST:PORT" as typed on a command line.
+  // "HOST:PORT", or several separated by commas, as typed on a command line.
   bool ConnectToAddress(const std::string& hostAndPort, const std::string& appVersion);
-  // Connects again to the last address; only while disconnected.
+  // Nodes of one service: the first that can be reached in time takes the connection.
+  bool ConnectToNodes(const std::vector<ServerAddress>& nodes, const std::string& appVersion);
+  // Connects again to the last address (then the nodes first given); only while disconnected.
   bool Reconnect();
   // Reconnects and takes back the seat in the room that was left, within the server's grace time.
   bool ReconnectAndRejoin();
@@ -183,11 +185,16 @@ class RoomClient {
   struct Redirected {
     std::string room, password;
     bool random = false;  // a join-random the node answered with a room of another
+    std::string reservation;  // the seat held there for this join
   };
   bool joinRandom_ = false;        // the join under way is a join-random
   bool redirectedRandom_ = false;  // and was redirected: its failure is a join-random's
   std::optional<Redirected> redirected_;
-  void FollowRedirect(const std::string& room, const std::string& address);
+  // The nodes of the last connect, and the next one to try when a connect fails.
+  std::vector<ServerAddress> nodes_;
+  size_t nextNode_ = 0;
+  bool TryNextNode(const std::string& appVersion);
+  void FollowRedirect(const std::string& room, const std::string& address, const std::string& reservation);
   std::string joinPassword_;  // of the join under way, for a redirect
   DisconnectCause pendingCause_ = DisconnectCause::None;
   bool refusedByServer_ = false;

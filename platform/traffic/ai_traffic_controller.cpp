@@ -1,6 +1,5 @@
 #include "platform/traffic/ai_traffic_controller.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/traffic/traffic_car.h"
@@ -8,8 +7,6 @@
 #include "platform/traffic/traffic_waypoint.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(AITrafficController);
 
 void AITrafficController::Describe(Fields& f) {
   f.field("lanes", lanes);

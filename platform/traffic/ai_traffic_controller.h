@@ -3,13 +3,14 @@
 // pooling is on, pooled cars are put back on free lanes one by one; moving every car to
 // the pool clears the roads.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class AITrafficController : public Component {
   TRELVONA_COMPONENT(AITrafficController)
  public:
-  GameObject* lanes = nullptr;
+  Ref<GameObject> lanes;
   int carCount = 10;
   bool usePooling = true;
   float spawnInterval = 0.5f;  // seconds between two cars leaving the pool

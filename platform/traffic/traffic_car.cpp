@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/engine/collider.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/renderer.h"
@@ -12,8 +11,6 @@
 #include "platform/traffic/traffic_waypoint.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(TrafficCar);
 
 namespace {
 constexpr float kArriveRadius = 1.5f;
@@ -63,7 +60,7 @@ void TrafficCar::PlaceOn(TrafficWaypoint* at) {
   if (!at) return;
   Vector3 p = at->transform().position();
   transform().set_position(p);
-  waypoint = at->next.empty() ? at->gameObject() : at->next[rng_() % at->next.size()];
+  waypoint = at->next.empty() ? at->gameObject() : at->next[rng_() % at->next.size()].get();
   Vector3 to = Flat(waypoint->transform().position() - p);
   if (to.Magnitude() > 0.01f) transform().set_rotation(Quaternion::LookRotation(to.Normalized()));
   speed = 0;

@@ -1,6 +1,5 @@
 #include "platform/traffic/traffic_system.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -9,8 +8,6 @@
 #include "platform/traffic/traffic_waypoint.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(TrafficSystem);
 
 void TrafficSystem::Describe(Fields& f) {
   f.field("lanes", lanes);

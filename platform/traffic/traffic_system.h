@@ -2,13 +2,14 @@
 // The day city's traffic package: loading fills the object named "CarContainer" with
 // traffic cars on the lanes of its road graph.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class TrafficSystem : public Component {
   TRELVONA_COMPONENT(TrafficSystem)
  public:
-  GameObject* lanes = nullptr;  // the road graph: waypoints under this object
+  Ref<GameObject> lanes;  // the road graph: waypoints under this object
   int carCount = 10;
   bool loadCarsOnStart = false;
   int seed = 1;

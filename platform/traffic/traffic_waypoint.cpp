@@ -1,11 +1,8 @@
 #include "platform/traffic/traffic_waypoint.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(TrafficWaypoint);
 
 void TrafficWaypoint::Describe(Fields& f) {
   f.field("next", next);

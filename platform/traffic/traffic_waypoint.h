@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
 class TrafficWaypoint : public Component {
   TRELVONA_COMPONENT(TrafficWaypoint)
  public:
-  std::vector<GameObject*> next;
+  std::vector<Ref<GameObject>> next;
   float speedLimit = 50;  // km/h on the stretch that starts here
   bool spawn = true;      // traffic may be put on the road here
 

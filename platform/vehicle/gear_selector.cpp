@@ -1,14 +1,11 @@
 #include "platform/vehicle/gear_selector.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/text.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_registry.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(GearSelector);
 
 void GearSelector::Describe(Fields& f) {
   f.field("direction", direction);

@@ -3,6 +3,7 @@
 // reverse. The active player vehicle follows it every frame, and its label shows the
 // gear's letter. A tap on the control (`Cycle`) goes Drive → Reverse → Park → Drive.
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -13,7 +14,7 @@ class GearSelector : public Component {
  public:
   static constexpr int kReverse = -1, kDrive = 0, kPark = 1;
   int direction = kDrive;
-  Text* label = nullptr;
+  Ref<Text> label;
 
   void Describe(Fields& f) override;
   void Update() override;

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/component_registry.h"
-
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Joystick);
 
 void Joystick::Describe(Fields& f) {
   f.field("deadZone", deadZone);

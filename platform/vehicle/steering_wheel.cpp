@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(SteeringWheel);
 
 void SteeringWheel::Describe(Fields& f) {
   f.field("maximumSteerAngle", maximumSteerAngle);

@@ -1,14 +1,11 @@
 #include "platform/vehicle/vehicle_autopilot.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(VehicleAutopilot);
 
 void VehicleAutopilot::Drive(const Vector3& target, float kmh, float timeoutSeconds, std::vector<Vector3> via) {
   pilot_.Start(target, kmh, timeoutSeconds, std::move(via));

@@ -2,13 +2,10 @@
 
 #include <cmath>
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(VehicleCamera);
 
 void VehicleCamera::Describe(Fields& f) {
   f.field("target", target);

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(VehicleChassis);
 
 void VehicleChassis::Describe(Fields& f) {
   f.field("pitchPerAcceleration", pitchPerAcceleration);

@@ -1,6 +1,5 @@
 #include "platform/vehicle/vehicle_controller.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -10,8 +9,6 @@
 #include "platform/vehicle/vehicle_settings.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(VehicleController);
 
 void VehicleController::WheelSettings::Describe(Fields& f) {
   f.field("camber", camber);

@@ -456,8 +456,12 @@ VehicleModel::WheelState VehicleModel::Wheel(int wheel) const {
   WheelState s;
   if (wheel < 0 || wheel >= kWheels) return s;
   btRaycastVehicle& v = *impl_->vehicle;
+  // Placing the wheel clears its contact from the last step; the car's own controls read
+  // that contact before the next one, so it is kept as the step left it.
+  const btWheelInfo::RaycastInfo contact = v.getWheelInfo(wheel).m_raycastInfo;
   v.updateWheelTransform(wheel, true);
-  const btWheelInfo& w = v.getWheelInfo(wheel);
+  btWheelInfo& w = v.getWheelInfo(wheel);
+  w.m_raycastInfo = contact;
   s.position = BulletWorld::FromBt(w.m_worldTransform.getOrigin());
   // Steer about the car's up axis, camber about the wheel's heading (negative camber
   // leans the top of the wheel inwards), spin about the axle.

@@ -1,12 +1,9 @@
 #include "platform/vehicle/vehicle_network_sync.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(VehicleNetworkSync);
 
 void VehicleNetworkSync::Describe(Fields& f) {
   f.field("isMine", isMine);

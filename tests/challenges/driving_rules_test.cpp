@@ -153,7 +153,7 @@ TEST_F(CheckpointTest, CarDrivenThroughEveryGateInOrderWinsTheLevel) {
   for (int i = 0; i < 1500 && !rule->levelSuccesful->activeSelf(); ++i) {
     engine.Tick(0.02f);
     int shown = 0;
-    for (auto* g : rule->checkPoints) shown += g->activeSelf() ? 1 : 0;
+    for (GameObject* g : rule->checkPoints) shown += g->activeSelf() ? 1 : 0;
     ASSERT_EQ(shown, 1);  // only the next gate, and the last stays up after the win
   }
   EXPECT_TRUE(rule->levelSuccesful->activeSelf());

@@ -318,7 +318,7 @@ class ParkingSensorTest : public ChallengeFixture {
     sensor->ParkingSensorUI = Panel("SensorUI");
     sensor->Sound = engine.CreateObject("Beep");
     sensor->Sound->AddComponent<AudioSource>()->loop = true;
-    for (GameObject** seg : {&sensor->frontCenterGreen, &sensor->frontCenterYellow, &sensor->frontCenterRed,
+    for (Ref<GameObject>* seg : {&sensor->frontCenterGreen, &sensor->frontCenterYellow, &sensor->frontCenterRed,
                              &sensor->rearCenterGreen, &sensor->rearCenterYellow, &sensor->rearCenterRed}) {
       *seg = engine.CreateObject("Segment");
       (*seg)->AddComponent<Image>();

@@ -35,7 +35,7 @@ TEST_F(PauseHudTest, HudFollowsThePauseAndMapFlagsEachPhysicsStep) {
     plain().SetInt("Pause", c.pause);
     plain().SetInt("Map", c.map);
     engine.Tick(0.02f);
-    for (auto* o : {rule->playerList, rule->fullScreen, rule->chat, rule->chat2})
+    for (GameObject* o : {rule->playerList.get(), rule->fullScreen.get(), rule->chat.get(), rule->chat2.get()})
       EXPECT_EQ(o->activeSelf(), c.hudShown) << o->name() << " pause " << c.pause << " map " << c.map;
     EXPECT_EQ(rule->back->activeSelf(), c.backShown) << "pause " << c.pause << " map " << c.map;
   }

@@ -4,6 +4,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/ui/image.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
@@ -46,6 +47,7 @@ class SceneLoaderTest : public ::testing::Test {
     auto* l = root->AddComponent<SceneLoader>();
     l->loadingCanvas = canvas;
     l->loadingText = label->AddComponent<Text>();
+    l->loadingBar = engine.CreateObject("Fill", canvas)->AddComponent<Image>();
     return l;
   }
 
@@ -55,6 +57,7 @@ class SceneLoaderTest : public ::testing::Test {
     while (loader->loadingCanvas->activeSelf() && engine.time().realtimeSinceStartup - start < limit) {
       engine.Tick(kFrame);
       labels.push_back(loader->loadingText->text);
+      fills.push_back(loader->loadingBar->fillAmount);
     }
     return engine.time().realtimeSinceStartup - start;
   }
@@ -64,6 +67,7 @@ class SceneLoaderTest : public ::testing::Test {
   int objectsInSecond = 1;
   bool withLoaderInScene = false;
   std::vector<std::string> labels;
+  std::vector<float> fills;
 };
 
 TEST_F(SceneLoaderTest, ReleaseBuildKeepsTheScreenUpForTheMinimumEvenWhenTheLoadIsQuick) {
@@ -112,6 +116,27 @@ TEST_F(SceneLoaderTest, SpreadLoadReportsItsProgressOnTheLabel) {
   RunUntilHidden();
   EXPECT_NE(std::find(labels.begin(), labels.end(), "LOADING (%50)"), labels.end());
   EXPECT_NE(std::find(labels.begin(), labels.end(), "LOADING (%100)"), labels.end());
+}
+
+TEST_F(SceneLoaderTest, TheBarGrowsUntilTheScreenGoesEvenWhenTheLoadIsQuick) {
+  // A release build: loaded in a frame, yet the bar fills over the minimum time, never
+  // going back, so it is not full while the player still waits seconds.
+  loader->ChangeScene(1);
+  RunUntilHidden();
+  ASSERT_GT(fills.size(), 60u);
+  for (size_t i = 1; i < fills.size(); ++i) ASSERT_GE(fills[i], fills[i - 1]) << "frame " << i;
+  size_t second = static_cast<size_t>(1 / kFrame);
+  EXPECT_NEAR(fills[second], 1 / SceneLoader::kMinimumWaitTime, 0.03);
+  EXPECT_FLOAT_EQ(fills.back(), 1);
+  // A development build waits for the load alone: the bar follows its share.
+  fills.clear();
+  engine.application().developmentBuild = true;
+  objectsInSecond = 10;
+  engine.SetLoadBudget(5);  // half the scene per frame
+  loader->ChangeScene(1);
+  RunUntilHidden();
+  EXPECT_NE(std::find(fills.begin(), fills.end(), 0.5f), fills.end());
+  EXPECT_FLOAT_EQ(fills.back(), 1);
 }
 
 TEST_F(SceneLoaderTest, ALaterLoaderRemovesItselfAndTheFirstKeepsWorking) {

@@ -79,6 +79,21 @@ TEST(Ref, FieldsSetThroughReflectionReadEmptyAfterTheEngineDestroysTheirTargets)
   EXPECT_EQ(f.Find("target")->access->Get().object, nullptr);
 }
 
+// A per-engine instance slot whose component went without letting go of it (no
+// OnDestroy clears it) reads empty, and another engine's slot was never filled.
+TEST(Ref, AnInstanceSlotReadsEmptyOnceItsInstanceIsGone) {
+  Engine engine, other;
+  GameObject* loader = engine.CreateObject("Loader");
+  auto* probe = loader->AddComponent<Probe>();
+  engine.Instance<Probe>() = probe;
+  EXPECT_EQ(engine.Instance<Probe>(), probe);
+  EXPECT_EQ(other.Instance<Probe>(), nullptr);
+  engine.Destroy(loader);
+  engine.Tick(0.02f);
+  engine.CreateObject("Later")->AddComponent<Probe>();
+  EXPECT_EQ(engine.Instance<Probe>(), nullptr);
+}
+
 TEST(Ref, ADelayedDestroyOfAnObjectThatWentEarlierHitsNothingLater) {
   Engine engine;
   GameObject* car = engine.CreateObject("Car");

@@ -53,11 +53,16 @@ class FileWiring : public Component {
   }
 };
 
-TRELVONA_REGISTER_COMPONENT(FileCounter);
-TRELVONA_REGISTER_COMPONENT(FileWiring);
-TRELVONA_REGISTER_COMPONENT(FileOpener);
-
 namespace {
+
+// This file's own components, under the names its scenes use.
+const bool registered = [] {
+  ComponentRegistry& types = ComponentRegistry::Get();
+  types.Add<FileCounter>();
+  types.Add<FileWiring>();
+  types.Add<FileOpener>();
+  return true;
+}();
 
 // The wiring on the root refers to objects that come after it in the file.
 constexpr const char* kScene = R"({

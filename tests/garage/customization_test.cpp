@@ -249,7 +249,7 @@ TEST(PanelWidgets, ScrollViewFollowsTheLastShownKind) {
   check->Matte = engine.CreateObject("Matte", holder);
   check->Chrome = engine.CreateObject("Chrome", holder);
   check->Camouflage = engine.CreateObject("Camouflage", holder);
-  for (auto* o : {check->Normal, check->Matte, check->Chrome, check->Camouflage}) o->SetActive(false);
+  for (GameObject* o : {check->Normal.get(), check->Matte.get(), check->Chrome.get(), check->Camouflage.get()}) o->SetActive(false);
   GameObject* before = engine.CreateObject("Before", holder);
   view->content = before;
   check->Check();

@@ -48,7 +48,7 @@ class GameModeControllerTest : public LevelsFixture {
     GameObject* setupObject = Child(roots, e, "GameModeController");
     setupObject->transform().set_localPosition({3, 0.5f, 4});
     auto* setup = setupObject->AddComponent<GameModeController>();
-    auto levels = [&](const char* root, const char* container, std::vector<GameObject*>& list) {
+    auto levels = [&](const char* root, const char* container, std::vector<Ref<GameObject>>& list) {
       GameObject* r = Child(roots, e, root, nullptr, false);
       GameObject* c = Child(roots, e, container, r);
       for (int i = 0; i < 5; ++i) list.push_back(Child(roots, e, std::to_string(i + 1), c, false));

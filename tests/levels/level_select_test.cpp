@@ -57,7 +57,7 @@ class LevelSelectTest : public LevelsFixture {
   // Points the family's three manager fields at the container and two sprite names.
   static void SetObjectField(LevelManager& m, LevelType type, GameObject* parent, const std::string& on,
                              const std::string& off) {
-    auto set = [&](GameObject*& p, std::string& u, std::string& l) {
+    auto set = [&](Ref<GameObject>& p, std::string& u, std::string& l) {
       p = parent;
       u = on;
       l = off;
@@ -175,7 +175,7 @@ TEST_F(LevelSelectTest, SortingParkingLevelsIsStableByDifficultyAndNumbersThem) 
   sort->GetLevels();
   ASSERT_EQ(sort->levels.size(), 6u);
   EXPECT_EQ(sort->levelsDifficultyList[0], ParkingInfo::Difficulty::Medium);
-  std::vector<ParkingInfo*> before = sort->levels;
+  std::vector<ParkingInfo*> before(sort->levels.begin(), sort->levels.end());
   sort->SortLevels();
   const int order[] = {1, 4, 3, 0, 2, 5};
   const char* names[] = {"Tutorial", "Tutorial", "Easy", "Medium", "Medium", "Impossible"};

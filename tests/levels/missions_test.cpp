@@ -129,7 +129,7 @@ TEST_F(MissionsTest, ProgressLabelsAreTakenInSinglePrecisionAndRoundedUp) {
 
   GameObject* panel = engine.CreateObject("Progress");
   auto* progress = panel->AddComponent<Progress>();
-  Text** labels[] = {&progress->parking, &progress->parkour, &progress->timeTrial, &progress->drift,
+  Ref<Text>* labels[] = {&progress->parking, &progress->parkour, &progress->timeTrial, &progress->drift,
                      &progress->parkingNight, &progress->parkourNight, &progress->timeTrialNight, &progress->driftNight};
   for (auto* l : labels) *l = engine.CreateObject("L", panel)->AddComponent<Text>();
   secure().SetInt(keys::kParkingLevelNum, 42);

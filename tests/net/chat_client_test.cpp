@@ -128,6 +128,24 @@ TEST_F(ChatClientTest, NoticesStatusPrivateMessagesAndErrors) {
   EXPECT_TRUE(a.rec.SawPrefix("debug2:chat: cannot publish"));
 }
 
+TEST_F(ChatClientTest, FriendsHearStatusWithoutSharingAChannelAndOfflineWhenTheUserGoes) {
+  ChatUser& ann = In("Ann", "North");
+  ChatUser& ben = In("Ben", "South");
+  ben.client.AddFriends({"Ann", "Ben"});  // oneself is no friend
+  ann.client.SetOnlineStatus(ChatClient::kOnline, "Hey!");
+  EXPECT_TRUE(PumpUntil([&] { return ben.rec.Saw("status:Ann:2:Hey!"); }));
+  ChatUser& cid = In("Cid", "West");
+  cid.client.AddFriends({"Ann"});
+  EXPECT_TRUE(PumpUntil([&] { return cid.rec.Saw("status:Ann:2:Hey!"); })) << "the status a friend has when added";
+  cid.client.RemoveFriends({"Ann"});
+  PumpFor(0.1);
+  ann.client.Disconnect();
+  EXPECT_TRUE(PumpUntil([&] { return ben.rec.Saw("status:Ann:0:"); }));
+  PumpFor(0.2);
+  EXPECT_FALSE(cid.rec.Saw("status:Ann:0:")) << "a friend removed is followed no more";
+  EXPECT_FALSE(ben.rec.SawPrefix("status:Ben:"));
+}
+
 }  // namespace
 }  // namespace trelvona
 

@@ -14,7 +14,9 @@
 #include <set>
 
 #include "platform/net/protocol/protocol.h"
+#include "platform/net/protocol/room_messages.h"
 #include "tests/net/loopback_fixture.h"
+#include "tests/net/raw_peer.h"
 
 namespace trelvona {
 namespace {
@@ -99,6 +101,7 @@ class NodeDirectoryTest : public LoopbackFixture {
   std::unique_ptr<EmbeddedServer> StartNode() {
     ServerConfig c = TestConfig();
     c.redis = RedisAddress();
+    c.seatReservationSeconds = kReservationSeconds;
     auto node = std::make_unique<EmbeddedServer>(c);
     std::string error;
     EXPECT_TRUE(node->Start(&error)) << error;
@@ -147,6 +150,7 @@ class NodeDirectoryTest : public LoopbackFixture {
     return h;
   }
 
+  static constexpr double kReservationSeconds = 2.0;
   int redisPort_ = 0;
   pid_t redis_ = -1, killable_ = -1;
   std::vector<std::unique_ptr<EmbeddedServer>> nodes_;
@@ -213,6 +217,77 @@ TEST_F(NodeDirectoryTest, AJoinOnOneNodeOfARoomOnAnotherLandsThereAndThePlayersS
   EXPECT_EQ(hostLines.got, std::vector<std::string>{"Guest: made it"});
 }
 
+// What one chat user heard: private messages, friends' status, errors.
+struct Heard : ChatListener {
+  std::vector<std::string> privates, statuses, errors;
+  void OnPrivateMessage(const std::string& sender, const std::string& message, const std::string&) override {
+    privates.push_back(sender + ": " + message);
+  }
+  void OnStatusUpdate(const std::string& user, int status, bool, const std::string& message) override {
+    statuses.push_back(user + " " + std::to_string(status) + " " + message);
+  }
+  void DebugReturn(ChatDebugLevel level, const std::string& message) override {
+    if (level == ChatDebugLevel::Error) errors.push_back(message);
+  }
+  bool HeardStatus(const std::string& line) const { return std::find(statuses.begin(), statuses.end(), line) != statuses.end(); }
+};
+
+TEST_F(NodeDirectoryTest, PrivateMessagesAndFriendsStatusReachUsersOnOtherNodes) {
+  // Each user's chat speaks for a room connection of its own node.
+  struct User {
+    Heard heard;
+    std::unique_ptr<ChatClient> chat;
+  };
+  std::vector<std::unique_ptr<User>> users;
+  auto chatUser = [&](size_t node, const std::string& nick) -> User& {
+    TestPlayer& p = HostOf(nodes_[node]->port(), nick);
+    users.push_back(std::make_unique<User>());
+    User& u = *users.back();
+    u.chat = std::make_unique<ChatClient>(&u.heard);
+    AddChat(*u.chat);
+    EXPECT_TRUE(u.chat->Connect("127.0.0.1", nodes_[node]->port(), "test", p.client.ChatToken()));
+    EXPECT_TRUE(PumpUntil([&] { return u.chat->CanChat(); })) << nick;
+    return u;
+  };
+  // HostOf names the room after the user and the player "Host <room>".
+  User& alice = chatUser(0, "Alice");
+  ASSERT_EQ(alice.chat->UserId(), "Host Alice");
+  alice.chat->AddFriends({"Host Bob"});
+  User& bob = chatUser(2, "Bob");
+  bob.chat->SetOnlineStatus(ChatClient::kOnline, "Hey!");
+  EXPECT_TRUE(PumpUntil([&] { return alice.heard.HeardStatus("Host Bob 2 Hey!"); })) << "a friend on another node comes online";
+
+  alice.chat->SendPrivateMessage("Host Bob", "over here");
+  ASSERT_TRUE(PumpUntil([&] { return !bob.heard.privates.empty(); }));
+  EXPECT_EQ(bob.heard.privates, std::vector<std::string>{"Host Alice: over here"});
+  EXPECT_EQ(alice.heard.privates, std::vector<std::string>{"Host Alice: over here"}) << "the sender sees its own line once";
+  bob.chat->SendPrivateMessage("Host Alice", "coming");
+  EXPECT_TRUE(PumpUntil([&] { return bob.heard.privates.size() == 2 && alice.heard.privates.size() == 2; }));
+  alice.chat->SendPrivateMessage("Host Nobody", "hello?");
+  ASSERT_TRUE(PumpUntil([&] { return !alice.heard.errors.empty(); }));
+  EXPECT_NE(alice.heard.errors.back().find("is not online"), std::string::npos) << alice.heard.errors.back();
+
+  // A friend added while already online is told at once; a user id is unique across nodes.
+  TestPlayer& twin = LobbyPlayerAt(nodes_[1]->port(), "Host Bob");
+  twin.client.CreateRoom("Twin", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return twin.client.InRoom(); }));
+  users.push_back(std::make_unique<User>());
+  User& carol = *users.back();
+  carol.chat = std::make_unique<ChatClient>(&carol.heard);
+  AddChat(*carol.chat);
+  ASSERT_TRUE(carol.chat->Connect("127.0.0.1", nodes_[1]->port(), "test", twin.client.ChatToken()));
+  ASSERT_TRUE(PumpUntil([&] { return carol.chat->CanChat(); }));
+  EXPECT_EQ(carol.chat->UserId(), "Host Bob 2");
+  carol.chat->AddFriends({"Host Bob"});
+  EXPECT_TRUE(PumpUntil([&] { return carol.heard.HeardStatus("Host Bob 2 Hey!"); }));
+
+  bob.chat->Disconnect();
+  EXPECT_TRUE(PumpUntil([&] { return alice.heard.HeardStatus("Host Bob 0 ") && carol.heard.HeardStatus("Host Bob 0 "); }))
+      << "a friend that goes is offline on every node";
+  alice.chat->SendPrivateMessage("Host Bob", "still there?");
+  EXPECT_TRUE(PumpUntil([&] { return alice.heard.errors.size() == 2; }));
+}
+
 TEST_F(NodeDirectoryTest, JoinRandomFindsAnotherNodesOpenRoomAndFailsAsBeforeWithNone) {
   TestPlayer& seeker = LobbyPlayerAt(nodes_[0]->port(), "Seeker");
   seeker.client.JoinRandomRoom({});
@@ -235,28 +310,89 @@ TEST_F(NodeDirectoryTest, JoinRandomFindsAnotherNodesOpenRoomAndFailsAsBeforeWit
 TEST_F(NodeDirectoryTest, FortyJoinersAcrossTheNodesAtOnceSeatExactlyTwelve) {
   HostOf(nodes_[2]->port(), "Crowded");
   std::vector<TestPlayer*> joiners;
-  for (int i = 0; i < 40; ++i) joiners.push_back(&LobbyPlayerAt(nodes_[i % 3]->port(), "J" + std::to_string(i)));
+  std::vector<uint16_t> startedAt;
+  for (int i = 0; i < 40; ++i) {
+    joiners.push_back(&LobbyPlayerAt(nodes_[i % 3]->port(), "J" + std::to_string(i)));
+    startedAt.push_back(nodes_[i % 3]->port());
+  }
   ASSERT_TRUE(PumpUntil([&] { return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return Lists(*j, {"Crowded"}); }); }));
-  for (TestPlayer* j : joiners) j->client.JoinRoom("Crowded");
+  // The room's own node hears its joiners last, so redirected ones are among the twelve.
+  for (size_t i = 0; i < joiners.size(); ++i)
+    if (startedAt[i] != nodes_[2]->port()) {
+      joiners[i]->client.JoinRoom("Crowded");
+      joiners[i]->client.Service();  // on its way now
+    }
+  for (size_t i = 0; i < joiners.size(); ++i)
+    if (startedAt[i] == nodes_[2]->port()) joiners[i]->client.JoinRoom("Crowded");
   auto settled = [&] {
     return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return j->client.InRoom() || j->cb.Saw("join-failed"); });
   };
   ASSERT_TRUE(PumpUntil(settled, 10.0));
   long seated = std::count_if(joiners.begin(), joiners.end(), [](TestPlayer* j) { return j->client.InRoom(); });
   EXPECT_EQ(seated, 11) << "with the host, twelve";
-  for (TestPlayer* j : joiners) {
-    if (!j->client.InRoom()) {
-      EXPECT_EQ(j->cb.lastCode, static_cast<int16_t>(NetError::RoomFull)) << j->client.NickName();
+  int redirectedIn = 0;
+  for (size_t i = 0; i < joiners.size(); ++i) {
+    TestPlayer& j = *joiners[i];
+    if (j.client.InRoom()) {
+      EXPECT_EQ(j.client.ServerPort(), nodes_[2]->port());
+      if (startedAt[i] != nodes_[2]->port()) ++redirectedIn;
+      continue;
     }
+    EXPECT_EQ(j.cb.lastCode, static_cast<int16_t>(NetError::RoomFull)) << j.client.NickName();
+    // A redirect comes only with a seat: the ones refused were refused where they were.
+    EXPECT_EQ(j.client.ServerPort(), startedAt[i]) << j.client.NickName();
   }
+  EXPECT_GT(redirectedIn, 0) << "some of the twelve came from the other nodes";
 }
 
-TEST_F(NodeDirectoryTest, AKilledNodesRoomsLeaveTheOtherLobbiesWithinFiveSecondsWhileTheyServeOn) {
+TEST_F(NodeDirectoryTest, ASeatReservedForARedirectThatIsNeverFollowedIsFreedWhenItRunsOut) {
+  TestPlayer& host = LobbyPlayerAt(nodes_[2]->port(), "Host");
+  RoomOptions pair;
+  pair.maxPlayers = 2;
+  host.client.CreateRoom("Pair", pair);
+  ASSERT_TRUE(PumpUntil([&] { return host.client.InRoom(); }));
+  TestPlayer& late = LobbyPlayerAt(nodes_[1]->port(), "Late");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(late, {"Pair"}); }));
+  TestPlayer& watch = LobbyPlayerAt(nodes_[0]->port(), "Watch");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(watch, {"Pair"}); }));
+
+  // Asked for the last seat on node A, and never goes to the room's node.
+  RawPeer stray;
+  ASSERT_TRUE(stray.Connect(nodes_[0]->port()));
+  ASSERT_TRUE(stray.Hello("Stray"));
+  stray.Send(msg::Encode(msg::JoinRoom{"Pair", "", {}}));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(stray.WaitFor(MsgType::Redirect, 2000, &bytes));
+  WireReader in = WireReader::Parse(bytes.data(), bytes.size(), WireReader::ClientLimits());
+  in.U32();
+  msg::Redirect redirect = msg::Redirect::Read(in);
+  ASSERT_TRUE(in.ok()) << in.error();
+  EXPECT_EQ(redirect.room, "Pair");
+  EXPECT_EQ(redirect.address, "127.0.0.1:" + std::to_string(nodes_[2]->port()));
+  EXPECT_FALSE(redirect.reservation.empty()) << "the redirect carries the reservation";
+
+  late.client.JoinRoom("Pair");
+  ASSERT_TRUE(PumpUntil([&] { return late.cb.Saw("join-failed"); }));
+  EXPECT_EQ(late.cb.lastCode, static_cast<int16_t>(NetError::RoomFull)) << "the reserved seat is taken";
+  PumpFor(kReservationSeconds + 0.5);
+  late.client.JoinRoom("Pair");
+  ASSERT_TRUE(PumpUntil([&] { return late.client.InRoom(); })) << "the reservation ran out and freed the seat";
+  EXPECT_EQ(late.client.ServerPort(), nodes_[2]->port());
+  EXPECT_TRUE(PumpUntil([&] { return host.cb.Saw("enter:2"); }));
+}
+
+TEST_F(NodeDirectoryTest, AKilledNodesRoomsLeaveTheOtherLobbiesWithinFiveSecondsAndItsPlayersReturnToALobby) {
   uint16_t b = StartKillableNode();
   ASSERT_NE(b, 0) << "the node process did not say its port";
   TestPlayer& watchA = LobbyPlayerAt(nodes_[0]->port(), "WatchA");
   TestPlayer& watchC = LobbyPlayerAt(nodes_[2]->port(), "WatchC");
-  HostOf(b, "Doomed");
+  // The player on B was given A as its second node.
+  TestPlayer& doomed = NewPlayer("Doomed host");
+  doomed.client.SetConnectTimeout(1.0);
+  ASSERT_TRUE(doomed.client.ConnectToAddress("127.0.0.1:" + std::to_string(b) + ",127.0.0.1:" + std::to_string(nodes_[0]->port()), "test"));
+  ASSERT_TRUE(PumpUntil([&] { return doomed.client.State() == ClientState::ConnectedToMaster; }));
+  doomed.client.CreateRoom("Doomed", RoomOptions{});
+  ASSERT_TRUE(PumpUntil([&] { return doomed.client.InRoom(); }));
   HostOf(nodes_[0]->port(), "Survivor");
   ASSERT_TRUE(PumpUntil([&] { return Lists(watchA, {"Doomed"}) && Lists(watchC, {"Doomed", "Survivor"}); }));
 
@@ -269,6 +405,16 @@ TEST_F(NodeDirectoryTest, AKilledNodesRoomsLeaveTheOtherLobbiesWithinFiveSeconds
   TestPlayer& after = HostOf(nodes_[2]->port(), "AfterTheFall");
   EXPECT_TRUE(after.client.InRoom());
   EXPECT_TRUE(PumpUntil([&] { return Lists(watchA, {"AfterTheFall"}); }));
+
+  // The dead node's player loses its room and is back in a lobby through another node,
+  // which lists the rooms that are left.
+  ASSERT_TRUE(PumpUntil([&] { return doomed.cb.Saw("disconnected:DisconnectByServer"); }, 10.0));
+  EXPECT_TRUE(doomed.cb.Saw("left"));
+  ASSERT_TRUE(doomed.client.Reconnect());
+  ASSERT_TRUE(PumpUntil([&] { return doomed.client.State() == ClientState::ConnectedToMaster; }, 5.0));
+  EXPECT_EQ(doomed.client.ServerPort(), nodes_[0]->port());
+  doomed.client.JoinLobby();
+  EXPECT_TRUE(PumpUntil([&] { return Lists(doomed, {"Survivor", "AfterTheFall"}) && ListsNone(doomed, {"Doomed"}); }));
 }
 
 TEST_F(NodeDirectoryTest, ARestartedRedisGetsEveryNodesRoomsBack) {
@@ -281,10 +427,29 @@ TEST_F(NodeDirectoryTest, ARestartedRedisGetsEveryNodesRoomsBack) {
   EXPECT_TRUE(PumpUntil([&] { return Lists(watchA, {"Phoenix"}); }, 20.0)) << "a restarted directory is filled again";
 }
 
-// Known fault, not yet mended: after a restart the directory can list a room again before
-// its owner has claimed the name again, and in that moment another node takes the name.
-// Run with --gtest_also_run_disabled_tests.
-TEST_F(NodeDirectoryTest, DISABLED_ARestartedRedisKeepsEveryClaim) {
+// After a restart the name must be claimed again before any node lists the room, and a
+// node that has not yet reconnected must not grant the name on its own.
+TEST_F(NodeDirectoryTest, ASeatReservedForAJoinRefusedOnTheRoomsNodeIsGivenBackAtOnce) {
+  TestPlayer& host = LobbyPlayerAt(nodes_[2]->port(), "Host");
+  RoomOptions vault;
+  vault.maxPlayers = 2;
+  vault.password = "secret";
+  host.client.CreateRoom("Vault", vault);
+  ASSERT_TRUE(PumpUntil([&] { return host.client.InRoom(); }));
+  TestPlayer& guesser = LobbyPlayerAt(nodes_[0]->port(), "Guesser");
+  TestPlayer& friendOf = LobbyPlayerAt(nodes_[1]->port(), "Friend");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(guesser, {"Vault"}) && Lists(friendOf, {"Vault"}); }));
+  guesser.client.JoinRoom("Vault", "guess");
+  ASSERT_TRUE(PumpUntil([&] { return guesser.cb.Saw("join-failed"); }));
+  EXPECT_EQ(guesser.cb.lastCode, static_cast<int16_t>(NetError::WrongPassword));
+  EXPECT_EQ(guesser.client.ServerPort(), nodes_[2]->port()) << "refused on the room's node, after the redirect";
+  // Well before the reservation would run out, the seat is free again.
+  friendOf.client.JoinRoom("Vault", "secret");
+  ASSERT_TRUE(PumpUntil([&] { return friendOf.client.InRoom() || friendOf.cb.Saw("join-failed"); }, kReservationSeconds / 2));
+  EXPECT_TRUE(friendOf.client.InRoom()) << "code " << friendOf.cb.lastCode;
+}
+
+TEST_F(NodeDirectoryTest, ARestartedRedisKeepsEveryClaim) {
   TestPlayer& watchA = LobbyPlayerAt(nodes_[0]->port(), "WatchA");
   HostOf(nodes_[2]->port(), "Phoenix");
   ASSERT_TRUE(PumpUntil([&] { return Lists(watchA, {"Phoenix"}); }));
@@ -295,6 +460,8 @@ TEST_F(NodeDirectoryTest, DISABLED_ARestartedRedisKeepsEveryClaim) {
   TestPlayer& thief = LobbyPlayerAt(nodes_[1]->port(), "Thief");
   thief.client.CreateRoom("Phoenix", RoomOptions{});
   EXPECT_TRUE(PumpUntil([&] { return thief.cb.Saw("create-failed"); }));
+  EXPECT_EQ(thief.cb.lastCode, static_cast<int16_t>(NetError::RoomNameTaken));
+  EXPECT_FALSE(thief.client.InRoom());
 }
 
 }  // namespace

@@ -341,9 +341,9 @@ TEST_F(RoomClientTest, StatisticsPingAndBadAddresses) {
 
   LogCapture capture;
   RoomClient c;
-  for (const char* bad : {"localhost", "host:", ":7780", "host:99999", "host:12ab"})
-    EXPECT_FALSE(c.ConnectToAddress(std::string(bad), "test")) << bad;
-  EXPECT_EQ(capture.CountContaining("is not HOST:PORT"), 5);
+  const std::vector<std::string> bad = {"localhost", "host:", ":7780", "host:99999", "host:12ab", "", "host:7780,", "host:7780, ,b:1"};
+  for (const std::string& address : bad) EXPECT_FALSE(c.ConnectToAddress(address, "test")) << address;
+  EXPECT_EQ(capture.CountContaining("is not HOST:PORT"), static_cast<int>(bad.size()));
   EXPECT_EQ(c.State(), ClientState::Disconnected);
 }
 
@@ -356,6 +356,44 @@ TEST_F(RoomClientTest, UnreachableServerEndsInConnectFailed) {
   ASSERT_TRUE(p.client.ConnectToAddress("127.0.0.1", dead, "test"));
   EXPECT_TRUE(PumpUntil([&] { return p.cb.Saw("disconnected:ConnectFailed"); }, 5.0));
   EXPECT_EQ(p.client.State(), ClientState::Disconnected);
+}
+
+TEST_F(RoomClientTest, SeveralNodesAreTriedInTurnUntilOneCanBeReached) {
+  std::string live = "127.0.0.1:" + std::to_string(port());
+  // Ports nothing listens on: servers started and stopped.
+  std::vector<std::string> dead;
+  for (int i = 0; i < 2; ++i) {
+    EmbeddedServer gone(TestConfig());
+    ASSERT_TRUE(gone.Start(nullptr));
+    dead.push_back("127.0.0.1:" + std::to_string(gone.port()));
+    gone.Stop();
+  }
+  TestPlayer& roamer = NewPlayer("Roamer");
+  roamer.client.SetConnectTimeout(0.5);
+  ASSERT_TRUE(roamer.client.ConnectToAddress(dead[0] + ", " + dead[1] + "," + live, "test"));
+  ASSERT_TRUE(PumpUntil([&] { return roamer.client.State() == ClientState::ConnectedToMaster; }, 5.0));
+  EXPECT_EQ(roamer.client.ServerPort(), port());
+  EXPECT_EQ(roamer.cb.events, std::vector<std::string>{"connected"}) << "the nodes passed over stay out of sight";
+
+  // The game's settings carry the same list.
+  AppSettings settings;
+  settings.host = "127.0.0.1";
+  settings.port = static_cast<uint16_t>(std::stoi(dead[0].substr(dead[0].rfind(':') + 1)));
+  settings.fallbacks = {*ParseServerAddress(live)};
+  settings.appVersion = "test";
+  settings.connectTimeoutSeconds = 0.5;
+  TestPlayer& player = NewPlayer("Player");
+  ASSERT_TRUE(player.client.ConnectUsingSettings(settings));
+  EXPECT_TRUE(PumpUntil([&] { return player.client.State() == ClientState::ConnectedToMaster; }, 5.0));
+
+  // None reachable: one failure, once the last was tried.
+  TestPlayer& stranded = NewPlayer("Stranded");
+  stranded.client.SetConnectTimeout(0.5);
+  ASSERT_TRUE(stranded.client.ConnectToAddress(dead[0] + "," + dead[1], "test"));
+  ASSERT_TRUE(PumpUntil([&] { return stranded.cb.Saw("disconnected:ConnectFailed"); }, 5.0));
+  PumpFor(0.7);
+  EXPECT_EQ(stranded.cb.events, std::vector<std::string>{"disconnected:ConnectFailed"});
+  EXPECT_EQ(stranded.client.State(), ClientState::Disconnected);
 }
 
 }  // namespace

@@ -168,7 +168,8 @@ const std::vector<Row>& Rows() {
           "63697479a466617374c3a467726970ca3f400000a36c6170d2fffeee90a4676f6e65c092a36d6170a46c6f6f6b"
           "a6736563726574", msg::CreateRoom{"A room name of forty characters, nearly!", locked}),
         MakeRow("JoinOrCreate", "08a7486172626f757200c2c38090a0", msg::JoinOrCreate{"Harbour", plain}),
-        MakeRow("JoinRoom", "06a7486172626f7572a27077", msg::JoinRoom{"Harbour", "pw"}),
+        MakeRow("JoinRoom", "06a7486172626f7572a27077", msg::JoinRoom{"Harbour", "pw", {}}),
+        MakeRow("JoinRoom with its seat", "06a7486172626f7572a27077a27231", msg::JoinRoom{"Harbour", "pw", "r1"}),
         MakeRow("JoinRandom", "0781a36d617002", msg::JoinRandom{{{"map", NetValue(2)}}}),
         MakeRow("RejoinRoom", "09a7486172626f7572c410a0a1a2a3a4a5a6a7a8a9aaabacadaeaf", msg::RejoinRoom{"Harbour", Seq(0xa0, 16)}),
         MakeRow("LeaveRoom", "0a", msg::LeaveRoom{}),
@@ -220,7 +221,9 @@ const std::vector<Row>& Rows() {
           "657274696573", msg::OpRefused{11, 4, "only the master client changes room properties"}),
         MakeRow("SnapshotEnd", "55", msg::SnapshotEnd{}),
         MakeRow("ServerDraining", "571e", msg::ServerDraining{30}),
-        MakeRow("Redirect", "58a7486172626f7572ad31302e302e302e373a35303536", msg::Redirect{"Harbour", "10.0.0.7:5056"}),
+        MakeRow("Redirect", "58a7486172626f7572ad31302e302e302e373a35303536", msg::Redirect{"Harbour", "10.0.0.7:5056", {}}),
+        MakeRow("Redirect with a seat", "58a7486172626f7572ad31302e302e302e373a35303536a27231",
+                msg::Redirect{"Harbour", "10.0.0.7:5056", "r1"}),
     };
   }();
   return rows;

@@ -74,7 +74,7 @@ class SettingsPanel : public CoreFixture {
     return o->AddComponent<VehicleController>();
   }
   Image* Icon(GameObject* parent, const char* name) { return engine.CreateObject(name, parent)->AddComponent<Image>(); }
-  Button* Choice(GameObject* parent, const char* name, Text** label = nullptr) {
+  Button* Choice(GameObject* parent, const char* name, Ref<Text>* label = nullptr) {
     GameObject* o = engine.CreateObject(name, parent);
     o->AddComponent<Image>();
     if (label) *label = engine.CreateObject("Label", o)->AddComponent<Text>();

@@ -279,6 +279,27 @@ TEST(VehicleModel, TwoFreshWorldsWithTheSameInputsMatchExactly) {
   }
 }
 
+// The window reads every wheel's pose each frame; that must neither hide the wheels'
+// ground contact nor change how the car drives (its aids look at the contact).
+TEST(VehicleModel, ReadingTheWheelsBetweenStepsKeepsTheirContactAndTheDrive) {
+  auto drive = [](bool readWheels) {
+    Track t;
+    t.car().SetAids({.steeringHelper = true});
+    int grounded = 0;
+    t.Run(6, {.gas = 1, .steer = 0.05f}, [&] {
+      if (readWheels)
+        for (int w = 0; w < VehicleModel::kWheels; ++w) grounded += t.car().Wheel(w).onGround ? 1 : 0;
+      return true;
+    });
+    return std::make_pair(t.car().Position(), grounded);
+  };
+  auto [quiet, none] = drive(false);
+  auto [read, grounded] = drive(true);
+  EXPECT_EQ(grounded, VehicleModel::kWheels * 300);
+  EXPECT_EQ(read.x, quiet.x);
+  EXPECT_EQ(read.z, quiet.z);
+}
+
 TEST(VehicleModel, SuspensionDistanceAndCamberPerWheel) {
   Track t;
   float rideBefore = t.car().Position().y;

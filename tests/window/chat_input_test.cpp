@@ -2,19 +2,15 @@
 // the window draws, the mouse on it and typing into the field, with a real room service.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
-#include "app/runtime/game_runtime.h"
-#include "app/runtime/script_runner.h"
 #include "app/window/canvas_layout.h"
 #include "app/window/canvas_pointer.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
+#include "tests/window/shipped_game.h"
 
 using namespace trelvona;
 
@@ -26,16 +22,8 @@ const std::string kPanel = kChat + "ChatPanel/";
 class ChatInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Log::SetEcho(false, false);
-    RuntimeOptions options;
-    options.dataDir = (std::filesystem::temp_directory_path() / ("trelvona-chat-" + std::to_string(::getpid()))).string();
-    options.contentDir = TRELVONA_CONTENT_DIR;
-    options.seed = 1;
-    options.seeded = true;
-    runtime_ = std::make_unique<GameRuntime>(options);
-    std::string error;
-    ASSERT_TRUE(runtime_->Open(error)) << error;
-    runner_ = std::make_unique<ScriptRunner>(*runtime_);
+    game_ = std::make_unique<ShippedGame>("chat");
+    ASSERT_TRUE(game_->error().empty()) << game_->error();
     // Hosting a day room alone, as the lobby's buttons do it.
     for (const char* line : {"net host", "key set secure PlayerName string Hosta", "scene 0",
                              "key set secure SelectedCar string Passat", "press /MenuCanvas/MainMenuPanel/OnlineButton",
@@ -45,17 +33,9 @@ class ChatInputTest : public ::testing::Test {
                              "expect $scene.buildIndex == 1", "expect /ChatSystem/ChatCanvas/Latest:Text.text == \"Hosta: <color=green>Joined</color>\""})
       Line(line);
   }
-  void TearDown() override {
-    std::string dir = runtime_ ? runtime_->dataDir() : "";
-    runner_.reset();
-    runtime_.reset();
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
-  void Line(const std::string& line) {
-    LineResult r = runner_->RunLine(line);
-    ASSERT_EQ(r.status, LineStatus::Ok) << line << ": " << r.message;
-  }
-  Engine& engine() { return runtime_->engine(); }
+  void TearDown() override { game_.reset(); }
+  void Line(const std::string& line) { ASSERT_TRUE(game_->Line(line)); }
+  Engine& engine() { return game_->engine(); }
   GameObject* Find(const std::string& path) { return engine().Find(path); }
   const WidgetNode* Node(const std::string& path) {
     layout_ = CanvasLayout::Build(engine());
@@ -78,8 +58,7 @@ class ChatInputTest : public ::testing::Test {
   }
   std::string Latest() { return Find(kChat + "Latest")->GetComponent<Text>()->text; }
 
-  std::unique_ptr<GameRuntime> runtime_;
-  std::unique_ptr<ScriptRunner> runner_;
+  std::unique_ptr<ShippedGame> game_;
   std::vector<WidgetNode> layout_;
   CanvasPointer pointer_;
 };

@@ -82,7 +82,8 @@ std::string GameShot::Command(const std::string& display) const {
   std::string cmd = "exec env DISPLAY=" + display + " LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy" +
                     " XDG_CONFIG_HOME=" + Quote(dataDir_) + " LSAN_OPTIONS=suppressions=" +
                     Quote(TRELVONA_LSAN_SUPPRESSIONS) + DriverPreload() + " " + Quote(TRELVONA_EXE) +
-                    " --dev --seed 1 --size 1280x720 --frames " + std::to_string(frames_) + " --screenshot " + Quote(png_) +
+                    (window.development ? " --dev" : "") + " --seed 1 --size " + std::to_string(window.width) + "x" +
+                    std::to_string(window.height) + " --frames " + std::to_string(frames_) + " --screenshot " + Quote(png_) +
                     " --data-dir " + Quote(dataDir_);
   for (auto& line : exec_) cmd += " --exec " + Quote(line);
   return cmd + " > " + Quote(logPath_) + " 2>&1";
@@ -150,14 +151,24 @@ Shot GameShot::Finish(double seconds) {
 
 Shot GameShot::Run(const std::string& name, int frames, const std::vector<std::string>& exec,
                    const std::function<void(const std::string& dataDir)>& prepare) {
+  return RunIn(ShotWindow{}, name, frames, exec, prepare);
+}
+
+Shot GameShot::Run(const ShotWindow& window, const std::string& name, int frames, const std::vector<std::string>& exec) {
+  return RunIn(window, name, frames, exec, nullptr);
+}
+
+Shot GameShot::RunIn(const ShotWindow& window, const std::string& name, int frames, const std::vector<std::string>& exec,
+                     const std::function<void(const std::string& dataDir)>& prepare) {
   XvfbServer x;
   std::string error;
-  if (!x.Start(1280, 720, error)) {
+  if (!x.Start(window.width, window.height, error)) {
     ADD_FAILURE() << error;
     return {};
   }
   GameShot game(name, frames, exec);
   game.prepare = prepare;
+  game.window = window;
   if (!game.Start(x.display(), error)) {
     ADD_FAILURE() << error;
     return {};

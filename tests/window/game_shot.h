@@ -23,6 +23,13 @@ struct PixelRect {
   int height() const { return y1 - y0; }
 };
 
+// The window a run plays in, and whether it is a development build (whose loading screen
+// goes as soon as the scene is in).
+struct ShotWindow {
+  int width = 1280, height = 720;
+  bool development = true;
+};
+
 class GameShot {
  public:
   GameShot(std::string name, int frames, std::vector<std::string> exec);
@@ -44,9 +51,15 @@ class GameShot {
   static Shot Run(const std::string& name, int frames, const std::vector<std::string>& exec,
                   const std::function<void(const std::string& dataDir)>& prepare = nullptr);
 
+  // The same in the given window, on a display of its size.
+  static Shot Run(const ShotWindow& window, const std::string& name, int frames, const std::vector<std::string>& exec);
+
   std::function<void(const std::string& dataDir)> prepare;
+  ShotWindow window;
 
  private:
+  static Shot RunIn(const ShotWindow& window, const std::string& name, int frames, const std::vector<std::string>& exec,
+                    const std::function<void(const std::string& dataDir)>& prepare);
   std::string Command(const std::string& display) const;
   std::string name_, png_, logPath_, dataDir_;
   int frames_;

@@ -1,10 +1,6 @@
 #include "platform/engine/ui/button.h"
 
-#include "platform/engine/component_registry.h"
-
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Button);
 
 void Button::Describe(Fields& f) {
   Selectable::Describe(f);

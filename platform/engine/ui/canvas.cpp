@@ -1,10 +1,6 @@
 #include "platform/engine/ui/canvas.h"
 
-#include "platform/engine/component_registry.h"
-
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Canvas);
 
 void Canvas::Describe(Fields& f) {
   f.field("sortingOrder", sortingOrder);

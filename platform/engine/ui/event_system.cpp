@@ -1,11 +1,8 @@
 #include "platform/engine/ui/event_system.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(EventSystem);
 
 void EventSystem::Describe(Fields& f) { f.field("currentSelectedGameObject", currentSelectedGameObject); }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 
 namespace trelvona {
 
@@ -7,7 +8,7 @@ namespace trelvona {
 class EventSystem : public Component {
   TRELVONA_COMPONENT(EventSystem)
  public:
-  GameObject* currentSelectedGameObject = nullptr;
+  Ref<GameObject> currentSelectedGameObject;
   void Describe(Fields& f) override;
   void SetSelectedGameObject(GameObject* o) { currentSelectedGameObject = o; }
   void OnDestroy() override;

@@ -1,11 +1,8 @@
 #include "platform/engine/ui/input_field.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/text/utf8.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(InputField);
 
 void InputField::Describe(Fields& f) {
   Selectable::Describe(f);

@@ -1,10 +1,6 @@
 #include "platform/engine/ui/rect_transform.h"
 
-#include "platform/engine/component_registry.h"
-
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(RectTransform);
 
 void RectTransform::Describe(Fields& f) {
   f.field("anchorMin", anchorMin);

@@ -1,10 +1,6 @@
 #include "platform/engine/ui/text.h"
 
-#include "platform/engine/component_registry.h"
-
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Text);
 
 void Text::Describe(Fields& f) {
   f.field("text", text);

@@ -1,10 +1,6 @@
 #include "platform/engine/ui/toggle.h"
 
-#include "platform/engine/component_registry.h"
-
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(Toggle);
 
 void Toggle::Describe(Fields& f) {
   Selectable::Describe(f);

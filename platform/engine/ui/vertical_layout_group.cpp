@@ -1,12 +1,9 @@
 #include "platform/engine/ui/vertical_layout_group.h"
 
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/rect_transform.h"
 
 namespace trelvona {
-
-TRELVONA_REGISTER_COMPONENT(VerticalLayoutGroup);
 
 void VerticalLayoutGroup::Describe(Fields& f) {
   f.field("spacing", spacing);

@@ -21,7 +21,7 @@ enum class MsgType : uint8_t {
   JoinLobby = 3,
   LeaveLobby = 4,
   CreateRoom = 5,       // name, options
-  JoinRoom = 6,         // name, password
+  JoinRoom = 6,         // name, password, and after a redirect the seat reservation
   JoinRandom = 7,       // expected properties
   JoinOrCreate = 8,     // name, options
   RejoinRoom = 9,       // name, token
@@ -62,7 +62,7 @@ enum class MsgType : uint8_t {
   SnapshotEnd = 85,     // the room snapshot is complete
   LateStreamBatch = 86, // records that reached the room after its relay, sent soon after it
   ServerDraining = 87,  // seconds until the service closes; no new joins meanwhile
-  Redirect = 88,        // room name, HOST:PORT of the node that holds the room
+  Redirect = 88,        // room name, HOST:PORT of the node that holds the room, seat reservation (or empty)
 
   // client -> server, chat connection
   ChatHello = 128,      // protocol version, app version, chat token of the room connection
@@ -71,6 +71,8 @@ enum class MsgType : uint8_t {
   ChatPublish = 131,    // channel, text
   ChatPrivate = 132,    // user, text
   ChatStatus = 133,     // status, message
+  ChatAddFriends = 134,    // users whose status this user follows
+  ChatRemoveFriends = 135, // users
 
   // server -> client, chat connection
   ChatWelcome = 160,      // the user id the service gave this connection
@@ -138,6 +140,8 @@ inline const char* MsgTypeName(MsgType t) {
     case MsgType::ChatPublish: return "ChatPublish";
     case MsgType::ChatPrivate: return "ChatPrivate";
     case MsgType::ChatStatus: return "ChatStatus";
+    case MsgType::ChatAddFriends: return "ChatAddFriends";
+    case MsgType::ChatRemoveFriends: return "ChatRemoveFriends";
     case MsgType::ChatWelcome: return "ChatWelcome";
     case MsgType::ChatSubscribed: return "ChatSubscribed";
     case MsgType::ChatUnsubscribed: return "ChatUnsubscribed";
@@ -205,6 +209,7 @@ struct NetLimits {
   static constexpr size_t kMaxAppVersion = 32;
   static constexpr size_t kMaxRoomName = 64;
   static constexpr size_t kMaxPassword = 64;
+  static constexpr size_t kMaxReservation = 64;  // a seat another node reserved for a join
   static constexpr size_t kMaxKey = 32;
   static constexpr size_t kMaxStringValue = 256;
   static constexpr size_t kMaxProperties = 32;         // per table (the car look has 18)
@@ -230,6 +235,7 @@ struct NetLimits {
   static constexpr size_t kMaxChatLine = 500;
   static constexpr size_t kMaxStatusMessage = 128;
   static constexpr size_t kMaxChannelsPerUser = 16;
+  static constexpr size_t kMaxFriends = 256;
   static constexpr int kDefaultHistory = 20;
   static constexpr int kMaxHistory = 100;
   static constexpr uint32_t kViewsPerActor = 1000;     // view id = actor * 1000 + n

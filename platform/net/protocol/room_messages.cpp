@@ -133,12 +133,16 @@ NewRoom<T> NewRoom<T>::Read(WireReader& in) {
 template struct NewRoom<MsgType::CreateRoom>;
 template struct NewRoom<MsgType::JoinOrCreate>;
 
-void JoinRoom::Write(WireWriter& w) const { w.Str(name).Str(password); }
+void JoinRoom::Write(WireWriter& w) const {
+  w.Str(name).Str(password);
+  if (!reservation.empty()) w.Str(reservation);
+}
 
 JoinRoom JoinRoom::Read(WireReader& in) {
   JoinRoom m;
   m.name = in.Str(NetLimits::kMaxRoomName);
   m.password = in.Str(NetLimits::kMaxPassword);
+  if (!in.AtEnd()) m.reservation = in.Str(NetLimits::kMaxReservation);
   return m;
 }
 
@@ -427,12 +431,16 @@ Pong Pong::Read(WireReader& in) {
 void ServerDraining::Write(WireWriter& w) const { w.U32(seconds); }
 ServerDraining ServerDraining::Read(WireReader& in) { return {in.U32()}; }
 
-void Redirect::Write(WireWriter& w) const { w.Str(room).Str(address); }
+void Redirect::Write(WireWriter& w) const {
+  w.Str(room).Str(address);
+  if (!reservation.empty()) w.Str(reservation);
+}
 
 Redirect Redirect::Read(WireReader& in) {
   Redirect m;
   m.room = in.Str(NetLimits::kMaxRoomName);
   m.address = in.Str(NetLimits::kMaxStringValue);
+  if (!in.AtEnd()) m.reservation = in.Str(NetLimits::kMaxReservation);
   return m;
 }
 

@@ -112,6 +112,7 @@ using JoinOrCreate = NewRoom<MsgType::JoinOrCreate>;
 struct JoinRoom {
   static constexpr MsgType kType = MsgType::JoinRoom;
   std::string name, password;
+  std::string reservation;  // after a redirect, the seat held for this join (written when set)
   void Write(WireWriter& w) const;
   static JoinRoom Read(WireReader& in);
   bool operator==(const JoinRoom&) const = default;
@@ -377,7 +378,8 @@ struct ServerDraining {
 struct Redirect {
   static constexpr MsgType kType = MsgType::Redirect;
   std::string room;
-  std::string address;  // HOST:PORT
+  std::string address;      // HOST:PORT
+  std::string reservation;  // the seat held there for this join (written when set)
   void Write(WireWriter& w) const;
   static Redirect Read(WireReader& in);
   bool operator==(const Redirect&) const = default;

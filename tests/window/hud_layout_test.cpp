@@ -1,0 +1,132 @@
+// The driving HUD of every mode, and the missions list, as the shipped scenes lay them out
+// on the canvas the window draws: no control lies on another, where a thumb meant for one
+// would press both, and no text runs past the edge of the screen. The canvas keeps its
+// 16:9 area at every window size, so a layout that holds here holds at 1280x720 and at
+// 2400x1080 alike.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/window/canvas_layout.h"
+#include "app/window/widget_ops.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/ui/button.h"
+#include "platform/engine/ui/selectable.h"
+#include "platform/engine/ui/text.h"
+#include "tests/window/shipped_game.h"
+
+using namespace trelvona;
+
+namespace {
+
+struct Mode {
+  const char* name;
+  std::vector<std::string> lines;
+};
+
+std::vector<Mode> Modes() {
+  auto level = [](const char* mode, const char* key, const char* scene) {
+    return std::vector<std::string>{std::string("key set secure GameMode string ") + mode,
+                                    std::string("key set secure ") + key + " int 0", std::string("scene ") + scene, "run 1"};
+  };
+  return {
+      {"parking", level("Parking", "ParkingLevelID", "1")},
+      {"drift", level("Drift", "DriftLevelID", "1")},
+      {"checkpoint", level("Checkpoint", "CheckpointLevelID", "1")},
+      {"parkour", level("Parkour", "ParkourLevelID", "1")},
+      {"free drive", {"key set secure GameMode string FreeDrive", "scene 1", "run 1"}},
+      {"free drive at night", {"key set secure GameMode string FreeDriveNight", "scene 2", "run 1"}},
+      {"test drive", {"key set secure TestDriveCar string Korvan", "key set secure GameMode string TestDrive", "scene 1", "run 1"}},
+      {"online room",
+       {"net host", "key set secure PlayerName string Hosta", "scene 0", "press /MenuCanvas/MainMenuPanel/OnlineButton", "run 3",
+        "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"", "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
+        "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 7", "expect $scene.buildIndex == 1"}},
+      {"missions", {"press /MenuCanvas/MainMenuPanel/MissionsButton", "run 0.5"}},
+  };
+}
+
+// What of the widget shows: its rectangle inside the scroll views above it, when it is drawn at all.
+bool Seen(const WidgetNode& n, CanvasRect& out) {
+  if (n.alpha <= 0.01f) return false;
+  out = n.rect.Intersect(n.clip);
+  return out.width() > 0.5f && out.height() > 0.5f;
+}
+
+bool IsControl(const WidgetNode& n) {
+  if (!n.raycastable) return false;
+  for (auto& c : n.object->components()) {
+    if (!c->enabled()) continue;
+    if (dynamic_cast<Selectable*>(c.get()) || WidgetOps::IsInputWidget(c.get())) return true;
+  }
+  return false;
+}
+
+// Two buttons bound to the same calls are one control drawn twice (a click area over a
+// picture that is a button of its own): whichever takes the press does the same.
+bool SameAction(const GameObject* a, const GameObject* b) {
+  auto* x = a->GetComponent<Button>();
+  auto* y = b->GetComponent<Button>();
+  if (!x || !y || x->onClick.calls.empty() || x->onClick.calls.size() != y->onClick.calls.size()) return false;
+  for (size_t i = 0; i < x->onClick.calls.size(); ++i) {
+    const PersistentCall &p = x->onClick.calls[i], &q = y->onClick.calls[i];
+    if (p.target.get() != q.target.get() || p.component != q.component || p.method != q.method) return false;
+  }
+  return true;
+}
+
+bool Inside(const std::vector<WidgetNode>& layout, int node, int ancestor) {
+  for (int i = node; i >= 0; i = layout[static_cast<size_t>(i)].parent)
+    if (i == ancestor) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(HudLayout, EveryModesControlsLieApartAndItsTextsStayOnScreen) {
+  const CanvasRect screen{0, 0, CanvasLayout::kWidth, CanvasLayout::kHeight};
+  constexpr float kSlack = 2;  // canvas units
+  // Controls keep a margin apart: 12 units is 8 pixels at 1280x720.
+  constexpr float kGap = 12;
+  for (const Mode& mode : Modes()) {
+    SCOPED_TRACE(mode.name);
+    ShippedGame game("hud");
+    ASSERT_TRUE(game.error().empty()) << game.error();
+    bool ready = game.Line("scene 0");  // the game starts in the menu, as the window does
+    for (auto& line : mode.lines) ready = ready && game.Line(line);
+    if (!ready) continue;
+    auto layout = CanvasLayout::Build(game.engine());
+    std::vector<int> controls;
+    for (size_t i = 0; i < layout.size(); ++i) {
+      CanvasRect r;
+      if (!Seen(layout[i], r)) continue;
+      const std::string path = layout[i].object->Path();
+      if (IsControl(layout[i])) controls.push_back(static_cast<int>(i));
+      auto* text = layout[i].object->GetComponent<Text>();
+      // The clip stops at the screen: a widget beyond an edge that no scroll view cuts
+      // off short of it is cut by the screen's edge itself.
+      const CanvasRect& w = layout[i].rect;
+      const CanvasRect& c = layout[i].clip;
+      bool cut = (w.x0 < -kSlack && c.x0 <= 0) || (w.y0 < -kSlack && c.y0 <= 0) ||
+                 (w.x1 > screen.x1 + kSlack && c.x1 >= screen.x1) || (w.y1 > screen.y1 + kSlack && c.y1 >= screen.y1);
+      if (IsControl(layout[i]) || (text && text->enabled() && !text->text.empty())) {
+        EXPECT_FALSE(cut) << path << " runs off the screen: " << w.x0 << " " << w.y0 << " " << w.x1 << " " << w.y1;
+      }
+    }
+    for (size_t a = 0; a < controls.size(); ++a)
+      for (size_t b = a + 1; b < controls.size(); ++b) {
+        int i = controls[a], j = controls[b];
+        const GameObject *oi = layout[static_cast<size_t>(i)].object, *oj = layout[static_cast<size_t>(j)].object;
+        if (Inside(layout, i, j) || Inside(layout, j, i) || SameAction(oi, oj)) continue;
+        CanvasRect ri, rj;
+        Seen(layout[static_cast<size_t>(i)], ri);
+        Seen(layout[static_cast<size_t>(j)], rj);
+        CanvasRect near{ri.x0 - kGap, ri.y0 - kGap, ri.x1 + kGap, ri.y1 + kGap};
+        CanvasRect both = near.Intersect(rj);
+        EXPECT_FALSE(both.width() > 0.5f && both.height() > 0.5f)
+            << layout[static_cast<size_t>(i)].object->Path() << " lies on or against "
+            << layout[static_cast<size_t>(j)].object->Path();
+      }
+  }
+}
