@@ -196,7 +196,7 @@ bool ServerHost::TakeStream(void* self, uint32_t fromHost, uint16_t fromPort, co
 
 bool ServerHost::TakeStream(uint32_t fromHost, uint16_t fromPort, const uint8_t* data, size_t size) {
   // A handshake past the limits is taken, so ENet never gives it a slot.
-  if (HandshakeGuard::StartsHandshake(data, size)) return !handshakes_.Admit(*host_, fromHost, drainNow_);
+  if (HandshakeGuard::StartsHandshake(data, size)) return !handshakes_.Admit(*host_, fromHost, fromPort, data, size, drainNow_);
   int slot = StreamDatagrams::SlotOf(data, size);
   if (slot < 0 || static_cast<size_t>(slot) >= toEnetInDrain_.size()) return false;
   uint64_t& toEnet = toEnetInDrain_[static_cast<size_t>(slot)];
