@@ -189,12 +189,16 @@ Part Body(const CarModelDescription& c) {
   p.Box("Trim", {0, nose - 0.14f, half + 0.01f}, {c.width * 0.38f, 0.12f, 0.04f});
   for (float side : {-1.f, 1.f}) {
     p.Box("HeadLamp", {side * (hw - 0.28f), nose - 0.1f, half + 0.01f}, {0.38f, 0.11f, 0.05f});
-    p.Box("Indicator", {side * (hw - 0.05f), nose - 0.1f, half}, {0.1f, 0.08f, 0.05f});
-    p.Box("TailLamp", {side * (hw - 0.24f), waist - 0.12f, -half - 0.01f}, {0.4f, 0.12f, 0.05f});
-    p.Box("Indicator", {side * (hw - 0.05f), waist - 0.12f, -half - 0.01f}, {0.08f, 0.12f, 0.05f});
     // Mirrors at the foot of the windscreen.
     p.Box("Paint", {side * (hw + 0.06f), waist + 0.08f, z(s.screenBase) - 0.15f}, {0.12f, 0.09f, 0.14f});
   }
+  return p;
+}
+
+// A lamp's lens, centred on its node.
+Part Lamp(const CarLamp& l) {
+  Part p;
+  p.Box(l.material, {0, 0, 0}, {l.width, l.height, l.depth});
   return p;
 }
 
@@ -353,6 +357,22 @@ struct Writer {
 
 }  // namespace
 
+std::vector<CarLamp> CarLampsOf(const CarModelDescription& c) {
+  Silhouette s = SilhouetteOf(c.bodyClass);
+  float half = c.length / 2, hw = c.width / 2;
+  float front = c.height * s.nose - 0.1f, rear = c.height * s.waist - 0.12f;
+  std::vector<CarLamp> lamps;
+  for (float side : {-1.f, 1.f}) {
+    std::string left = side < 0 ? "Left" : "Right";
+    // Indicators wrap the corners a little, so they show from the side as well.
+    lamps.push_back({left + "Signal", "Indicator", side * (hw - 0.06f), front, half + 0.01f, 0.14f, 0.08f, 0.06f});
+    lamps.push_back({left + "Signal2", "Indicator", side * (hw - 0.06f), rear, -half - 0.01f, 0.14f, 0.12f, 0.06f});
+    lamps.push_back({side < 0 ? "RearLight" : "RearLight2", "TailLamp", side * (hw - 0.32f), rear, -half - 0.01f, 0.34f,
+                     0.12f, 0.05f});
+  }
+  return lamps;
+}
+
 std::string BodyClassFor(const std::string& carType) {
   if (carType == "hatchback" || carType == "rally") return "hatchback";
   if (carType == "coupe" || carType == "drift" || carType == "grand tourer") return "coupe";
@@ -381,6 +401,7 @@ std::string WriteCarModel(const CarModelDescription& c, const std::filesystem::p
     w.Node("Spoiler" + std::to_string(i), w.Mesh(Spoiler(c, i, std::max(0.05f, y - deck))), {0, y, -c.length / 2 + 0.3f});
   }
   w.Node("Cockpit", w.Mesh(Cockpit()), {0, c.cockpitHeight, c.cockpitZ});
+  for (const CarLamp& l : CarLampsOf(c)) w.Node(l.name, w.Mesh(Lamp(l)), {l.x, l.y, l.z});
 
   tinygltf::TinyGLTF gltf;
   std::ostringstream out;

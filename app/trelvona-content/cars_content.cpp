@@ -148,6 +148,22 @@ constexpr const char* kLeftIndicatorButton = "Left Indicator Button";
 constexpr const char* kRightIndicatorButton = "Right Indicator Button";
 constexpr const char* kHazardLightsButton = "Hazard Lights";
 
+std::string IndicatorMaterial(const CarSpec& c) { return std::string(c.name) + "Indicator"; }
+std::string RearLightMaterial(const CarSpec& c) { return std::string(c.name) + "RearLight"; }
+
+// The indicator lamps and rear lights: the model's lamp parts, each an object of its own
+// so it glows with a material of its own. Every car has them, the garage's too.
+json LampObjects(const CarSpec& c) {
+  json lights = json::array();
+  for (const CarLamp& l : CarLampsOf(ModelSpec(c))) {
+    std::string material = l.material == "Indicator" ? IndicatorMaterial(c) : RearLightMaterial(c);
+    lights.push_back({{"name", l.name},
+                      {"position", Vec(l.x, l.y, l.z)},
+                      {"components", json::array({Renderer(Part(c, l.name), Vec(1, 1, 1), material)})}});
+  }
+  return {{"name", "Lights"}, {"children", lights}};
+}
+
 // One car as the garage, the cities and online rooms carry it. Outside the garage it gets
 // what driving needs; `parent` is the path of the object it sits under ("" for a template).
 json Car(const CarSpec& c, const std::string& parent, CarUse use) {
@@ -239,6 +255,7 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
                       {"components", json::array({Renderer(Part(c, "Body"), Vec(1, 1, 1), PaintMaterial(c))})},
                       {"position", description["chassisCenter"]}});
   children.push_back({{"name", "Wheels"}, {"children", wheels}});
+  children.push_back(LampObjects(c));
   if (c.spoilers > 0) children.push_back({{"name", "Spoilers"}, {"children", spoilerList}});
   // What the driver sees of the car from the seat: the dashboard ahead, below the eye line
   // of the car camera's driver view. Hidden until that view is chosen.
@@ -303,32 +320,12 @@ json CarsRoot(bool city) {
 // A networked car is instantiated by its car name in every online room, so each car of
 // the catalogue has a template of that name: the city car with a network view, the
 // synchronised lamps and horn, and the "Player" tag the room and the mini-map look for.
-std::string IndicatorMaterial(const CarSpec& c) { return std::string(c.name) + "Indicator"; }
-std::string RearLightMaterial(const CarSpec& c) { return std::string(c.name) + "RearLight"; }
-
-// The indicator lamps and rear lights of a driven car and the `Emission` that makes them
-// glow. Offline the car's own driving controls and blink click are named here; an online
-// car finds the scene's by name when it is made.
+// The `Emission` that makes a driven car's lamps glow. Offline the car's own driving
+// controls and blink click are named here; an online car finds the scene's by name when
+// it is made.
 void AddLights(json& car, const CarSpec& c, const std::string& path, CarUse use) {
-  float halfLength = c.length / 2, halfWidth = c.width / 2;
-  float lampHeight = ChassisHeight(c);
-  struct Lamp {
-    const char* name;
-    float x, z;
-    std::string material;
-  };
-  const std::vector<Lamp> lamps = {{"LeftSignal", -(halfWidth - 0.2f), halfLength, IndicatorMaterial(c)},
-                                   {"LeftSignal2", -(halfWidth - 0.2f), -halfLength, IndicatorMaterial(c)},
-                                   {"RightSignal", halfWidth - 0.2f, halfLength, IndicatorMaterial(c)},
-                                   {"RightSignal2", halfWidth - 0.2f, -halfLength, IndicatorMaterial(c)},
-                                   {"RearLight", -(halfWidth - 0.4f), -halfLength, RearLightMaterial(c)},
-                                   {"RearLight2", halfWidth - 0.4f, -halfLength, RearLightMaterial(c)}};
-  json lights = json::array();
   json emission = {{"type", "Emission"}};
-  for (const Lamp& l : lamps) {
-    lights.push_back({{"name", l.name},
-                      {"position", Vec(l.x, lampHeight, l.z)},
-                      {"components", json::array({Renderer("box", Vec(0.2f, 0.1f, 0.05f), l.material)})}});
+  for (const CarLamp& l : CarLampsOf(ModelSpec(c))) {
     std::string field = l.name;
     field[0] = static_cast<char>(std::tolower(field[0]));
     emission[field] = path + "/Lights/" + l.name;
@@ -347,7 +344,6 @@ void AddLights(json& car, const CarSpec& c, const std::string& path, CarUse use)
     emission["signal"] = "/Sounds/Signal1";
   }
   car["components"].push_back(emission);
-  car["children"].push_back({{"name", "Lights"}, {"children", lights}});
 }
 
 json OnlineCar(const CarSpec& c) {
@@ -883,6 +879,7 @@ std::string Generate(const ContentContext& ctx) {
     if (auto err = WriteCarModel(ModelSpec(c), ctx.contentDir / "models" / ModelFile(c)); !err.empty()) return err;
   json materials = Materials(true);
   for (auto& m : ShowroomMaterials()) materials.push_back(m);
+  for (auto& lamp : LampMaterials()) materials.push_back(lamp);
   json garage = {{"materials", materials}, {"objects", json::array({Showroom(), CarsRoot(false), GarageControllerObject(), GarageCanvas()})}};
   if (auto err = WriteIfChanged(ctx.contentDir / kGarageFile, Dump(garage)); !err.empty()) return err;
   json cityMaterials = Materials(false);

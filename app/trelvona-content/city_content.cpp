@@ -32,7 +32,8 @@ struct ChunkData {
   }
 };
 
-// The texture a role's surfaces wear, laid on by world position, and the mean colour of
+// The texture a role's surfaces wear, laid on by world position (or, with no tile, by the
+// surface's own coordinates), and the mean colour of
 // that texture: the material's colour is divided by it, so a textured surface keeps the
 // colour the city description gives it on average.
 struct RoleTexture {
@@ -48,6 +49,9 @@ const RoleTexture kRoleTextures[] = {
     {"ground", "grass", 8, Color::FromBytes(80, 130, 50)},
     {"grass", "grass", 8, Color::FromBytes(80, 130, 50)},
     {"island", "grass", 8, Color::FromBytes(80, 130, 50)},
+    // Laid along the line's own strip, not by world position.
+    {"marking", "lane_line", 0, Color::FromBytes(200, 200, 200)},
+    {"centreLine", "lane_line", 0, Color::FromBytes(200, 200, 200)},
     // Four storeys a repeat; the glass lights up at night.
     {"building", "facade", 12, Color::FromBytes(190, 190, 190)},
     {"buildingAlt", "facade", 12, Color::FromBytes(190, 190, 190)},
@@ -55,7 +59,7 @@ const RoleTexture kRoleTextures[] = {
 
 // The glowing head of a street lamp lights the street under it at night.
 constexpr const char* kLampRole = "lampLight";
-constexpr float kLampRange = 16, kLampIntensity = 2.2f;
+constexpr float kLampRange = 17, kLampIntensity = 12;
 
 std::string Hex(const Color& c) {
   char text[8];

@@ -848,9 +848,17 @@ std::string NightUnlockKey(const std::string& family) {
   return "Night" + family.substr(0, family.size() - night.size()) + "Button";
 }
 
+// The header's caption is the family's name as a player reads it: "Parking Night", not
+// the joined LevelType text.
+std::string HeaderCaption(const std::string& family) {
+  const std::string night = "Night";
+  if (NightUnlockKey(family).empty()) return family;
+  return family.substr(0, family.size() - night.size()) + " " + night;
+}
+
 json SectionHeader(const MenuFamily& f) {
   std::string key = NightUnlockKey(f.name);
-  json header = ButtonObject(key.empty() ? "Header" : key, f.name, -kRowWidth / 2 + kHeaderWidth / 2, 0,
+  json header = ButtonObject(key.empty() ? "Header" : key, HeaderCaption(f.name), -kRowWidth / 2 + kHeaderWidth / 2, 0,
                              {Call("/LevelManager", "LevelManager", f.refresh)}, kHeaderWidth, kTile, "#3050A0");
   header["children"][0]["components"][1]["fontSize"] = 30;
   if (key.empty()) return header;

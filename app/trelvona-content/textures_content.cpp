@@ -48,12 +48,15 @@ Pixel Asphalt(int x, int y) {
   return Grey(v);
 }
 
-// Asphalt with a dashed white line down the middle of the tile, along v.
+// Road paint, laid across a painted line (u) and along it a metre a repeat (v): worn in
+// flecks and along its ragged edges, where the asphalt shows through. Near white, so a
+// material's colour tints it (white lane lines, a yellow centre line).
 Pixel LaneLine(int x, int y) {
-  Pixel p = Asphalt(x, y);
-  bool paint = std::abs(x - kSize / 2) < 6 && (y % 128) < 80;
-  if (paint) return Grey(215 + 25 * Hash(x, y, 3));
-  return p;
+  float wear = Noise(static_cast<float>(x), static_cast<float>(y), 24, 7) + 0.35f * Hash(x, y, 3);
+  int edge = std::min(x, kSize - 1 - x);
+  bool worn = wear > 1.05f || (edge < 14 && Hash(x / 4, y / 4, 8) * 14 > static_cast<float>(edge));
+  if (worn) return Asphalt(x, y);
+  return Grey(222 + 22 * Hash(x, y, 9) - 10 * Noise(static_cast<float>(x), static_cast<float>(y), 64, 10));
 }
 
 Pixel Grass(int x, int y) {

@@ -61,6 +61,11 @@ void AddWindowFlags(CLI::App& app, GameOptions& o, CheckedFlags& checked) {
   app.add_option("--screenshot", o.window.screenshot, "Write the last frame as PNG (with --frames)")
       ->type_name("FILE")
       ->group(group);
+  app.add_option("--msaa", o.window.multisample,
+                 "Samples per pixel, 0 for none (default: 4 on a hardware renderer, none on a software one)")
+      ->type_name("N")
+      ->check(CLI::Range(0, 16))
+      ->group(group);
   app.add_option("--exec", o.window.exec, "Run a console line once the menu is up (repeatable)")
       ->type_name("LINE")
       // One line per --exec, each kept, in order.

@@ -9,7 +9,7 @@
 #include "app/window/widget_ops.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
-#include "platform/engine/ui/input_field.h"
+#include "platform/engine/ui/scroll_rect.h"
 #include "platform/engine/ui/selectable.h"
 #include "platform/engine/ui/slider.h"
 
@@ -22,16 +22,26 @@ CanvasRect Seen(const WidgetNode& n) { return n.rect.Intersect(n.clip); }
 
 Vector2 Middle(const CanvasRect& r) { return {(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f}; }
 
-bool Pressable(const WidgetNode& n) {
+// Controls a press does something to; a slider is dragged, not pressed.
+bool Usable(const WidgetNode& n) {
   if (n.alpha <= 0.05f || !n.interactable || !n.raycastable) return false;
-  CanvasRect r = Seen(n);
-  if (r.width() < 1 || r.height() < 1) return false;
   for (auto& c : n.object->components()) {
     auto* s = dynamic_cast<Selectable*>(c.get());
-    // A slider is dragged, not pressed.
     if (s && !dynamic_cast<Slider*>(s) && s->CanReceiveInput()) return true;
   }
   return false;
+}
+
+// The scroll view the node lies in, when that view is itself on screen and in reach.
+int ShownScrollView(const std::vector<WidgetNode>& layout, int node) {
+  for (int i = layout[static_cast<size_t>(node)].parent; i >= 0; i = layout[static_cast<size_t>(i)].parent) {
+    const WidgetNode& v = layout[static_cast<size_t>(i)];
+    auto* scroll = v.object->GetComponent<ScrollRect>();
+    if (!scroll || !scroll->enabled()) continue;
+    CanvasRect r = Seen(v);
+    return r.width() >= 1 && r.height() >= 1 && CanvasPointer::Reaches(layout, v.object) ? i : -1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -44,8 +54,15 @@ bool MenuNavigator::Navigating(const std::vector<WidgetNode>& layout) {
 
 std::vector<int> MenuNavigator::Controls(const std::vector<WidgetNode>& layout) {
   std::vector<int> out;
-  for (size_t i = 0; i < layout.size(); ++i)
-    if (Pressable(layout[i]) && CanvasPointer::Reaches(layout, layout[i].object)) out.push_back(static_cast<int>(i));
+  for (size_t i = 0; i < layout.size(); ++i) {
+    const WidgetNode& n = layout[i];
+    if (!Usable(n)) continue;
+    CanvasRect r = Seen(n);
+    bool onScreen = r.width() >= 1 && r.height() >= 1;
+    // A list entry scrolled out of its view still takes the focus: the view follows it.
+    if ((onScreen && CanvasPointer::Reaches(layout, n.object)) || (!onScreen && ShownScrollView(layout, static_cast<int>(i)) >= 0))
+      out.push_back(static_cast<int>(i));
+  }
   return out;
 }
 
@@ -74,12 +91,12 @@ GameObject* MenuNavigator::focused(const std::vector<WidgetNode>& layout) const 
 // distance along the way plus twice the distance across it, so a control in line wins
 // over a nearer one off to the side.
 int MenuNavigator::Nearest(const std::vector<WidgetNode>& layout, const std::vector<int>& controls, int from, Way way) {
-  Vector2 at = Middle(Seen(layout[static_cast<size_t>(from)]));
+  Vector2 at = Middle(layout[static_cast<size_t>(from)].rect);
   int best = -1;
   float bestScore = std::numeric_limits<float>::max();
   for (int i : controls) {
     if (i == from) continue;
-    Vector2 d = Middle(Seen(layout[static_cast<size_t>(i)])) - at;
+    Vector2 d = Middle(layout[static_cast<size_t>(i)].rect) - at;
     float along = way == Way::Up ? d.y : way == Way::Down ? -d.y : way == Way::Right ? d.x : -d.x;
     float across = way == Way::Up || way == Way::Down ? std::fabs(d.x) : std::fabs(d.y);
     if (along < 1) continue;
@@ -110,7 +127,10 @@ bool MenuNavigator::Step(Engine& engine, CanvasPointer& pointer, const std::vect
     return true;
   }
   if (way != Way::None) {
-    if (int next = Nearest(layout, controls, at, way); next >= 0) focus_ = layout[static_cast<size_t>(next)].object;
+    if (int next = Nearest(layout, controls, at, way); next >= 0) {
+      focus_ = layout[static_cast<size_t>(next)].object;
+      ScrollIntoView(engine, pointer, layout, next);
+    }
     return true;
   }
   // Pressed as a click in its middle, so buttons, toggles and fields all do what a tap does.
@@ -118,6 +138,19 @@ bool MenuNavigator::Step(Engine& engine, CanvasPointer& pointer, const std::vect
   pointer.Down(engine, layout, CanvasPointer::kMouse, middle);
   pointer.Up(engine, layout, CanvasPointer::kMouse, middle);
   return true;
+}
+
+// A focused entry of a scrolled list is brought into its view, as the wheel would.
+void MenuNavigator::ScrollIntoView(Engine& engine, CanvasPointer& pointer, const std::vector<WidgetNode>& layout, int node) {
+  int view = ShownScrollView(layout, node);
+  if (view < 0) return;
+  const CanvasRect& r = layout[static_cast<size_t>(node)].rect;
+  CanvasRect v = Seen(layout[static_cast<size_t>(view)]);
+  constexpr float kNotch = 60;  // canvas units the wheel scrolls a notch
+  float notches = 0;
+  if (r.y0 < v.y0) notches = -std::ceil((v.y0 - r.y0) / kNotch);
+  else if (r.y1 > v.y1) notches = std::ceil((r.y1 - v.y1) / kNotch);
+  if (notches != 0) pointer.Wheel(engine, layout, Middle(v), notches);
 }
 
 void MenuNavigator::DrawFocus(ImDrawList& draw, const Letterbox& box, const std::vector<WidgetNode>& layout) const {

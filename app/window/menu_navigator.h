@@ -1,7 +1,7 @@
 #pragma once
 // Menus by keyboard or gamepad alone: the arrow keys and the d-pad move a focus from
-// control to control across the screen, Enter, Space or the pad's A button presses the
-// focused one as a click would, and a ring shows where the focus is. Only while no
+// control to control across the screen (a scrolled list follows it), Enter, Space or the pad's A button presses the focused one as a
+// click would, and a ring shows where the focus is. Only while no
 // driving control can be reached: in the city the same keys drive the car, and the
 // pause and level-end panels, which cover the driving controls, take the arrows again.
 #include <set>
@@ -37,6 +37,7 @@ class MenuNavigator {
   enum class Way { None, Up, Down, Left, Right };
   static Way WayOf(const std::set<std::string>& keys, const std::set<std::string>& pad);
   int Find(const std::vector<WidgetNode>& layout) const;
+  static void ScrollIntoView(Engine& engine, CanvasPointer& pointer, const std::vector<WidgetNode>& layout, int node);
   static int Nearest(const std::vector<WidgetNode>& layout, const std::vector<int>& controls, int from, Way way);
 
   Ref<GameObject> focus_;

@@ -114,6 +114,7 @@ void MeshData::Bound() {
     hi = {std::max(hi.x, p[0]), std::max(hi.y, p[1]), std::max(hi.z, p[2])};
   }
   center = (lo + hi) * 0.5f;
+  top = hi.y;
   radius = 0;
   for (size_t i = 0; i < n; ++i) {
     const float* p = &vertices[i * MeshBuilder::kFloatsPerVertex];

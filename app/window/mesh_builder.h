@@ -19,7 +19,8 @@ struct MeshData {
   std::vector<float> vertices;
   Vector3 center;
   float radius = 0;
-  void Bound();  // sets center and radius from the vertices
+  float top = 0;  // the highest vertex
+  void Bound();  // sets center, radius and top from the vertices
 };
 
 class MeshBuilder {

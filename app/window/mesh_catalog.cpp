@@ -185,14 +185,9 @@ int MeshCatalog::ChunkMesh(const ChunkBatch& batch) {
   if (it != byBatch_.end()) return it->second;
   CatalogMesh m;
   m.name = "chunk batch " + std::to_string(batch.id);
-  // The batch has positions and normals; its surfaces are textured by world position, so
-  // their texture coordinates stay zero.
-  const size_t in = StaticChunk::kFloatsPerVertex, vertices = batch.vertices.size() / in;
-  m.data.vertices.reserve(vertices * MeshBuilder::kFloatsPerVertex);
-  for (size_t v = 0; v < vertices; ++v) {
-    const float* f = &batch.vertices[v * in];
-    m.data.vertices.insert(m.data.vertices.end(), {f[0], f[1], f[2], f[3], f[4], f[5], 0.f, 0.f});
-  }
+  static_assert(StaticChunk::kFloatsPerVertex == MeshBuilder::kFloatsPerVertex, "a batch uploads as it is");
+  const size_t vertices = batch.vertices.size() / StaticChunk::kFloatsPerVertex;
+  m.data.vertices = batch.vertices;
   m.data.Bound();
   MeshSection s;
   s.count = static_cast<int>(vertices);

@@ -22,8 +22,11 @@ namespace {
 
 glm::vec3 V(const Vector3& v) { return {v.x, v.y, v.z}; }
 
+// A chunk batch no higher than this (roads, lines, grass, kerbs) lies on the ground.
+constexpr float kGroundTop = 0.3f;
+
 // Lamp sections of a car model, by their material's name.
-const std::string kHeadLamp = "HeadLamp", kTailLamp = "TailLamp";
+const std::string kHeadLamp = "HeadLamp", kTailLamp = "TailLamp", kIndicator = "Indicator";
 
 // The car whose parts are being walked: which objects are its wheels and how its lamps glow.
 struct CarWalk {
@@ -72,9 +75,12 @@ struct Walker {
     item.emission = marker->color;
   }
 
-  // Head lamps burn at night; tail lamps glow at night and flare under the brakes.
-  static void LightLamp(const MeshSection& s, const CarWalk& car, DrawItem& item) {
+  // Head lamps burn at night; tail lamps glow at night and flare under the brakes; an
+  // indicator glows as its lamp object's own material does while it blinks.
+  static void LightLamp(const MeshSection& s, const CarWalk& car, const Material* own, DrawItem& item) {
     if (s.material == kHeadLamp && car.night) item.emission = Color{1, 0.95f, 0.8f, 1};
+    if (s.material == kIndicator && own && own->IsKeywordEnabled("_EMISSION") && own->HasColor("_EmissionColor"))
+      item.emission = own->GetColor("_EmissionColor");
     if (s.material == kTailLamp) {
       float glow = car.braking() ? 1.f : car.night ? 0.35f : 0.f;
       item.emission = Color{glow, glow * 0.05f, glow * 0.03f, 1};
@@ -100,7 +106,7 @@ struct Walker {
         item.emission = section.emission;
         item.gloss = section.gloss;
         item.texture = section.texture;
-        LightLamp(section, car, item);
+        LightLamp(section, car, r.material(), item);
       }
       item.mapOnly = r.gameObject()->CompareTag("MapMarker");
       if (item.mapOnly) WearMarkerColour(*r.gameObject(), item);
@@ -119,6 +125,8 @@ struct Walker {
       item.twoSided = true;
       WearMaterial(batch.material, item);
       Bound(item);
+      item.ground = catalog.mesh(item.mesh).data.top < kGroundTop;
+      item.occluder = !item.ground;
       items.push_back(std::move(item));
     }
     if (!look.night) return;

@@ -34,6 +34,12 @@ struct DrawItem {
   float radius = 0;
   bool mapOnly = false;   // tagged "MapMarker": drawn by overhead map cameras only
   bool twoSided = false;  // drawn from both sides: a city chunk's quads wind either way
+  // Lies on the ground (a city chunk's roads, lines, grass, ground slabs, kerbs): it hides
+  // nothing that stands on it, so it is drawn after what stands and casts no shadow.
+  bool ground = false;
+  // Stands and hides much (a city chunk's buildings, walls, trees): a perspective view lays
+  // the depth of these down before it shades anything.
+  bool occluder = false;
   bool transparent() const { return color.a < 0.999f; }
 };
 

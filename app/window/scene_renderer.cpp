@@ -13,6 +13,9 @@ namespace trelvona {
 
 namespace {
 
+// What depends only on a vertex and its face (the hemisphere ambient, the sun's angle, the
+// texture laid on by world position) is worked out per vertex: city faces are flat, so
+// that is exact there, and a software rasteriser pays per pixel for everything else.
 const char* kSceneVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -21,17 +24,32 @@ uniform mat4 uModel;
 uniform mat3 uNormal;
 uniform mat4 uViewProj;
 uniform mat4 uSunViewProj;
+uniform float uWorldTile;
+uniform vec3 uSunDir;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vSun;
+out vec3 vSun;
+out vec3 vAmbient;
+out float vSunAngle;
+invariant gl_Position;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
   vNormal = uNormal * aNormal;
+  vec3 n = normalize(vNormal);
   vUv = aUv;
-  // Pushed off the surface along its normal, so a face does not shade itself.
-  vSun = uSunViewProj * vec4(w.xyz + normalize(vNormal) * 0.06, 1.0);
+  if (uWorldTile > 0.0) {
+    vec3 a = abs(n);
+    vUv = (a.y > 0.6 ? w.xz : a.x > a.z ? vec2(w.z, w.y) : w.xy) / uWorldTile;
+  }
+  vAmbient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  vSunAngle = max(dot(n, uSunDir), 0.0);
+  // Pushed off the surface along its normal, so a face does not shade itself. The sun's
+  // projection is orthographic (w stays 1), so its map coordinates interpolate as they are.
+  vSun = (uSunViewProj * vec4(w.xyz + n * 0.06, 1.0)).xyz * 0.5 + 0.5;
   gl_Position = uViewProj * w;
 }
 )";
@@ -40,20 +58,19 @@ const char* kSceneFragment = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vSun;
+in vec3 vSun;
+in vec3 vAmbient;
+in float vSunAngle;
 uniform vec4 uColor;       // linear
 uniform vec3 uEmission;    // linear
 uniform float uGloss;
 uniform vec3 uEye;
-uniform float uWorldTile;
 uniform vec3 uNightGlow;   // lit windows of a facade, where its texture is see-through
 uniform sampler2D uAlbedo;
 uniform sampler2DShadow uShadowMap;
 uniform int uShadows;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform vec3 uSkyAmbient;
-uniform vec3 uGroundAmbient;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform int uLightCount;
@@ -66,27 +83,34 @@ float Hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.545
 
 float Shadow() {
   if (uShadows == 0) return 1.0;
-  vec3 p = vSun.xyz / vSun.w * 0.5 + 0.5;
+  vec3 p = vSun;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // The comparison filters the four nearest texels: soft enough edges for one lookup.
   return texture(uShadowMap, p);
 }
 
+// Linear to display colour: x^(1/2.2) within a step or two of 255 above 0.01, for the
+// price of a square root.
+vec3 Encode(vec3 c) {
+  c = clamp(c, 0.0, 1.0);
+  return 1.138 * sqrt(c) - 0.138 * c;
+}
+
 void main() {
-  vec3 n = normalize(vNormal);
-  vec2 uv = vUv;
-  if (uWorldTile > 0.0) {
-    vec3 a = abs(n);
-    uv = (a.y > 0.6 ? vWorld.xz : a.x > a.z ? vec2(vWorld.z, vWorld.y) : vWorld.xy) / uWorldTile;
-  }
-  vec4 tex = texture(uAlbedo, uv);
+  vec4 tex = texture(uAlbedo, vUv);
   vec3 albedo = uColor.rgb * tex.rgb;
-  vec3 v = normalize(uEye - vWorld);
-  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * albedo;
-  float sun = max(dot(n, uSunDir), 0.0) * Shadow();
-  float specular = uGloss * pow(max(dot(n, normalize(uSunDir + v)), 0.0), 8.0 + 120.0 * uGloss);
-  vec3 lit = ambient + uSunColor * (albedo * sun + vec3(0.4 * specular * sun));
+  // The shadow map only where the sun reaches: a software rasteriser skips a branch that
+  // no pixel of a block takes.
+  float sun = vSunAngle;
+  if (sun > 0.0) sun *= Shadow();
+  vec3 lit = albedo * (vAmbient + uSunColor * sun);
+  vec3 toEye = uEye - vWorld;
+  if (uGloss > 0.0) {
+    vec3 n = normalize(vNormal), v = normalize(toEye);
+    lit += uSunColor * (0.4 * sun * uGloss * pow(max(dot(n, normalize(uSunDir + v)), 0.0), 8.0 + 120.0 * uGloss));
+  }
 #ifdef LAMPS
+  vec3 n = normalize(vNormal), v = normalize(toEye);
   for (int i = 0; i < uLightCount; ++i) {
     vec3 toLight = uLightPos[i].xyz - vWorld;
     float d = length(toLight);
@@ -100,52 +124,59 @@ void main() {
       cone = smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.35), c);
     }
     float diffuse = max(dot(n, l), 0.0);
-    float s = uGloss * pow(max(dot(n, normalize(l + v)), 0.0), 16.0 + 60.0 * uGloss);
+    float s = uGloss > 0.0 ? uGloss * pow(max(dot(n, normalize(l + v)), 0.0), 16.0 + 60.0 * uGloss) : 0.0;
     lit += uLightColor[i].rgb * fall * cone * (albedo * diffuse + vec3(0.3 * s));
   }
 #endif
   lit += uEmission;
 #ifdef LAMPS
   if (uNightGlow.r + uNightGlow.g + uNightGlow.b > 0.0 && tex.a < 0.5 && abs(n.y) < 0.6) {
-    float on = step(0.45, Hash(floor(uv * 4.0) + floor(vWorld.xz / 97.0)));
-    lit = mix(lit, uNightGlow * (0.6 + 0.4 * Hash(floor(uv * 4.0) + 3.0)), on);
+    float on = step(0.45, Hash(floor(vUv * 4.0) + floor(vWorld.xz / 97.0)));
+    lit = mix(lit, uNightGlow * (0.6 + 0.4 * Hash(floor(vUv * 4.0) + 3.0)), on);
   }
 #endif
   // Over-bright light keeps its hue: a blue car in the head lights stays blue.
   float peak = max(max(lit.r, lit.g), lit.b);
   if (peak > 1.0) lit /= peak;
-  float dist = length(uEye - vWorld);
-  float f = dist * uFogDensity;
-  float fog = 1.0 - exp(-f * f);
-  lit = mix(lit, uFogColor, clamp(fog, 0.0, 1.0));
-  frag = vec4(pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2)), uColor.a);
+  // exp(-(distance × density)²), from the squared distance.
+  float fog = 1.0 - exp2(dot(toEye, toEye) * uFogDensity);
+  lit = mix(lit, uFogColor, fog);
+  frag = vec4(Encode(lit), uColor.a);
 }
 )";
 
+// Depth only: the sun's shadow map, and the view's depth before it is shaded. The same
+// sum as the scene's vertex shader, so both passes put a vertex at the same depth.
 const char* kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
-uniform mat4 uSunViewProj;
-void main() { gl_Position = uSunViewProj * uModel * vec4(aPos, 1.0); }
+uniform mat4 uViewProj;
+invariant gl_Position;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  gl_Position = uViewProj * w;
+}
 )";
 
 const char* kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
-// One triangle over the whole view; each pixel looks up the sky along its view ray.
+// One triangle over the whole view. The view ray is linear across the screen, so each
+// corner works out its own and the pixels only normalise what they are given.
 const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat3 uViewToWorld;
+uniform vec2 uTanHalf;  // the view's half extent at one metre ahead, x and y
+out vec3 vRay;
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vNdc = p;
+  vRay = uViewToWorld * vec3(p * uTanHalf, -1.0);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInverseViewProj;
+in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -153,12 +184,18 @@ uniform vec3 uSunDir;
 uniform float uSunDisc;
 out vec4 frag;
 void main() {
-  vec4 a = uInverseViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-  vec3 c = dir.y >= 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.55)) : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
-  c += uSunDisc * (pow(max(dot(dir, uSunDir), 0.0), 900.0) * 4.0 + pow(max(dot(dir, uSunDir), 0.0), 12.0) * 0.12);
-  frag = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+  vec3 dir = normalize(vRay);
+  vec3 c = dir.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(dir.y)) : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
+  float toSun = max(dot(dir, uSunDir), 0.0);
+  if (uSunDisc > 0.0 && toSun > 0.5) {
+    float glow = toSun * toSun;
+    glow *= glow;  // 4
+    glow *= glow;  // 8
+    float halo = glow * toSun * toSun * toSun * toSun;  // 12
+    c += uSunDisc * (pow(toSun, 900.0) * 4.0 + halo * 0.12);
+  }
+  c = clamp(c, 0.0, 1.0);
+  frag = vec4(1.138 * sqrt(c) - 0.138 * c, 1.0);  // as the scene's Encode
 }
 )";
 
@@ -187,6 +224,9 @@ std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& m) {
   for (auto& plane : p) plane /= glm::length(glm::vec3(plane));
   return p;
 }
+
+// The winding that faces the viewer: a mirrored placement turns it round.
+int MirroredFace(const DrawItem& item) { return glm::determinant(glm::mat3(item.model)) < 0 ? GL_CCW : GL_CW; }
 
 bool InView(const std::array<glm::vec4, 6>& planes, const DrawItem& item) {
   for (auto& p : planes)
@@ -353,33 +393,51 @@ void SceneRenderer::DrawShadows(const std::vector<const DrawItem*>& casters, con
   glDisable(GL_SCISSOR_TEST);
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.f, 4.f);
-  glUseProgram(depth_.id);
-  glUniformMatrix4fv(depth_.At("uSunViewProj"), 1, GL_FALSE, glm::value_ptr(sunViewProj));
-  int uModel = depth_.At("uModel");
-  for (const DrawItem* item : casters) {
-    const MeshSection& s = catalog_.mesh(item->mesh).sections[static_cast<size_t>(item->section)];
-    glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item->model));
-    glBindVertexArray(Upload(item->mesh).vao);
-    glDrawArrays(GL_TRIANGLES, s.first, s.count);
-  }
+  DrawDepth(casters, sunViewProj, false);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// With `cull`, faces are culled as DrawItems culls them, so the depth holds exactly what
+// the shaded pass will draw.
+void SceneRenderer::DrawDepth(const std::vector<const DrawItem*>& items, const glm::mat4& viewProj, bool cull) {
+  glUseProgram(depth_.id);
+  glUniformMatrix4fv(depth_.At("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  int uModel = depth_.At("uModel");
+  int boundMesh = -1, frontFace = GL_CCW;
+  bool culling = false;
+  glDisable(GL_CULL_FACE);
+  for (const DrawItem* item : items) {
+    const MeshSection& s = catalog_.mesh(item->mesh).sections[static_cast<size_t>(item->section)];
+    if (cull) {
+      int face = MirroredFace(*item);
+      if (face != frontFace) glFrontFace(static_cast<GLenum>(frontFace = face));
+      if (culling == item->twoSided) {
+        culling = !item->twoSided;
+        culling ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+      }
+    }
+    glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item->model));
+    if (item->mesh != boundMesh) glBindVertexArray(Upload(boundMesh = item->mesh).vao);
+    glDrawArrays(GL_TRIANGLES, s.first, s.count);
+  }
+  glFrontFace(GL_CCW);
+}
+
 // Drawn after the opaque items at the far plane, so it shades only the pixels they left.
-void SceneRenderer::DrawSky(const SceneLook& look, const glm::mat4& viewProj) {
+void SceneRenderer::DrawSky(const SceneLook& look, const CameraSetup& camera) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glUseProgram(sky_.id);
-  glm::mat4 inverse = glm::inverse(viewProj);
-  glUniformMatrix4fv(sky_.At("uInverseViewProj"), 1, GL_FALSE, glm::value_ptr(inverse));
+  glm::mat3 viewToWorld = glm::inverse(glm::mat3(camera.view));
+  glUniformMatrix3fv(sky_.At("uViewToWorld"), 1, GL_FALSE, glm::value_ptr(viewToWorld));
+  glUniform2f(sky_.At("uTanHalf"), 1 / camera.projection[0][0], 1 / camera.projection[1][1]);
   glm::vec3 zenith = Linear(look.zenith), horizon = Linear(look.horizon), ground = Linear(look.groundAmbient) * 0.8f;
   glUniform3fv(sky_.At("uZenith"), 1, glm::value_ptr(zenith));
   glUniform3fv(sky_.At("uHorizon"), 1, glm::value_ptr(horizon));
@@ -419,8 +477,7 @@ void SceneRenderer::DrawItems(const std::vector<const DrawItem*>& order, const s
     if (&shading != bound) glUseProgram((bound = &shading)->program.id);
     const Uniforms& u = shading.u;
     glm::mat3 basis(item->model);
-    // A mirrored placement turns the winding round.
-    int face = glm::determinant(basis) < 0 ? GL_CCW : GL_CW;
+    int face = MirroredFace(*item);
     if (face != frontFace) glFrontFace(static_cast<GLenum>(frontFace = face));
     glm::mat3 normal = glm::transpose(glm::inverse(basis));
     glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item->model));
@@ -481,7 +538,9 @@ void SceneRenderer::SetFrame(const Shading& shading, const SceneLook& look, cons
   glm::vec3 fog = Linear(look.horizon);
   glUniform3fv(u.fogColor, 1, glm::value_ptr(fog));
   // Map cameras look down from high up: no fog between them and the streets.
-  glUniform1f(u.fogDensity, perspective ? look.fogDensity : 0.f);
+  // As the exponent of exp2 over the squared distance.
+  float density = perspective ? look.fogDensity : 0.f;
+  glUniform1f(u.fogDensity, -density * density * 1.442695f);
   glUniform1i(u.shadows, shadows ? 1 : 0);
   glUniform1i(u.albedo, 0);
   glUniform1i(u.shadowMap, 1);
@@ -505,6 +564,14 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
     (i.transparent() ? clear : opaque).push_back(&i);
   }
   stats_.drawn = static_cast<int>(opaque.size() + clear.size());
+  // Only lights that reach into the view compete for a draw's few places: a lamp behind
+  // the camera would take the place of one whose pool shows.
+  std::vector<LightItem> seen;
+  for (const LightItem& l : lights) {
+    bool reaches = true;
+    for (auto& p : planes) reaches = reaches && glm::dot(glm::vec3(p), l.position) + p.w >= -l.range;
+    if (reaches) seen.push_back(l);
+  }
 
   glm::mat4 sunViewProj(1.f);
   bool shadows = perspective && !look.night;
@@ -513,7 +580,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
     auto sunPlanes = FrustumPlanes(sunViewProj);
     std::vector<const DrawItem*> casters;
     for (const DrawItem& i : items)
-      if (!i.transparent() && !i.mapOnly && InView(sunPlanes, i)) casters.push_back(&i);
+      if (!i.transparent() && !i.mapOnly && !i.ground && InView(sunPlanes, i)) casters.push_back(&i);
     stats_.shadowCasters = static_cast<int>(casters.size());
     DrawShadows(casters, sunViewProj);
   }
@@ -523,7 +590,8 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glScissor(x, y, width, height);
   glm::vec3 bg = Linear(camera.background);
   glClearColor(std::pow(bg.r, 1 / 2.2f), std::pow(bg.g, 1 / 2.2f), std::pow(bg.b, 1 / 2.2f), 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The sky covers whatever a perspective view leaves, so only its depth needs clearing.
+  glClear(perspective ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
 
@@ -532,15 +600,30 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glBindTexture(GL_TEXTURE_2D, shadowMap_);
   glActiveTexture(GL_TEXTURE0);
 
-  // Opaque first, grouped so neighbours share a mesh and a texture.
-  std::sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
-    return a->mesh != b->mesh ? a->mesh < b->mesh : a->texture < b->texture;
+  // Opaque first, near to far so the depth test spares the pixels hidden behind (a software
+  // rasteriser then shades nothing there), and what lies on the ground after what stands on it.
+  auto nearness = [&](const DrawItem* i) { return std::max(0.f, glm::length(i->center - camera.eye) - i->radius); };
+  std::sort(opaque.begin(), opaque.end(), [&](const DrawItem* a, const DrawItem* b) {
+    if (a->ground != b->ground) return b->ground;
+    return nearness(a) < nearness(b);
   });
-  glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
-  DrawItems(opaque, lights, look.night, camera.eye);
-  if (perspective) DrawSky(look, viewProj);
+  // A perspective view first lays down the depth of the city's standing surfaces alone, so
+  // the buildings behind others are not shaded: a software rasteriser pays dearly for every
+  // shaded pixel a nearer one hides. The rest (cars, the ground) comes near to far, or
+  // after what stands, in the shaded pass itself, which costs no second draw.
+  if (perspective) {
+    std::vector<const DrawItem*> occluders;
+    for (const DrawItem* i : opaque)
+      if (i->occluder) occluders.push_back(i);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    DrawDepth(occluders, viewProj, true);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
+  glEnable(GL_CULL_FACE);
+  DrawItems(opaque, seen, look.night, camera.eye);
+  if (perspective) DrawSky(look, camera);
   // See-through last, far to near, both faces, over what is behind them.
   std::sort(clear.begin(), clear.end(), [&](const DrawItem* a, const DrawItem* b) {
     return glm::length(a->center - camera.eye) > glm::length(b->center - camera.eye);
@@ -549,7 +632,7 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  DrawItems(clear, lights, look.night, camera.eye);
+  DrawItems(clear, seen, look.night, camera.eye);
   glDepthMask(GL_TRUE);
 
   glBindVertexArray(0);

@@ -1,7 +1,9 @@
 #pragma once
-// Draws SceneCollector's list with OpenGL 3.3 core, forward: a sky gradient, then the
-// opaque items (culled to the view, grouped by mesh and texture, back faces culled), then
-// the see-through ones from far to near. Light: a directional sun (the moon at night) with
+// Draws SceneCollector's list with OpenGL 3.3 core, forward: the opaque items (culled to
+// the view, near to far, what lies on the ground after what stands, back faces culled; a
+// perspective view lays down the depth of the city's buildings first, so none is shaded
+// behind another), the sky gradient where they left the far plane, then the see-through
+// ones from far to near. Light: a directional sun (the moon at night) with
 // a shadow map fitted to the part of the view near the camera, hemisphere ambient, a few
 // nearest lamps per draw, emission, distance fog that fades into the sky's horizon; all in
 // linear colour, written out gamma-encoded.
@@ -68,7 +70,8 @@ class SceneRenderer {
                 bool shadows, bool perspective);
   glm::mat4 FitShadow(const CameraSetup& camera, const SceneLook& look) const;
   void DrawShadows(const std::vector<const DrawItem*>& casters, const glm::mat4& sunViewProj);
-  void DrawSky(const SceneLook& look, const glm::mat4& viewProj);
+  void DrawDepth(const std::vector<const DrawItem*>& items, const glm::mat4& viewProj, bool cull);
+  void DrawSky(const SceneLook& look, const CameraSetup& camera);
   void DrawItems(const std::vector<const DrawItem*>& order, const std::vector<LightItem>& lights, bool night,
                  const glm::vec3& eye);
 

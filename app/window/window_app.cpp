@@ -179,8 +179,10 @@ bool WindowApp::Open(std::string& error) {
     if (m.window) SDL_DestroyWindow(m.window);
     m.gl = nullptr, m.window = nullptr;
   };
-  bool opened = options_.multisample > 0 && open(options_.multisample);
-  if (opened) {
+  const bool automatic = options_.multisample == WindowOptions::kAutomatic;
+  const int asked = automatic ? 4 : options_.multisample;
+  bool opened = asked > 0 && open(asked);
+  if (opened && automatic) {
     SDL_GL_MakeCurrent(m.window, m.gl);
     std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos) {

@@ -18,7 +18,11 @@ struct WindowOptions {
   std::string screenshot;  // PNG of the last frame, written when `frames` is reached
   std::vector<std::string> exec;  // console lines run once the first scene is up
   bool vsync = true;
-  int multisample = 4;  // samples per pixel asked of the display (0: none)
+  // Samples per pixel asked of the display: 0 none, N that many whatever draws them;
+  // kAutomatic asks 4 and keeps them only where the GL renderer is not a software one
+  // (which pays for every sample: two to four times the frame there).
+  static constexpr int kAutomatic = -1;
+  int multisample = kAutomatic;
   bool stopOnFailure = false;  // end the run at the first failed exec line
 };
 

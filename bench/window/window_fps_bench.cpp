@@ -16,6 +16,8 @@
 #include "app/runtime/script_runner.h"
 #include "app/window/window_app.h"
 #include "app/window/xvfb_server.h"
+#include "platform/engine/engine.h"
+#include "platform/traffic/traffic_car.h"
 
 using namespace trelvona;
 namespace fs = std::filesystem;
@@ -38,9 +40,24 @@ std::string TempDir(const char* what) {
   return (fs::temp_directory_path() / ("trelvona-bench-" + std::string(what) + "-" + std::to_string(::getpid()))).string();
 }
 
+// A fixed seed starts free drive at the same spawn every run, so runs time the same drive.
+void SameDrive(RuntimeOptions& o) {
+  o.seed = 1;
+  o.seeded = true;
+}
+
 struct Figures {
   double median = 0, p99 = 0, mean = 0, tick = 0;
+  int traffic = 0, driving = 0;  // traffic cars in the scene, and those moving at the end
 };
+
+// A traffic car drives when it moves faster than walking pace.
+void CountTraffic(Engine& engine, Figures& f) {
+  for (TrafficCar* car : engine.FindObjectsOfType<TrafficCar>()) {
+    ++f.traffic;
+    if (car->speed > 1.5f) ++f.driving;
+  }
+}
 
 Figures Of(const WindowStats& s) {
   Figures f;
@@ -68,6 +85,7 @@ bool RunWindow(const char* what, const std::vector<std::string>& lines, Figures&
   if (!app.Open(error)) return std::fprintf(stderr, "%s\n", error.c_str()), false;
   RuntimeOptions o;
   o.dataDir = TempDir(what);
+  SameDrive(o);
   o.developmentBuild = true;
   o.headless = false;
   int status;
@@ -75,13 +93,14 @@ bool RunWindow(const char* what, const std::vector<std::string>& lines, Figures&
     GameRuntime rt(o);
     if (!rt.Open(error)) return std::fprintf(stderr, "%s\n", error.c_str()), false;
     status = app.Run(rt);
+    out = Of(app.stats());
+    CountTraffic(rt.engine(), out);
   }
   fs::remove_all(o.dataDir);
   if (status != 0 || app.stats().execFailed) {
     std::fprintf(stderr, "window bench: the %s run failed (a script line above did not pass)\n", what);
     return false;
   }
-  out = Of(app.stats());
   return true;
 }
 
@@ -93,6 +112,7 @@ int main() {
   {
     RuntimeOptions o;
     o.dataDir = TempDir("headless");
+    SameDrive(o);
     o.developmentBuild = true;
     GameRuntime rt(o);
     std::string error;
@@ -122,6 +142,11 @@ int main() {
   Figures menu, city;
   if (!RunWindow("menu", {"expect $scene.buildIndex == 0"}, menu)) return 1;
   if (!RunWindow("city", kToCity, city)) return 1;
+  // The city's frame is only honest with the traffic on the roads and on the move.
+  if (city.driving < 3) {
+    std::fprintf(stderr, "window bench: %d of %d traffic cars are driving in the day city\n", city.driving, city.traffic);
+    return 1;
+  }
 
   std::printf("%-44s %10s %10s %10s %12s\n", "1280x720, software GL", "median ms", "p99 ms", "median fps", "engine.Tick");
   auto row = [](const char* name, const Figures& f) {
@@ -129,6 +154,7 @@ int main() {
   };
   row("menu", menu);
   row("day city, traffic on, driving", city);
+  std::printf("traffic cars driving in the day city: %d of %d\n", city.driving, city.traffic);
   std::printf("%-44s %10.2f %10s %10.1f\n", "day city game frame, headless (no drawing)", headlessMs, "", 1000 / headlessMs);
   std::printf("city median / menu median: %.2f\n", city.median / std::max(1e-9, menu.median));
   return 0;

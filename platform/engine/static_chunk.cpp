@@ -11,8 +11,8 @@ namespace {
 
 std::atomic<std::uint64_t> nextBatchId{1};
 
-void Vertex(std::vector<float>& out, const Vector3& p, const Vector3& n) {
-  out.insert(out.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+void Vertex(std::vector<float>& out, const Vector3& p, const Vector3& n, Vector2 uv = {0, 0}) {
+  out.insert(out.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
 }
 
 void Triangle(std::vector<float>& out, const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& n) {
@@ -50,8 +50,9 @@ void AddQuad(std::vector<float>& out, const ChunkQuad& q) {
   Vector3 p[4];
   for (int i = 0; i < 4; ++i) p[i] = {q.corners[i].x, q.height, q.corners[i].y};
   Vector3 up{0, 1, 0};
-  Triangle(out, p[0], p[1], p[2], up);
-  Triangle(out, p[0], p[2], p[3], up);
+  float along = (p[1] - p[0]).Magnitude(), alongFar = (p[2] - p[3]).Magnitude();
+  const Vector2 uv[4] = {{0, 0}, {0, along}, {1, alongFar}, {1, 0}};
+  for (int corner : {0, 1, 2, 0, 2, 3}) Vertex(out, p[corner], up, uv[corner]);
 }
 
 }  // namespace

@@ -32,7 +32,10 @@ struct ChunkQuad {
   Vector2 corners[4];
 };
 
-// Triangles of one material in world space: position and normal, 6 floats a vertex.
+// Triangles of one material in world space: position, normal and texture coordinates, 8
+// floats a vertex. A quad's coordinates run across it from its first edge (u 0 to 1, from
+// corner 0 towards corner 3) and along it in metres (v, from corner 0 towards corner 1),
+// so a road line painted as a strip of quads can wear a line's texture; a box's are 0.
 struct ChunkBatch {
   Material* material = nullptr;
   std::vector<float> vertices;
@@ -44,7 +47,7 @@ class StaticChunk : public Collider {
  public:
   static constexpr size_t kBoxFloats = 8;
   static constexpr size_t kQuadFloats = 10;
-  static constexpr int kFloatsPerVertex = 6;
+  static constexpr int kFloatsPerVertex = 8;
 
   std::vector<Material*> materials;
   std::vector<float> boxes;

@@ -250,7 +250,7 @@ TEST_F(BadInputs, EveryExecutableAnswersHelpAndVersionListingItsFlags) {
   const std::vector<Executable> executables = {
       {TRELVONA_EXE, "trelvona",
        {"--headless", "--script FILE", "--data-dir DIR", "--seed N", "--verbose", "--server HOST:PORT", "--dev",
-        "--size WxH", "--frames N", "--screenshot FILE", "--exec LINE", "--version"}},
+        "--size WxH", "--frames N", "--screenshot FILE", "--msaa N", "--exec LINE", "--version"}},
       {TRELVONA_CONTENT_TOOL, "trelvona-content",
        {"--content DIR", "--seed N", "--only NAME", "generate", "check", "--version"}},
       {TRELVONA_SERVER_EXE, "trelvona-server",
@@ -278,6 +278,7 @@ TEST_F(BadInputs, BadFlagsAreNamedAndRefused) {
       {TRELVONA_EXE, "--headless --script", "--script"},
       {TRELVONA_EXE, "--frames 0", "--frames takes a whole number above 0, got \"0\""},
       {TRELVONA_EXE, "--size 1280", "--size takes WIDTHxHEIGHT, got \"1280\""},
+      {TRELVONA_EXE, "--msaa 17", "--msaa"},
       {TRELVONA_EXE, "--exec 'press @X' stray", "stray"},
       {TRELVONA_CONTENT_TOOL, "", "needs a command: generate or check"},
       {TRELVONA_CONTENT_TOOL, "chek", "\"chek\" is neither a flag nor a command"},

@@ -45,10 +45,17 @@ TEST(CarModels, EveryShippedCarHasItsPartsTheRightWayRound) {
     ASSERT_TRUE(MeshCatalog::LoadModel(file.path().string(), parts, error)) << error;
     for (const char* name : {"Body", "WheelFL", "WheelFR", "WheelRL", "WheelRR", "Cockpit"})
       ASSERT_NE(Part(parts, name), nullptr) << name;
+    // The lamps that glow on their own are parts of their own, wearing the lamp's look.
+    for (auto [name, material] : {std::pair{"LeftSignal", "Indicator"}, {"LeftSignal2", "Indicator"},
+                                  {"RightSignal", "Indicator"}, {"RightSignal2", "Indicator"},
+                                  {"RearLight", "TailLamp"}, {"RearLight2", "TailLamp"}}) {
+      const CatalogMesh* lamp = Part(parts, name);
+      ASSERT_NE(lamp, nullptr) << name;
+      EXPECT_FALSE(Points(*lamp, material).empty()) << name;
+    }
     const CatalogMesh& body = *Part(parts, "Body");
     ASSERT_FALSE(Points(body, "Paint").empty());  // the scene's paint has somewhere to go
     for (auto& p : Points(body, "HeadLamp")) EXPECT_GT(p.z, 1);
-    for (auto& p : Points(body, "TailLamp")) EXPECT_LT(p.z, -1);
     // The steering wheel sits left of the middle.
     auto ring = Points(*Part(parts, "Cockpit"), "Interior");
     ASSERT_FALSE(ring.empty());

@@ -97,6 +97,30 @@ TEST_F(MenuNavigatorTest, ArrowsReachEveryMainMenuButtonAndEnterPressesIt) {
   Line("expect @MenuManager.currentMenu.name == MainMenuPanel");
 }
 
+TEST_F(MenuNavigatorTest, TheMissionsListScrollsToFollowTheFocusDownToItsLastEntry) {
+  // Every mission done, so every entry's collect button takes a press.
+  for (const char* counter : {"CarMission", "WheelMission", "Normal", "Matte", "Chrome", "Camouflage", "Spoiler",
+                              "SpeedCheckMission", "MysteryBoxMission"})
+    Line(std::string("key set secure ") + counter + " int 10");
+  Line("scene 0");
+  Line("press /MenuCanvas/MainMenuPanel/MissionsButton");
+  Line("run 0.5");
+  GameObject* list = engine().Find("/MissionsPanel/Viewport/Missions");
+  ASSERT_NE(list, nullptr);
+  GameObject* last = list->GetChild(static_cast<int>(list->childCount()) - 1);
+  // Down from the header's button through every entry: the last one's collect button
+  // is the furthest the focus goes, and it is in view when it gets there.
+  for (int i = 0; i < 60 && !(Focused() && Focused()->IsChildOf(last)); ++i) Press("Down");
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_TRUE(Focused()->IsChildOf(last)) << Focused()->Path();
+  auto layout = CanvasLayout::Build(engine());
+  for (auto& n : layout)
+    if (n.object == Focused()) {
+      CanvasRect seen = n.rect.Intersect(n.clip);
+      EXPECT_GT(seen.height(), n.rect.height() * 0.9f) << "the focused entry is scrolled out of view";
+    }
+}
+
 TEST_F(MenuNavigatorTest, WhileDrivingTheArrowsDriveAndThePausePanelTakesThemBack) {
   Line("key set secure GameMode string FreeDrive");
   Line("scene 1");

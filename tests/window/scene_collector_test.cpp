@@ -257,3 +257,27 @@ TEST(SceneCollector, CityChunksDrawOncePerMaterialLightTheirLampsAtNightAndFreeT
   EXPECT_NE(std::find(released.begin(), released.end(), next.items[0].mesh), released.end());
   EXPECT_GT(next.items[0].center.x, 150);
 }
+
+// A road line is a strip of quads wearing the line's texture by its own coordinates: across
+// the strip from 0 to 1, along it in metres, whichever way the strip runs.
+TEST(SceneCollector, ALineOfQuadsWearsItsTextureAcrossAndAlongTheStrip) {
+  Engine engine;
+  auto* chunk = engine.CreateObject("Chunk_0_0")->AddComponent<StaticChunk>();
+  Material* paint = engine.GetOrCreateMaterial("Marking");
+  paint->SetTexture("_MainTex", "lane_line");
+  chunk->materials = {paint};
+  // 0.15 m wide, 3 m long, running along x (corners: start left, end left, end right, start right).
+  chunk->quads = {0, 0.02f, 10, 5, 13, 5, 13, 5.15f, 10, 5.15f};
+  MeshCatalog catalog;
+  Collected c = Collect(engine, catalog);
+  ASSERT_EQ(c.items.size(), 1u);
+  EXPECT_EQ(c.items[0].texture, "lane_line");
+  EXPECT_EQ(c.items[0].worldTile, 0);
+  const auto& v = catalog.mesh(c.items[0].mesh).data.vertices;
+  ASSERT_EQ(v.size(), 6u * MeshBuilder::kFloatsPerVertex);
+  for (size_t i = 0; i < v.size(); i += MeshBuilder::kFloatsPerVertex) {
+    float x = v[i], z = v[i + 2], u = v[i + 6], along = v[i + 7];
+    EXPECT_NEAR(u, (z - 5) / 0.15f, 1e-3f) << "at " << x << " " << z;
+    EXPECT_NEAR(along, x - 10, 1e-3f) << "at " << x << " " << z;
+  }
+}

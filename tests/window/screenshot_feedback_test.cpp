@@ -1,7 +1,7 @@
 // Screenshots of what the game shows the player around their actions: the level select's
-// pictures, a panel over the driving controls, the garage's video locks and a lost level's
-// reason. Widgets are found where the game says it drew them, texts are the ones the game
-// says it shows.
+// pictures, a panel over the driving controls, the garage's and the night city's video
+// locks, the free drive events' start panels and a lost level's reason. Widgets are found
+// where the game says it drew them, texts are the ones the game says it shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,6 +72,8 @@ TEST(WindowFeedbackScreenshot, LevelSelectShowsTilePicturesAndNoSpriteNames) {
   auto texts = ShownTexts(s);
   EXPECT_TRUE(Contains(texts, "31") && Contains(texts, "Parking")) << s.log;
   for (auto& t : texts) EXPECT_FALSE(sprites.Has(t)) << "the sprite name \"" << t << "\" is drawn as text";
+  // The night families' headers read as words, not as the joined family names.
+  EXPECT_TRUE(Contains(texts, "Checkpoint Night") && !Contains(texts, "CheckpointNight")) << s.log;
 
   // The row opened at the furthest unlocked level: it is on screen, right of the header.
   PixelRect header = RectOf(s, row + "/Header"), open = RectOf(s, row + "/Buttons/31"), locked = RectOf(s, row + "/Buttons/32");
@@ -132,6 +134,46 @@ TEST(WindowFeedbackScreenshot, GarageVideoLocksSitBesideTheCaptionsTheyLock) {
     int white = WhitePixels(s.image, caption.x0, caption.y0, caption.x1, caption.y1);
     EXPECT_GT(white, 60);
     EXPECT_LT(white, Area(caption) / 3);
+  }
+}
+
+TEST(WindowFeedbackScreenshot, LockedNightFreeDriveShowsItsVideoLock) {
+  // A fresh profile: the night city is paid by a video, and its button says so with the
+  // lock picture the level select's night families carry, not just a darker face.
+  const std::string button = "/FreeDriveMenu/NightFreeDriveButton";
+  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/FreeDriveMenuButton", "run 0.5",
+                                   "expect " + button + "/Lock.activeInHierarchy == true", kFreeze};
+  PrintRects(exec, {button, button + "/Lock/Picture"});
+  Shot s = GameShot::Run("night_free_drive_lock", 3, exec);
+  ASSERT_EQ(s.status, 0) << s.log;
+  PixelRect face = RectOf(s, button), lock = RectOf(s, button + "/Lock/Picture");
+  EXPECT_GT(CountPixels(s.image, lock, Colour(0xB0, 0x20, 0x30)), Area(lock) / 3) << "no lock picture on the button";
+  EXPECT_TRUE(lock.x0 >= face.x0 && lock.x1 <= face.x1 && lock.y0 >= face.y0 && lock.y1 <= face.y1) << "the lock lies off its button";
+  // The caption, left of the lock, stays readable.
+  EXPECT_GT(WhitePixels(s.image, face.x0, face.y0, lock.x0, face.y1), 200);
+}
+
+TEST(WindowFeedbackScreenshot, EventStartPanelsNameTheirEvent) {
+  // Free drive in both cities, the car left in each kind of event zone: the start panel
+  // says which event its Start begins.
+  struct Case {
+    const char* name;
+    std::vector<std::string> city;
+    const char* zone;
+    const char* title;
+  };
+  const std::vector<Case> cases = {
+      {"event_panel_parking_day", {"key set secure GameMode string FreeDrive", "scene 1"}, "/Events/ParkingEventZone", "PARKING EVENT"},
+      {"event_panel_parkour_night", {"key set secure GameMode string FreeDriveNight", "scene 2"}, "/Events/ParkourEventZone", "PARKOUR EVENT"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> exec = c.city;
+    exec.insert(exec.end(), {"run 1", std::string("place @GameModeController.playerCar ") + c.zone, "run 0.5", "print $screen.texts", kFreeze});
+    Shot s = GameShot::Run(c.name, 3, exec);
+    ASSERT_EQ(s.status, 0) << s.log;
+    auto texts = ShownTexts(s);
+    EXPECT_TRUE(Contains(texts, c.title)) << c.name << "\n" << s.log;
+    EXPECT_TRUE(Contains(texts, "START")) << c.name << "\n" << s.log;
   }
 }
 

@@ -72,11 +72,52 @@ TEST(WindowLookScreenshot, AtNightHeadLightsLightTheGroundAheadAndBrakesBrighten
   double beside = MeanBrightness(img, 290, 315, 400, 340);
   EXPECT_GT(ahead, beside * 1.5) << "ahead " << ahead << ", beside " << beside;
 
-  // The tail lamps: a dim red while driving, a bright red flare while braking.
-  auto lamps = [](const Shot& s) { return CountPixels(s.image, 440, 380, 840, 560, LitTailLamp); };
+  // The tail lamps: a dim red while driving, a bright red flare while braking. Only the
+  // band of the car's back that holds them: the street lamp beside the car lights its red
+  // roof and boot lid as brightly.
+  auto lamps = [](const Shot& s) { return CountPixels(s.image, 440, 447, 840, 470, LitTailLamp); };
   int dim = lamps(driving), lit = lamps(braking);
   EXPECT_GT(lit, 300);
   EXPECT_GT(lit, dim * 3 + 100) << "driving " << dim << ", braking " << lit;
+}
+
+TEST(WindowLookScreenshot, AtNightTheStreetLampsLightPoolsOnTheRoad) {
+  // From 28 m above a street of the night city that runs across the picture: a pair of
+  // lamps stands either side of it at x -259 (left of the middle of the picture), the next
+  // pair 30 m on at x -229 (the right edge). The car is parked far away, so its head
+  // lights reach none of this.
+  Shot s = GameShot::Run("night_lamp_pools", 3,
+                         {"key set secure GameMode string FreeDriveNight", "scene 2", "run 1",
+                          "place /Cars/Passat /TrafficLanes/Row_1_0_F0_0", "set /CarCamera:VehicleCamera.enabled false",
+                          "set /CarCamera.position -251.5 28 -120", "set /CarCamera.rotation 90 0 0", "run 0.2", kFreeze});
+  ASSERT_EQ(s.status, 0) << s.log;
+  // The carriageway between the two kerbs, under the lamps and midway to the next pair
+  // (the lane lines and the dashes are left out).
+  auto road = [&](int x0, int x1) { return (MeanBrightness(s.image, x0, 220, x1, 270) + MeanBrightness(s.image, x0, 295, x1, 345)) / 2; };
+  double under = road(400, 450), midway = road(760, 810);
+  EXPECT_GT(under, midway * 3) << "under a lamp " << under << ", midway " << midway;
+}
+
+// The yellow of a blinking indicator at its brightest (a dark lens is a dull amber).
+bool LitIndicator(const std::uint8_t* p) { return p[0] > 200 && p[1] > 150 && p[2] < 90; }
+
+TEST(WindowLookScreenshot, HazardLightsBlinkOnBothRearCornersOfTheCar) {
+  // A blink step takes 0.4 s: 1.2 s after the press the lamps are at their brightest,
+  // 1.6 s after it dark again.
+  auto hazards = [](const std::string& name, const char* wait) {
+    return GameShot::Run(name, 3,
+                         {"key set secure GameMode string FreeDrive", "scene 1", "run 1",
+                          "press \"/DrivingControls/Hazard Lights\"", wait, kFreeze});
+  };
+  Shot on = hazards("hazards_on", "run 1.2"), off = hazards("hazards_off", "run 1.6");
+  ASSERT_EQ(on.status, 0) << on.log;
+  ASSERT_EQ(off.status, 0) << off.log;
+  // The chase camera sees the car's back: each half of it holds one rear indicator.
+  for (auto [x0, x1] : {std::make_pair(400, 640), std::make_pair(640, 880)}) {
+    auto lit = [&](const Shot& s) { return CountPixels(s.image, x0, 380, x1, 560, LitIndicator); };
+    EXPECT_GT(lit(on), 100) << "from x " << x0;
+    EXPECT_LT(lit(off) * 10, lit(on)) << "from x " << x0 << ": dark " << lit(off) << ", lit " << lit(on);
+  }
 }
 
 TEST(WindowLookScreenshot, TheGarageTurntableTurnsTheCarBetweenTwoMoments) {
