@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/log.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
 #include "server/server_core.h"
+#include "server/service_log.h"
 #include "tests/net/stream_packet_reference.h"
 
 namespace {
@@ -54,7 +54,7 @@ void Feed(ServerCore& core, ClientId c, const WireWriter& w, double now) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = [] {
-    Log::SetEcho(false, false);
+    ServiceLog::SetSink([](ServiceLogLevel, std::string_view) {});
     return true;
   }();
   (void)quiet;

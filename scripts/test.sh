@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the project needs, then builds and runs every test twice: in the normal
 # build and in the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), and checks
-# that no function runs over 120 lines.
+# that no function runs over 120 lines. The normal build treats compiler warnings as
+# errors; the sanitizer build only shows them, since the instrumented code draws warnings
+# of the optimiser's own about code that is fine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,7 +18,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 rm -rf build-asan
 
 echo "== normal build =="
-bash scripts/build.sh build
+bash scripts/build.sh build -DTRELVONA_WERROR=ON
 # No function runs over 120 lines (.clang-tidy's threshold). Checked before the
 # last test run, so the whole run still ends with the test summary.
 echo "== function length =="

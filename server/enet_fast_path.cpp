@@ -2,7 +2,7 @@
 
 #include <enet/enet.h>
 
-#include "platform/engine/log.h"
+#include "server/service_log.h"
 #include "server/stream_datagrams.h"
 
 namespace trelvona {
@@ -28,7 +28,7 @@ void EnetFastPath::Start(ENetHost* host, bool wanted, bool ipv6Socket, SocketBat
   host_ = host;
   std::string why;
   on_ = wanted && Supports(LinkedVersion(), &why);
-  if (wanted && !on_) Log::Warning("server: " + why + "; using plain ENet");
+  if (wanted && !on_) ServiceLog::Warning("server: " + why + "; using plain ENet");
   adopted_ = on_ || ipv6Socket;
   if (adopted_) SocketBatch::Adopt(host_->socket, on_ ? taker : nullptr, context);
 }

@@ -8,10 +8,10 @@
 #include <set>
 #include <utility>
 
-#include "platform/engine/log.h"
 #include "platform/net/protocol/protocol.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
+#include "server/service_log.h"
 
 namespace trelvona {
 namespace {
@@ -116,7 +116,7 @@ NodeDirectory::NodeDirectory(std::string redis, std::string advertise, double tt
       nodeId_(RandomId()),
       ttlMs_(static_cast<long long>(ttlSeconds * 1000)),
       reservationMs_(static_cast<long long>(reservationSeconds * 1000)) {
-  if (!SplitHostPort(redis, &redisHost_, &redisPort_)) Log::Error("directory: \"" + redis + "\" is not HOST:PORT");
+  if (!SplitHostPort(redis, &redisHost_, &redisPort_)) ServiceLog::Error("directory: \"" + redis + "\" is not HOST:PORT");
 }
 
 NodeDirectory::~NodeDirectory() {
@@ -144,7 +144,7 @@ bool NodeDirectory::Connect(double now) {
     Disconnect();
     return false;
   }
-  Log::Debug("directory: node " + nodeId_ + " at " + advertise_ + " registered with Redis at " + redisHost_ + ":" +
+  ServiceLog::Info("directory: node " + nodeId_ + " at " + advertise_ + " registered with Redis at " + redisHost_ + ":" +
             std::to_string(redisPort_));
   written_.clear();  // a restarted Redis has none of it
   renewDue_.clear();
@@ -197,7 +197,7 @@ bool NodeDirectory::SubscribeTo(const std::string& channel, bool on) {
 void NodeDirectory::Disconnect() {
   if (command_) {
     redisFree(command_);
-    Log::Warning("directory: lost Redis at " + redisHost_ + ":" + std::to_string(redisPort_) + ", trying again every second");
+    ServiceLog::Warning("directory: lost Redis at " + redisHost_ + ":" + std::to_string(redisPort_) + ", trying again every second");
   }
   if (events_) redisFree(events_);
   command_ = events_ = nullptr;
@@ -217,7 +217,7 @@ redisReply* NodeDirectory::Run(const std::vector<std::string>& args) {
     return nullptr;
   }
   if (r->type == REDIS_REPLY_ERROR) {
-    Log::Warning("directory: Redis refused " + args[0] + ": " + Text(r));
+    ServiceLog::Warning("directory: Redis refused " + args[0] + ": " + Text(r));
     freeReplyObject(r);
     return nullptr;
   }
@@ -446,7 +446,7 @@ void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local)
       renewDue_[name] = now + period * spread;
     } else {
       if (written_.erase(name) || writes[i].renewal)
-        Log::Warning("directory: room \"" + name + "\" is claimed by another node; it stays off the directory");
+        ServiceLog::Warning("directory: room \"" + name + "\" is claimed by another node; it stays off the directory");
     }
   }
   for (const std::string& name : gone) {
@@ -457,7 +457,7 @@ void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local)
   if (!refresh) return;
   size_t at = firstUser;
   for (const auto& [user, status] : users_) {
-    if (results[at] != 1) Log::Warning("directory: chat user \"" + user + "\" is claimed by another node");
+    if (results[at] != 1) ServiceLog::Warning("directory: chat user \"" + user + "\" is claimed by another node");
     at += status.empty() ? 1 : 2;
   }
 }

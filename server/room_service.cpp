@@ -5,8 +5,8 @@
 
 #include <sodium.h>
 
-#include "platform/engine/log.h"
 #include "platform/net/protocol/net_text.h"
+#include "server/service_log.h"
 
 namespace trelvona {
 namespace {
@@ -262,7 +262,7 @@ void RoomService::FinishPasswords(double now) {
   }
   if (now >= nextPasswordSummary_) {
     nextPasswordSummary_ = now + config_.passwords.summarySeconds;
-    if (std::string line = guard_.Summary(now); !line.empty()) Log::Warning(line);
+    if (std::string line = guard_.Summary(now); !line.empty()) ServiceLog::Warning(line);
   }
 }
 

@@ -1,8 +1,8 @@
 #include "server/server_core.h"
 
-#include "platform/engine/log.h"
 #include "platform/net/protocol/net_text.h"
 #include "platform/net/protocol/room_messages.h"
+#include "server/service_log.h"
 
 namespace trelvona {
 namespace {
@@ -38,10 +38,10 @@ void ServerCore::Violation(ClientId client, const std::string& what) {
   ++p.violations;
   // Log the first ones in full, then sparsely, so a flood cannot flood the log too.
   if (p.violations <= 20 || p.violations % 100 == 0)
-    Log::Warning("server: client " + std::to_string(client) + ": " + what + " (violation " + std::to_string(p.violations) + ")");
+    ServiceLog::Warning("server: client " + std::to_string(client) + ": " + what + " (violation " + std::to_string(p.violations) + ")");
   if (p.violations >= config_.violationsBeforeDisconnect && !p.kicked) {
     p.kicked = true;
-    Log::Warning("server: client " + std::to_string(client) + " disconnected after " + std::to_string(p.violations) + " violations");
+    ServiceLog::Warning("server: client " + std::to_string(client) + " disconnected after " + std::to_string(p.violations) + " violations");
     out_.Kick(client);
   }
 }
@@ -97,7 +97,7 @@ void ServerCore::OnStream(ClientId client, Peer& peer, const uint8_t* data, size
 void ServerCore::Hello(ClientId client, Peer& peer, MsgType type, WireReader& in) {
   if (type != MsgType::Hello && type != MsgType::ChatHello) return Violation(client, "first message must be a hello");
   auto refuse = [&](NetError code, const std::string& why) {
-    Log::Warning("server: client " + std::to_string(client) + " refused: " + why);
+    ServiceLog::Warning("server: client " + std::to_string(client) + " refused: " + why);
     counters_.Refused(code);
     WireWriter w = msg::Encode(msg::Refused{static_cast<int16_t>(code), why});
     out_.Send(client, {w.data(), w.size()}, true);
@@ -143,7 +143,7 @@ void ServerCore::Tick(double now) {
     if (p.kind == Kind::Unknown && !p.kicked) {
       p.kicked = true;
       counters_.Dropped("no_hello");
-      Log::Warning("server: client " + std::to_string(id) + " sent no hello in time, disconnected");
+      ServiceLog::Warning("server: client " + std::to_string(id) + " sent no hello in time, disconnected");
       out_.Kick(id);
     }
   }

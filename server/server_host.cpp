@@ -13,9 +13,9 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/engine/log.h"
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/protocol/protocol.h"
+#include "server/service_log.h"
 #include "server/stream_datagrams.h"
 
 namespace trelvona {
@@ -121,7 +121,7 @@ void ServerHost::SizeSocketBuffers() {
   int granted = 0;
   if (enet_socket_get_option(host_->socket, ENET_SOCKOPT_RCVBUF, &granted) == 0 &&
       static_cast<size_t>(granted) < config_.socketBufferBytes)
-    Log::Warning("server: socket receive buffer is " + std::to_string(granted) + " bytes, asked for " +
+    ServiceLog::Warning("server: socket receive buffer is " + std::to_string(granted) + " bytes, asked for " +
                  std::to_string(config_.socketBufferBytes) + " (raise net.core.rmem_max for many players)");
 }
 
@@ -141,7 +141,7 @@ void ServerHost::Handle(void* raw, double now) {
     case ENET_EVENT_TYPE_CONNECT: {
       if (!AdmitConnect(ev.peer->address.host, now)) {
         if (++connectRateRefused_ <= 20 || connectRateRefused_ % 1000 == 0)
-          Log::Warning("server: too many connections per second from one address, refused (" + std::to_string(connectRateRefused_) + " so far)");
+          ServiceLog::Warning("server: too many connections per second from one address, refused (" + std::to_string(connectRateRefused_) + " so far)");
         enet_peer_disconnect_now(ev.peer, 0);
         return;
       }
@@ -379,7 +379,7 @@ void ServerHost::Drain(const std::atomic<bool>& hurry) {
   double until = Now() + config_.drainSeconds;
   core_.rooms().Drain(config_.drainSeconds);
   PublishMetrics(Now());
-  Log::Warning("server: shutting down; no new joins, rooms have " + std::to_string(static_cast<int>(config_.drainSeconds)) + " s");
+  ServiceLog::Warning("server: shutting down; no new joins, rooms have " + std::to_string(static_cast<int>(config_.drainSeconds)) + " s");
   while (!hurry.load(std::memory_order_relaxed) && Now() < until && core_.rooms().ActivePlayers() > 0) Poll(5);
   CloseAll();
 }

@@ -13,6 +13,7 @@
 #include "game/multiplayer/online_session.h"
 #include "platform/engine/log.h"
 #include "server/embedded_server.h"
+#include "server/game_log/service_log_to_game_log.h"
 
 namespace trelvona {
 
@@ -36,6 +37,7 @@ struct Endpoint {
   }
   bool Host(std::string* error = nullptr) {
     if (server) return true;
+    SendServiceLogToGameLog();
     auto fresh = std::make_unique<EmbeddedServer>();
     if (!fresh->Start(error)) return false;
     server = std::move(fresh);

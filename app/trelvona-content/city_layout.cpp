@@ -377,7 +377,7 @@ void CityLayout::BuildEdges() {
       int sx = ci == 0 ? 1 : -1, sz = cj == 0 ? 1 : -1;
       float rc = d_.ringCornerRadius;
       Vector2 corner{GridX(ci), GridZ(cj)};
-      Vector2 centre = corner + Vector2{sx * rc, sz * rc};
+      Vector2 centre = corner + Vector2{static_cast<float>(sx), static_cast<float>(sz)} * rc;
       std::vector<Vector2> path{{GridX(ci + sx), corner.y}};
       float a0 = AngleOf(Vector2{0, -static_cast<float>(sz)}), a1 = AngleOf(Vector2{-static_cast<float>(sx), 0});
       float sweep = Wrap(a1 - a0);

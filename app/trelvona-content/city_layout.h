@@ -63,7 +63,7 @@ struct CityDescription {
   std::map<std::string, std::string> colors;   // material name -> #RRGGBB[AA]
   std::map<std::string, std::string> emission;  // material name -> emission colour
 
-  float Size() const { return std::max(columns, rows) * blockSize + 2 * margin; }
+  float Size() const { return static_cast<float>(std::max(columns, rows)) * blockSize + 2 * margin; }
   // Reads and checks a description; throws std::runtime_error naming the file and field.
   static CityDescription Load(const std::filesystem::path& file);
 };

@@ -7,22 +7,22 @@
 
 namespace trelvona {
 namespace {
-const char* LevelName(LogLevel l) {
+const char* LevelName(ServiceLogLevel l) {
   switch (l) {
-    case LogLevel::Debug: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case ServiceLogLevel::Info: return "info";
+    case ServiceLogLevel::Warning: return "warning";
+    case ServiceLogLevel::Error: return "error";
   }
   return "info";
 }
 }  // namespace
 
 ServerLog::~ServerLog() {
-  if (sink_) Log::RemoveSink(sink_);
+  ServiceLog::SetSink(nullptr);
   if (ownsFile_) std::fclose(file_);
 }
 
-bool ServerLog::Open(const std::string& path, LogLevel least, std::string* error) {
+bool ServerLog::Open(const std::string& path, ServiceLogLevel least, std::string* error) {
   if (path.empty()) {
     file_ = stderr;
   } else {
@@ -34,14 +34,12 @@ bool ServerLog::Open(const std::string& path, LogLevel least, std::string* error
     ownsFile_ = true;
   }
   least_ = least;
-  // This sink writes every line; the default echo would write them a second time.
-  Log::SetEcho(false, false);
-  sink_ = Log::AddSink([this](const LogLine& line) { Write(line); });
+  ServiceLog::SetSink([this](ServiceLogLevel level, std::string_view text) { Write(level, text); });
   return true;
 }
 
-void ServerLog::Write(const LogLine& line) {
-  if (static_cast<int>(line.level) < static_cast<int>(least_)) return;
+void ServerLog::Write(ServiceLogLevel level, std::string_view text) {
+  if (static_cast<int>(level) < static_cast<int>(least_)) return;
   auto now = std::chrono::system_clock::now();
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
@@ -49,7 +47,8 @@ void ServerLog::Write(const LogLine& line) {
   gmtime_r(&seconds, &utc);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::fprintf(file_, "%s.%03dZ %s %s\n", stamp, static_cast<int>(millis), LevelName(line.level), line.text.c_str());
+  std::fprintf(file_, "%s.%03dZ %s %.*s\n", stamp, static_cast<int>(millis), LevelName(level), static_cast<int>(text.size()),
+               text.data());
   std::fflush(file_);
 }
 

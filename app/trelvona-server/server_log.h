@@ -3,8 +3,9 @@
 // file, from the chosen level up.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
-#include "platform/engine/log.h"
+#include "server/service_log.h"
 
 namespace trelvona {
 
@@ -12,15 +13,14 @@ class ServerLog {
  public:
   ~ServerLog();
   // An empty path writes to stderr. False (with the reason) when the file cannot be opened.
-  bool Open(const std::string& path, LogLevel least, std::string* error);
+  bool Open(const std::string& path, ServiceLogLevel least, std::string* error);
 
  private:
-  void Write(const LogLine& line);
+  void Write(ServiceLogLevel level, std::string_view text);
 
   std::FILE* file_ = nullptr;
   bool ownsFile_ = false;
-  LogLevel least_ = LogLevel::Debug;
-  int sink_ = 0;
+  ServiceLogLevel least_ = ServiceLogLevel::Info;
 };
 
 }  // namespace trelvona

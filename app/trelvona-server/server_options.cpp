@@ -98,7 +98,8 @@ int ServerOptions::Parse(int argc, char** argv) {
   app.allow_config_extras(CLI::config_extras_mode::error);
   app.set_config("--config", "", "TOML file whose keys are these flags' names (flags given here win)")->type_name("FILE");
   AddServiceFlags(app, service);
-  std::map<std::string, LogLevel> levels{{"info", LogLevel::Debug}, {"warning", LogLevel::Warning}, {"error", LogLevel::Error}};
+  std::map<std::string, ServiceLogLevel> levels{
+      {"info", ServiceLogLevel::Info}, {"warning", ServiceLogLevel::Warning}, {"error", ServiceLogLevel::Error}};
   app.add_option("--log-file", logFile, "Append the log to this file instead of stderr");
   app.add_option("--log-level", logLevel, "Least level logged: info, warning or error")
       ->transform(CLI::CheckedTransformer(levels, CLI::ignore_case).description(""))

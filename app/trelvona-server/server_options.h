@@ -4,15 +4,15 @@
 // named by --config.
 #include <string>
 
-#include "platform/engine/log.h"
 #include "server/server_config.h"
+#include "server/service_log.h"
 
 namespace trelvona {
 
 struct ServerOptions {
   ServerConfig service;
   std::string logFile;  // empty: stderr
-  LogLevel logLevel = LogLevel::Debug;
+  ServiceLogLevel logLevel = ServiceLogLevel::Info;
   // The HTTP metrics endpoint: off unless a port is given (0 picks a free one).
   int metricsPort = -1;
   std::string metricsHost = "127.0.0.1";

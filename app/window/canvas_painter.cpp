@@ -195,7 +195,7 @@ void CanvasPainter::Draw(ImDrawList& list, const std::vector<WidgetNode>& layout
                            Col(Color::FromBytes(242, 169, 0), n.alpha * dim), th);
         list.AddCircleFilled(ImVec2(hx, cy), std::max(4.f, (px.max.y - px.min.y) * 0.45f), Col(Color::White(), n.alpha * dim));
       } else if (auto* field = dynamic_cast<InputField*>(c)) {
-        bool editing = frame.pointer && frame.engine && frame.pointer->editing(*frame.engine) == field;
+        bool editing = frame.pointer && frame.pointer->editing() == field;
         std::string shown = editing ? frame.pointer->editText() : field->text();
         Color color = Color::FromBytes(20, 20, 20);
         if (shown.empty() && !editing) {

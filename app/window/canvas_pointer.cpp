@@ -14,6 +14,7 @@
 #include "platform/engine/ui/scroll_rect.h"
 #include "platform/engine/ui/slider.h"
 #include "platform/engine/ui/toggle.h"
+#include "platform/text/utf8.h"
 
 namespace trelvona {
 
@@ -46,13 +47,6 @@ int TopmostTarget(const std::vector<WidgetNode>& layout, Vector2 at) {
 void Deselect(Engine& engine, GameObject* object) {
   EventSystem* events = engine.eventSystem();
   if (events && (!object || events->currentSelectedGameObject == object)) events->SetSelectedGameObject(nullptr);
-}
-
-size_t Utf8Length(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 }  // namespace
@@ -106,7 +100,7 @@ bool CanvasPointer::Find(const std::vector<WidgetNode>& layout, Vector2 at, Grab
   return false;
 }
 
-bool CanvasPointer::StillThere(Engine&, const Grab& g) {
+bool CanvasPointer::StillThere(const Grab& g) {
   if (!g.object || g.object->destroying()) return false;
   for (auto& c : g.object->components())
     if (c.get() == g.component) return !c->destroying();
@@ -208,7 +202,7 @@ void CanvasPointer::Move(Engine& engine, const std::vector<WidgetNode>& layout, 
   auto it = grabs_.find(pointer);
   if (it == grabs_.end()) return;
   Grab& g = it->second;
-  if (!StillThere(engine, g)) {
+  if (!StillThere(g)) {
     grabs_.erase(it);
     return;
   }
@@ -235,7 +229,7 @@ void CanvasPointer::Up(Engine& engine, const std::vector<WidgetNode>& layout, in
   if (it == grabs_.end()) return;
   Grab g = it->second;
   grabs_.erase(it);
-  if (!StillThere(engine, g)) return;
+  if (!StillThere(g)) return;
   Grab now;
   bool over = Find(layout, at, now) && now.component == g.component;
   // An input field let go over it keeps the focus while it is typed into; see EndEdit.
@@ -280,39 +274,36 @@ void CanvasPointer::Wheel(Engine& engine, const std::vector<WidgetNode>& layout,
   }
 }
 
-void CanvasPointer::ReleaseAll(Engine& engine) {
+void CanvasPointer::ReleaseAll() {
   for (auto& [id, g] : grabs_)
-    if (g.kind == Kind::Widget && StillThere(engine, g)) WidgetOps::Release(g.component);
+    if (g.kind == Kind::Widget && StillThere(g)) WidgetOps::Release(g.component);
   grabs_.clear();
 }
 
-InputField* CanvasPointer::editing(Engine&) const {
+InputField* CanvasPointer::editing() const {
   if (!editObject_ || editObject_->destroying()) return nullptr;
   auto* f = editObject_->GetComponent<InputField>();
   return f && f->CanReceiveInput() ? f : nullptr;
 }
 
-void CanvasPointer::TypeText(Engine& engine, const std::string& utf8) {
-  InputField* f = editing(engine);
+void CanvasPointer::TypeText(const std::string& utf8) {
+  InputField* f = editing();
   if (!f) return;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (f->characterLimit > 0 && Utf8Length(editText_) >= static_cast<size_t>(f->characterLimit)) break;
-    editText_ += utf8.substr(i, len);
-    i += len;
+  size_t room = utf8.size();
+  if (f->characterLimit > 0) {
+    const size_t limit = static_cast<size_t>(f->characterLimit), have = Utf8Length(editText_);
+    room = have >= limit ? 0 : limit - have;
   }
+  editText_ += Utf8Prefix(utf8, room);
 }
 
-void CanvasPointer::Backspace(Engine& engine) {
-  if (!editing(engine) || editText_.empty()) return;
-  size_t i = editText_.size() - 1;
-  while (i > 0 && (static_cast<unsigned char>(editText_[i]) & 0xC0) == 0x80) --i;
-  editText_.erase(i);
+void CanvasPointer::Backspace() {
+  if (!editing() || editText_.empty()) return;
+  editText_.erase(Utf8PreviousStart(editText_, editText_.size()));
 }
 
 void CanvasPointer::EndEdit(Engine& engine) {
-  InputField* f = editing(engine);
+  InputField* f = editing();
   Ref<GameObject> field = editObject_;
   if (editObject_) Deselect(engine, editObject_);
   editObject_ = nullptr;

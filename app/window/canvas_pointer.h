@@ -27,7 +27,7 @@ class CanvasPointer {
   void Up(Engine& engine, const std::vector<WidgetNode>& layout, int pointer, Vector2 at);
   void Wheel(Engine& engine, const std::vector<WidgetNode>& layout, Vector2 at, float notches);
   // Lets go of everything (the window lost focus, an overlay covered the canvas).
-  void ReleaseAll(Engine& engine);
+  void ReleaseAll();
 
   // Whether a raycast target of the canvas is under the point.
   static bool Blocks(const std::vector<WidgetNode>& layout, Vector2 at);
@@ -37,10 +37,10 @@ class CanvasPointer {
   static bool Reaches(const std::vector<WidgetNode>& layout, const GameObject* widget);
 
   // The field being typed into, if any, and what has been typed so far.
-  InputField* editing(Engine& engine) const;
+  InputField* editing() const;
   const std::string& editText() const { return editText_; }
-  void TypeText(Engine& engine, const std::string& utf8);
-  void Backspace(Engine& engine);
+  void TypeText(const std::string& utf8);
+  void Backspace();
   // Ends the edit: the field receives the text as a player's typing. A field that its
   // end-of-edit handlers activate again (ready for the next line) stays in edit, empty or
   // with what they left in it.
@@ -70,7 +70,7 @@ class CanvasPointer {
   static Grab ScrollGrab(const std::vector<WidgetNode>& layout, int node, Vector2 at);
   // The reacting widget for a hit, searching up from the topmost target.
   static bool Find(const std::vector<WidgetNode>& layout, Vector2 at, Grab& out);
-  static bool StillThere(Engine& engine, const Grab& g);
+  static bool StillThere(const Grab& g);
   void SetSlider(const Grab& g, Vector2 at);
   void ScrollBy(Engine& engine, const std::vector<WidgetNode>& layout, const Grab& g, Vector2 delta);
   float SignedValue(const Grab& g, Vector2 at) const;

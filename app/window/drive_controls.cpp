@@ -236,7 +236,7 @@ Component* DriveControls::FindButton(Engine& engine, const std::string& action) 
   return nullptr;
 }
 
-void DriveControls::Drive(Engine&, const std::string& slot, Component* widget, float value) {
+void DriveControls::Drive(const std::string& slot, Component* widget, float value) {
   Held& h = held_[slot];
   bool holding = h.widget && Alive(h.object, h.widget);
   if (widget && value != 0) {
@@ -255,15 +255,15 @@ void DriveControls::Apply(Engine& engine, const DriveState& s, const Reachable& 
   auto want = [&](const char* slot, float value) {
     // Only look the widget up when there is something to hold.
     Component* w = value != 0 ? find(slot) : nullptr;
-    if (value != 0 || held_.count(slot)) Drive(engine, slot, w, value);
+    if (value != 0 || held_.count(slot)) Drive(slot, w, value);
   };
   want("gas", s.gas);
   want("brake", s.brake);
   want("handbrake", s.handbrake);
   want("nitrous", s.nitrous);
   if (s.steer != 0 && !find("left") && !find("right")) {
-    Drive(engine, "left", nullptr, 0);
-    Drive(engine, "right", nullptr, 0);
+    Drive("left", nullptr, 0);
+    Drive("right", nullptr, 0);
     want("wheel", s.steer);
   } else {
     want("wheel", 0);
@@ -281,7 +281,7 @@ void DriveControls::Apply(Engine& engine, const DriveState& s, const Reachable& 
   Shift(engine, s.gear, reachable);
 }
 
-void DriveControls::ReleaseAll(Engine&) {
+void DriveControls::ReleaseAll() {
   for (auto& [slot, h] : held_)
     if (h.widget && Alive(h.object, h.widget)) WidgetOps::Release(h.widget);
   held_.clear();

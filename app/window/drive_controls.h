@@ -45,7 +45,7 @@ class DriveControls {
   // them either.
   using Reachable = std::function<bool(GameObject*)>;
   void Apply(Engine& engine, const DriveState& state, const Reachable& reachable = nullptr);
-  void ReleaseAll(Engine& engine);
+  void ReleaseAll();
 
   // The widget or button an action reaches in the active scene right now (nullptr: none).
   static Component* FindWidget(Engine& engine, const std::string& action);
@@ -58,7 +58,7 @@ class DriveControls {
     Ref<GameObject> object;
     Component* widget = nullptr;
   };
-  void Drive(Engine& engine, const std::string& slot, Component* widget, float value);
+  void Drive(const std::string& slot, Component* widget, float value);
   static void Shift(Engine& engine, GearWish wish, const Reachable& reachable);
   std::map<std::string, Held> held_;
 };

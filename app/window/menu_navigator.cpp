@@ -108,7 +108,7 @@ int MenuNavigator::Nearest(const std::vector<WidgetNode>& layout, const std::vec
 
 bool MenuNavigator::Step(Engine& engine, CanvasPointer& pointer, const std::vector<WidgetNode>& layout,
                          const std::set<std::string>& keysPressed, const std::set<std::string>& padPressed) {
-  if (pointer.editing(engine) || !Navigating(layout)) return false;
+  if (pointer.editing() || !Navigating(layout)) return false;
   Way way = WayOf(keysPressed, padPressed);
   bool press = keysPressed.count("Return") || keysPressed.count("Keypad Enter") || keysPressed.count("Space") ||
                padPressed.count("a");

@@ -72,9 +72,10 @@ void Column(Sink& s, int axis, float half, int segments) {
     if (Vector3::Dot(facing, na + nb + nc) < 0) s.Vertex(c, nc, uc, vc), s.Vertex(b, nb, ub, vb);
     else s.Vertex(b, nb, ub, vb), s.Vertex(c, nc, uc, vc);
   };
+  const float n = static_cast<float>(segments);
   for (int i = 0; i < segments; ++i) {
-    float a0 = 2 * kPi * static_cast<float>(i) / segments, a1 = 2 * kPi * static_cast<float>(i + 1) / segments;
-    float u0 = static_cast<float>(i) / segments, u1 = static_cast<float>(i + 1) / segments;
+    float u0 = static_cast<float>(i) / n, u1 = static_cast<float>(i + 1) / n;
+    float a0 = 2 * kPi * u0, a1 = 2 * kPi * u1;
     Vector3 n0 = radial(a0), n1 = radial(a1);
     tri(at(a0, -half), n0, u0, 0, at(a1, half), n1, u1, 1, at(a1, -half), n1, u1, 0);
     tri(at(a0, -half), n0, u0, 0, at(a0, half), n0, u0, 1, at(a1, half), n1, u1, 1);

@@ -396,8 +396,8 @@ WindowApp::Session::Session(WindowApp& owner, GameRuntime& game)
 }
 
 WindowApp::Session::~Session() {
-  m.pointer.ReleaseAll(engine);
-  m.drive.ReleaseAll(engine);
+  m.pointer.ReleaseAll();
+  m.drive.ReleaseAll();
   engine.SetService<TamperPanel>(nullptr);
   runtime.hooks().screenRect = nullptr;
   runtime.hooks().click = nullptr;
@@ -479,7 +479,7 @@ void WindowApp::Session::ReadEvents(const Size& size, const Letterbox& box, cons
                blocked,
                ImGui::GetIO().WantCaptureMouse,
                ImGui::GetIO().WantCaptureKeyboard,
-               m.pointer.editing(engine) != nullptr};
+               m.pointer.editing() != nullptr};
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) HandleEvent(ev, f);
 }
@@ -500,7 +500,7 @@ void WindowApp::Session::HandleEvent(const SDL_Event& ev, const EventFrame& f) {
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: OnFinger(ev, f); break;
     case SDL_TEXTINPUT:
-      if (f.editing && !console.open) m.pointer.TypeText(engine, ev.text.text);
+      if (f.editing && !console.open) m.pointer.TypeText(ev.text.text);
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: OnKey(ev, f); break;
@@ -524,8 +524,8 @@ bool WindowApp::Session::TakeConsoleKey(const SDL_Event& ev, bool editing) {
 
 // Whatever the player held when the window lost the focus is let go.
 void WindowApp::Session::LetGo() {
-  m.pointer.ReleaseAll(engine);
-  m.drive.ReleaseAll(engine);
+  m.pointer.ReleaseAll();
+  m.drive.ReleaseAll();
   m.keysHeld.clear();
 }
 
@@ -576,7 +576,7 @@ void WindowApp::Session::OnKey(const SDL_Event& ev, const EventFrame& f) {
   std::string name = SDL_GetKeyName(ev.key.keysym.sym);
   if (f.editing && down && !console.open) {
     SDL_Keycode k = ev.key.keysym.sym;
-    if (k == SDLK_BACKSPACE) m.pointer.Backspace(engine);
+    if (k == SDLK_BACKSPACE) m.pointer.Backspace();
     if (k == SDLK_RETURN || k == SDLK_KP_ENTER) m.pointer.Submit(engine, Lower(name));
     if (k == SDLK_ESCAPE) m.pointer.EndEdit(engine);
     return;
@@ -606,8 +606,8 @@ void WindowApp::Session::OnPadButton(Uint8 button) {
 
 void WindowApp::Session::ApplyDriveControls(const std::vector<WidgetNode>& layout, bool blocked) {
   if (blocked) {
-    m.pointer.ReleaseAll(engine);
-    m.drive.ReleaseAll(engine);
+    m.pointer.ReleaseAll();
+    m.drive.ReleaseAll();
     return;
   }
   DriveState wish = DriveControls::FromKeys(m.keysHeld, m.keysPressed);

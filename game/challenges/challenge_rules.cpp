@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/core/game_mode_controller.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/services/ads_manager.h"
@@ -73,7 +74,7 @@ std::string DayOfTime(const Component& c) {
   return "";
 }
 
-std::string GameMode(const Component& c) { return SecurePrefs(c).GetString(keys::kGameMode, ""); }
+std::string GameMode(const Component& c) { return CurrentGameMode(c); }
 
 bool InFreeDrive(const Component& c) {
   std::string mode = GameMode(c);

@@ -67,8 +67,10 @@ void GameModeController::Describe(Fields& f) {
 
 // Runs before any other component of the scene starts, so every rule finds its mode set.
 void GameModeController::Awake() {
+  auto& instance = engine().Instance<GameModeController>();
+  if (!instance) instance = this;
   auto& secure = SecurePrefs(*this);
-  std::string mode = secure.GetString(keys::kGameMode, "");
+  const std::string mode = Mode();
   FindPlayerCar();
   StoreMap();
   SetUpMode(mode);
@@ -266,8 +268,28 @@ void GameModeController::ApplyDriverAids() {
   apply(keys::kSHToggle, playerCar->steeringHelper);
 }
 
+void GameModeController::OnDestroy() {
+  auto& instance = engine().Instance<GameModeController>();
+  if (instance == this) instance = nullptr;
+}
+
+const std::string& GameModeController::Mode() {
+  const SecureStore& secure = SecurePrefs(*this);
+  if (modeStore_ != &secure || modeWrites_ != secure.writes()) {
+    mode_ = SecurePrefs(*this).GetString(keys::kGameMode, "");
+    modeStore_ = &secure;
+    modeWrites_ = secure.writes();
+  }
+  return mode_;
+}
+
+std::string CurrentGameMode(const Component& c) {
+  if (GameModeController* controller = c.engine().Instance<GameModeController>()) return controller->Mode();
+  return SecurePrefs(c).GetString(keys::kGameMode, "");
+}
+
 void GameModeController::Update() {
-  if (SecurePrefs(*this).GetString(keys::kGameMode, "") == keys::kGameModeTestDrive) RunTestDriveCountdown();
+  if (Mode() == keys::kGameModeTestDrive) RunTestDriveCountdown();
 }
 
 void GameModeController::RunTestDriveCountdown() {

@@ -2,6 +2,7 @@
 // Sets up a gameplay city for the mode chosen in the menu: activates the selected car, the
 // chosen level and the mode's content, switches the car's rule components, picks the
 // handling preset, copies the driver aids, and runs the test-drive countdown.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@ namespace trelvona {
 
 class Button;
 class RoomClient;
+class SecureStore;
 class Text;
 class VehicleController;
 
@@ -56,6 +58,12 @@ class GameModeController : public Component {
   void Awake() override;
   void Update() override;
 
+  void OnDestroy() override;
+
+  // The "GameMode" this city runs: read at scene start and again only after the game
+  // wrote to the secure store, so the rules that check it every frame cost no read.
+  const std::string& Mode();
+
   // The levels this city holds of a family ("Parking" or "ParkingNight" both name
   // `ParkingLevels`); null for a text that is no level family.
   const std::vector<Ref<GameObject>>* LevelsOf(std::string_view family) const;
@@ -79,6 +87,9 @@ class GameModeController : public Component {
   void RunTestDriveCountdown();
 
   GameObject* Car(const std::string& carName) const;
+  std::string mode_;
+  const SecureStore* modeStore_ = nullptr;
+  std::uint64_t modeWrites_ = 0;
   GameObject* SelectedCar() const;
   void ActivateLevel(const std::vector<Ref<GameObject>>& levels, const std::string& indexKey);
   void SetBehaviourPreset(int preset);
@@ -86,5 +97,8 @@ class GameModeController : public Component {
 
 // Enables or disables every component of that registered type on the object, if it has one.
 void SetComponentEnabledByType(GameObject* object, const char* typeName, bool on);
+
+// The city's game mode from its controller, or from the store in a scene without one.
+std::string CurrentGameMode(const Component& c);
 
 }  // namespace trelvona

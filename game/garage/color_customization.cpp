@@ -1,12 +1,12 @@
 #include "game/garage/color_customization.h"
 
+#include "game/core/amount_text.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/garage/car_info.h"
 #include "game/garage/color_info.h"
 #include "game/garage/garage_controller.h"
 #include "game/garage/garage_widgets.h"
-#include "game/garage/number_format.h"
 #include "platform/engine/log.h"
 #include "platform/engine/material.h"
 #include "platform/engine/ui/text.h"
@@ -230,7 +230,7 @@ void ColorCustomization::ColorPurchased() {
   secure.SetInt(keys::BodyColorOwned(carName, colorName), 1);
   userMoney -= colorPrice;
   secure.SetInt(keys::kMoney, userMoney);
-  if (garage && garage->userMoneyText) garage->userMoneyText->text = FormatGrouped(userMoney);
+  if (garage && garage->userMoneyText) garage->userMoneyText->text = AmountText(userMoney);
   secure.SetString(keys::ColorSelected(carName), colorName);
   ShowWornButtons();
   SelectButt();

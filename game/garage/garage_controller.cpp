@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "game/core/amount_text.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/core/scene_loader.h"
 #include "game/garage/car_info.h"
 #include "game/garage/color_customization.h"
+#include "game/garage/figure_text.h"
 #include "game/garage/garage_widgets.h"
 #include "game/garage/neon_lights_customization.h"
-#include "game/garage/number_format.h"
 #include "game/garage/spoiler_customization.h"
 #include "game/garage/wheel_customization.h"
 #include "game/services/ads_manager.h"
@@ -166,8 +167,8 @@ void GarageController::FirstRun() {
   secure.SetInt(keys::kGold, secure.GetInt(keys::kGold, 0) + startGold);
   userMoney = secure.GetInt(keys::kMoney, 0);
   userGold = secure.GetInt(keys::kGold, 0);
-  SetLabel(userMoneyText, FormatGrouped(userMoney));
-  SetLabel(userGoldText, FormatGrouped(userGold));
+  SetLabel(userMoneyText, AmountText(userMoney));
+  SetLabel(userGoldText, AmountText(userGold));
 
   plain.SetInt(keys::kFPS, 60);
   plain.SetInt(keys::kQualityLevel, 4);
@@ -201,8 +202,8 @@ void GarageController::LaterRun() {
   carName = secure.GetString(keys::kSelectedCar, "");
   userMoney = secure.GetInt(keys::kMoney, 0);
   userGold = secure.GetInt(keys::kGold, 0);
-  SetLabel(userMoneyText, FormatGrouped(userMoney));
-  SetLabel(userGoldText, FormatGrouped(userGold));
+  SetLabel(userMoneyText, AmountText(userMoney));
+  SetLabel(userGoldText, AmountText(userGold));
   // A stored car that is no longer in the catalogue falls back to the first one, as the
   // selected-car index does.
   int index = std::max(IndexOfCar(cars, carName), 0);
@@ -262,7 +263,7 @@ void GarageController::ShowPriceOf(const CarInfo& info) {
   money = info.money;
   carPrice = info.carPrice;
   if (!carPriceText) return;
-  carPriceText->text = FormatGrouped(carPrice);
+  carPriceText->text = AmountText(carPrice);
   if (gold) carPriceText->color = kGoldPriceColor;
   if (money) carPriceText->color = kMoneyPriceColor;
 }
@@ -372,7 +373,7 @@ void GarageController::Purchase() {
       secure.SetInt(keys::CarOwned(carName), 1);
       userMoney -= carPrice;
       secure.SetInt(keys::kMoney, userMoney);
-      SetLabel(userMoneyText, FormatGrouped(userMoney));
+      SetLabel(userMoneyText, AmountText(userMoney));
       secure.SetInt(keys::kCarMission, secure.GetInt(keys::kCarMission, 0) + 1);
       if (auto* analytics = GAManager::instance(engine())) analytics->PurchasedCar(carName);
       Select();
@@ -385,7 +386,7 @@ void GarageController::Purchase() {
       secure.SetInt(keys::CarOwned(carName), 1);
       userGold -= carPrice;
       secure.SetInt(keys::kGold, userGold);
-      SetLabel(userGoldText, FormatGrouped(userGold));
+      SetLabel(userGoldText, AmountText(userGold));
       if (auto* analytics = GAManager::instance(engine())) analytics->PurchasedCar(carName);
       Select();
       UpdateInformations();

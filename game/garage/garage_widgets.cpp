@@ -1,10 +1,10 @@
 #include "game/garage/garage_widgets.h"
 
+#include "game/core/amount_text.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/garage/car_info.h"
 #include "game/garage/garage_controller.h"
-#include "game/garage/number_format.h"
 #include "platform/engine/ui/text.h"
 #include "platform/engine/renderer.h"
 
@@ -77,7 +77,7 @@ bool BuyCarColour(Component& panel, std::string_view pickedKey,
   secure.SetInt(ownedKey(carName, colorName), 1);
   userMoney -= price;
   secure.SetInt(keys::kMoney, userMoney);
-  if (garage && garage->userMoneyText) garage->userMoneyText->text = FormatGrouped(userMoney);
+  if (garage && garage->userMoneyText) garage->userMoneyText->text = AmountText(userMoney);
   return true;
 }
 

@@ -5,7 +5,6 @@
 #include "game/garage/garage_controller.h"
 #include "game/garage/garage_widgets.h"
 #include "game/garage/neon_lights_color_info.h"
-#include "game/garage/number_format.h"
 #include "platform/engine/log.h"
 #include "platform/engine/material.h"
 #include "platform/engine/ui/text.h"

@@ -1,11 +1,11 @@
 #include "game/garage/spoiler_customization.h"
 
+#include "game/core/amount_text.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/garage/car_info.h"
 #include "game/garage/garage_controller.h"
 #include "game/garage/garage_widgets.h"
-#include "game/garage/number_format.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {
@@ -131,7 +131,7 @@ void SpoilerCustomization::SpoilerPurchased() {
   userMoney -= spoilerPrice;
   secure.SetInt(keys::kMoney, userMoney);
   if (auto* garage = GarageController::Instance(engine()); garage && garage->userMoneyText)
-    garage->userMoneyText->text = FormatGrouped(userMoney);
+    garage->userMoneyText->text = AmountText(userMoney);
   secure.SetString(keys::SpoilerSelected(carName), spoilerNumber);
   ShowFittedButtons();
   secure.SetInt(keys::kSpoiler, secure.GetInt(keys::kSpoiler, 0) + 1);

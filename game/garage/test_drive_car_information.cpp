@@ -2,8 +2,8 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
+#include "game/garage/figure_text.h"
 #include "game/garage/garage_widgets.h"
-#include "game/garage/number_format.h"
 #include "platform/engine/log.h"
 #include "platform/engine/rigidbody.h"
 #include "platform/engine/tween_bridge/tween_bridge.h"

@@ -5,7 +5,6 @@
 #include "game/garage/car_info.h"
 #include "game/garage/garage_controller.h"
 #include "game/garage/garage_widgets.h"
-#include "game/garage/number_format.h"
 #include "game/garage/wheel_color_info.h"
 #include "platform/engine/log.h"
 #include "platform/engine/material.h"

@@ -1,8 +1,8 @@
 #include "game/levels/missions_info.h"
 
+#include "game/core/amount_text.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "game/garage/number_format.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
@@ -90,11 +90,11 @@ void MissionsInfo::Collect() {
   secure.SetInt(keys::MissionCollected(amount, name), 1);
   if (gold) {
     secure.SetInt(keys::kGold, secure.GetInt(keys::kGold, 0) + rewardAmount);
-    if (goldT) goldT->text = FormatGrouped(secure.GetInt(keys::kGold, 0));
+    if (goldT) goldT->text = AmountText(secure.GetInt(keys::kGold, 0));
   }
   if (money) {
     secure.SetInt(keys::kMoney, secure.GetInt(keys::kMoney, 0) + rewardAmount);
-    if (moneyT) moneyT->text = FormatGrouped(secure.GetInt(keys::kMoney, 0));
+    if (moneyT) moneyT->text = AmountText(secure.GetInt(keys::kMoney, 0));
   }
   CheckMission();
 }

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "game/multiplayer/online_session.h"
-#include "game/services/keep_first.h"
+#include "game/core/keep_first.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"

@@ -1,5 +1,7 @@
 #include "game/multiplayer/player_name.h"
 
+
+#include "game/core/amount_text.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/multiplayer/fading_banner.h"
@@ -8,24 +10,12 @@
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
-#include "platform/engine/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace trelvona {
 
 namespace {
 const std::string kPlayerNameKey(keys::kPlayerName);
-
-// "{0:0,0}": at least two digits, thousands grouped with commas.
-std::string GroupedAtLeastTwoDigits(int v) {
-  std::string digits = std::to_string(v < 0 ? -static_cast<long long>(v) : v);
-  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return v < 0 ? "-" + out : out;
-}
 }  // namespace
 
 void PlayerName::Describe(Fields& f) {
@@ -64,22 +54,12 @@ void PlayerName::onClickedPlayerName() {
   if (playerNameMenu) playerNameMenu->SetActive(check);
 }
 
-size_t PlayerName::Utf16Length(const std::string& str) {
-  size_t units = 0;
-  for (size_t i = 0; i < str.size();) {
-    unsigned char c = static_cast<unsigned char>(str[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    units += len == 4 ? 2 : 1;  // beyond the basic plane a character takes a surrogate pair
-    i += len;
-  }
-  return units;
-}
-
 bool PlayerName::HasNonASCIIChars(const std::string& str) { return str.size() != Utf16Length(str); }
 
 void PlayerName::ApplyButton() {
   std::string typed = playerNameInput ? playerNameInput->text() : "";
-  // Bytes that are not UTF-8 would count as characters of their own and pass the rule.
+  // Bytes that are not UTF-8 would count as characters of their own and pass the rule;
+  // the length rule counts UTF-16 code units.
   if (!IsValidUtf8(typed) || HasNonASCIIChars(typed) || Utf16Length(typed) < kMinimumLength) {
     StartCoroutine(FadeBanner(warningText, warningBg, Color{1, 1, 1, 0}));
     return;
@@ -92,7 +72,7 @@ void PlayerName::ApplyButton() {
   if (playerNameText) playerNameText->text = playerName;
   if (placeholderText) placeholderText->text = playerName;
   secure.SetInt(goldKey, secure.GetInt(goldKey, 0) - gold);
-  if (goldText) goldText->text = GroupedAtLeastTwoDigits(secure.GetInt(goldKey, 0));
+  if (goldText) goldText->text = AmountText(secure.GetInt(goldKey, 0));
   if (playerNameMenu) playerNameMenu->SetActive(false);
 }
 

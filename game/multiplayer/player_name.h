@@ -33,8 +33,6 @@ class PlayerName : public Component {
   void onClickedPlayerName();
   void ApplyButton();
   static bool HasNonASCIIChars(const std::string& str);
-  // Code units of the text's UTF-16 form, which is what the length rule counts.
-  static size_t Utf16Length(const std::string& str);
 };
 
 }  // namespace trelvona

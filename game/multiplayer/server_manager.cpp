@@ -1,5 +1,7 @@
 #include "game/multiplayer/server_manager.h"
 
+#include <algorithm>
+
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/multiplayer/fading_banner.h"
@@ -24,6 +26,10 @@ constexpr const char* kMapKey = "map";
 void Show(GameObject* o, bool on) {
   if (o) o->SetActive(on);
 }
+
+// A room list line holds its counts in bytes; a count beyond one is shown as the most
+// a byte holds rather than wrapped around.
+uint8_t PlayerCountByte(int count) { return static_cast<uint8_t>(std::clamp(count, 0, 255)); }
 }  // namespace
 
 void ServerManager::Describe(Fields& f) {
@@ -240,8 +246,8 @@ void ServerManager::RebuildView() {
     line->transform().set_localScale(Vector3::One());
     bool map = room.customProperties.Get(kMapKey).AsBool();
     if (auto* entry = line->GetComponent<RoomListEntry>())
-      entry->Initialize(name, room.playerCount, room.maxPlayers, room.playerCount >= room.maxPlayers, room.isLocked,
-                        map);
+      entry->Initialize(name, PlayerCountByte(room.playerCount), PlayerCountByte(room.maxPlayers),
+                        room.playerCount >= room.maxPlayers, room.isLocked, map);
     roomListElements[name] = line;
   }
 }

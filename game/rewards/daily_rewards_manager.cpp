@@ -56,11 +56,6 @@ bool ReadInt(const std::string& s, size_t at, size_t len, int& out) {
   return true;
 }
 
-bool ValidDay(int year, int month, int day) {
-  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1];
-}
-
 }  // namespace
 
 void DailyRewardsManager::Describe(Fields& f) {
@@ -131,7 +126,7 @@ std::optional<double> DailyRewardsManager::ParseDate(const std::string& text) {
              ReadInt(text, 5, 2, month) && ReadInt(text, 8, 2, day);
   bool stored = !iso && text.size() >= 10 && text[2] == '/' && text[5] == '/' && ReadInt(text, 0, 2, month) &&
                 ReadInt(text, 3, 2, day) && ReadInt(text, 6, 4, year);
-  if ((!iso && !stored) || !ValidDay(year, month, day)) return std::nullopt;
+  if ((!iso && !stored) || !DeviceClock::IsDate(year, month, day)) return std::nullopt;
   LocalDateTime t;
   t.year = year;
   t.month = month;

@@ -2,7 +2,7 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "game/rewards/amount_text.h"
+#include "game/core/amount_text.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"

@@ -2,7 +2,7 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "game/rewards/amount_text.h"
+#include "game/core/amount_text.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {

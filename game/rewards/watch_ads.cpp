@@ -5,7 +5,7 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "game/rewards/amount_text.h"
+#include "game/core/amount_text.h"
 #include "game/services/ads_manager.h"
 #include "platform/engine/device_clock.h"
 #include "platform/engine/game_object.h"

@@ -4,7 +4,7 @@
 
 #include "platform/ads/ad_mediation.h"
 #include "platform/config/config.h"
-#include "game/services/keep_first.h"
+#include "game/core/keep_first.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 

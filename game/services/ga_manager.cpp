@@ -1,7 +1,7 @@
 #include "game/services/ga_manager.h"
 
 #include "platform/analytics/analytics.h"
-#include "game/services/keep_first.h"
+#include "game/core/keep_first.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "game/services/keep_first.h"
+#include "game/core/keep_first.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/text.h"
 #include "platform/notify/notification_service.h"

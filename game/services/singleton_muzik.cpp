@@ -1,6 +1,6 @@
 #include "game/services/singleton_muzik.h"
 
-#include "game/services/keep_first.h"
+#include "game/core/keep_first.h"
 #include "platform/engine/game_object.h"
 
 namespace trelvona {

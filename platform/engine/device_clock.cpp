@@ -8,32 +8,17 @@
 namespace trelvona {
 
 namespace {
-// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-void CivilFromDays(long long z, int& y, int& m, int& d) {
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2));
-}
-int DaysInMonth(int y, int m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : days[m - 1];
+using SysSeconds = std::chrono::sys_time<std::chrono::seconds>;
+
+std::chrono::year_month_day CivilDate(const LocalDateTime& t) {
+  return std::chrono::year{t.year} / static_cast<unsigned>(t.month) / static_cast<unsigned>(t.day);
 }
 }  // namespace
+
+bool DeviceClock::IsDate(int year, int month, int day) {
+  return year >= kFirstYear && year <= kLastYear && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
+         CivilDate({year, month, day}).ok();
+}
 
 DeviceClock::DeviceClock() {
   std::time_t now = std::time(nullptr);
@@ -44,19 +29,24 @@ DeviceClock::DeviceClock() {
 }
 
 double DeviceClock::ToSeconds(const LocalDateTime& t) {
-  return static_cast<double>(DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day))) * 86400.0 +
-         t.hour * 3600.0 + t.minute * 60.0 + t.second;
+  // A day past the month's end counts on into the next month, as the calendar types do.
+  const std::chrono::sys_days day{CivilDate(t)};
+  return static_cast<double>(day.time_since_epoch().count()) * 86400.0 + t.hour * 3600.0 + t.minute * 60.0 + t.second;
 }
 
 LocalDateTime DeviceClock::FromSeconds(double s) {
-  long long whole = static_cast<long long>(std::floor(s));
-  long long days = whole >= 0 ? whole / 86400 : -((-whole + 86399) / 86400);
-  long long rest = whole - days * 86400;
+  using namespace std::chrono;
+  const SysSeconds at{seconds{static_cast<long long>(std::floor(s))}};
+  const sys_days day = floor<days>(at);
+  const year_month_day date{day};
+  const hh_mm_ss time{at - day};
   LocalDateTime t;
-  CivilFromDays(days, t.year, t.month, t.day);
-  t.hour = static_cast<int>(rest / 3600);
-  t.minute = static_cast<int>((rest % 3600) / 60);
-  t.second = static_cast<int>(rest % 60);
+  t.year = static_cast<int>(date.year());
+  t.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  t.day = static_cast<int>(static_cast<unsigned>(date.day()));
+  t.hour = static_cast<int>(time.hours().count());
+  t.minute = static_cast<int>(time.minutes().count());
+  t.second = static_cast<int>(time.seconds().count());
   return t;
 }
 
@@ -96,7 +86,7 @@ bool DeviceClock::Parse(const std::string& text, LocalDateTime& out) {
   } else {
     return false;
   }
-  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysInMonth(t.year, t.month) || t.hour < 0 || t.hour > 23 ||
+  if (!IsDate(t.year, t.month, t.day) || t.hour < 0 || t.hour > 23 ||
       t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59)
     return false;
   out = t;

@@ -32,6 +32,8 @@ class DeviceClock {
   // The years the clock keeps; Advance and SetSeconds stay inside them.
   static constexpr int kFirstYear = 1, kLastYear = 9999;
   static bool InRange(double seconds);
+  // A day of the calendar inside the clock's years (29 February only in leap years).
+  static bool IsDate(int year, int month, int day);
 
  private:
   double seconds_ = 0;

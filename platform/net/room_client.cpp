@@ -9,6 +9,7 @@
 #include "platform/net/protocol/protocol.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
+#include "platform/text/utf8.h"
 
 namespace trelvona {
 namespace {
@@ -659,9 +660,7 @@ bool RoomClient::SetRoomFlags(bool visible, bool open) {
 
 void RoomClient::SetNickName(const std::string& nick) {
   // Cut at the limit, but never inside a character: the server takes only whole UTF-8.
-  size_t length = std::min(nick.size(), NetLimits::kMaxNick);
-  while (length < nick.size() && length > 0 && (static_cast<uint8_t>(nick[length]) & 0xC0) == 0x80) --length;
-  nick_ = nick.substr(0, length);
+  nick_ = std::string(Utf8PrefixBytes(nick, NetLimits::kMaxNick));
   if (!IsConnected()) return;
   Send(msg::SetNick{0, nick_});
 }

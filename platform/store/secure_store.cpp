@@ -79,6 +79,7 @@ void SecureStore::ReportTampered(std::string_view key) {
 }
 
 void SecureStore::Forget(std::string_view key) {
+  ++writes_;
   if (auto it = tampered_.find(key); it != tampered_.end()) tampered_.erase(it);
   if (auto it = known_.find(key); it != known_.end()) known_.erase(it);
 }

@@ -51,6 +51,10 @@ class SecureStore {
   void BeginBatch();
   void EndBatch();
 
+  // How many writes and deletes this store has made: a reader that keeps a value it
+  // read reads it again once the count has moved.
+  std::uint64_t writes() const { return writes_; }
+
   // Whether `row`, stored under `key`, was sealed with `deviceKey`.
   static bool OpensWith(const DeviceKey& deviceKey, std::string_view key, const StoredRow& row);
 
@@ -74,6 +78,7 @@ class SecureStore {
   std::map<std::string, bool, std::less<>> tampered_;
   std::int64_t foreignVersion_ = -1;
   KeyCache<Known> known_;
+  std::uint64_t writes_ = 0;
 };
 
 // Changes that only make sense together (a reward and the flag that says it was paid)

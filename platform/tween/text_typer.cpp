@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/text/utf8.h"
+
 namespace trelvona {
 namespace {
 
@@ -22,8 +24,6 @@ std::string_view TagName(std::string_view tag) {
   std::size_t to = tag.find_first_of("= >", from);
   return tag.substr(from, to - from);
 }
-
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -50,8 +50,7 @@ void TextTyper::Tokenise(bool richText) {
   while (i < text_.size()) {
     std::size_t tagLength = richText && text_[i] == '<' ? TagLength(i) : 0;
     if (tagLength == 0) {
-      std::size_t length = 1;
-      while (i + length < text_.size() && IsContinuationByte(text_[i + length])) ++length;
+      const std::size_t length = DecodeUtf8(all, i).length;
       tokens_.push_back({i, length, Kind::Character, 0});
       ++visibleLength_;
       i += length;

@@ -1,12 +1,10 @@
-// The one reading of numbers written by people, and the UTF-8 check of their texts.
+// The one reading of numbers written by people.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
 
-#include "platform/engine/device_clock.h"
 #include "platform/engine/number_text.h"
-#include "platform/engine/utf8.h"
 
 namespace trelvona {
 namespace {
@@ -35,25 +33,6 @@ TEST(NumberText, WholeNumbersStayInsideTheirRangeAndAreReadExactly) {
   EXPECT_EQ(ParseInt32("1.0e1"), 10);
   EXPECT_EQ(ParseWhole("9007199254740993", 0, 1LL << 60), 9007199254740993LL) << "past 2^53, still exact";
   EXPECT_EQ(WholeInRange(std::nan(""), -5, 5), std::nullopt);
-}
-
-TEST(Utf8, OnlyWellFormedUtf8IsValid) {
-  EXPECT_TRUE(IsValidUtf8("Plain ASCII"));
-  EXPECT_TRUE(IsValidUtf8("\xC3\x89mile \xE2\x82\xAC \xF0\x9F\x9A\x97"));
-  for (const char* bad : {"\xff\xfe\xfd\xfc\xfb\xfa", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                          "\xC3", "a\x80"})
-    EXPECT_FALSE(IsValidUtf8(bad)) << bad;
-}
-
-TEST(DeviceClock, ADateAfter2262GivesAScheduleTimeInsteadOfOverflowing) {
-  DeviceClock clock;
-  ASSERT_TRUE(clock.Set("2300-01-01T00:00:00"));
-  auto far = clock.SystemTime();
-  ASSERT_TRUE(clock.Set("2200-01-01T00:00:00"));
-  EXPECT_GT(far, clock.SystemTime());
-  EXPECT_LT(far, far + std::chrono::hours(1)) << "an hour later is still representable";
-  clock.Advance(1e300);
-  EXPECT_EQ(clock.Now().year, DeviceClock::kLastYear);
 }
 
 }  // namespace

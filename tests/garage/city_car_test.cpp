@@ -3,7 +3,6 @@
 #include "game/core/profile_keys.h"
 #include "game/garage/car_customization_control.h"
 #include "game/garage/car_info.h"
-#include "game/garage/number_format.h"
 #include "game/garage/test_drive_car_information.h"
 #include "platform/engine/material.h"
 #include "platform/engine/renderer.h"

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "game/core/amount_text.h"
 #include "game/core/profile_keys.h"
-#include "game/garage/number_format.h"
+#include "game/garage/figure_text.h"
 #include "game/services/settings.h"
 #include "platform/engine/log.h"
 #include "platform/engine/rigidbody.h"
@@ -13,11 +14,7 @@
 namespace trelvona {
 namespace {
 
-TEST(NumberFormat, BalancesHaveTwoDigitsAndGroupingFiguresTheShortForm) {
-  struct Case { int value; const char* shown; };
-  for (auto c : {Case{0, "00"}, Case{7, "07"}, Case{42, "42"}, Case{999, "999"}, Case{1000, "1,000"},
-                 Case{1250000, "1,250,000"}, Case{-5, "-05"}, Case{-1234, "-1,234"}})
-    EXPECT_EQ(FormatGrouped(c.value), c.shown) << c.value;
+TEST(FigureText, FiguresTakeTheShortDecimalForm) {
   EXPECT_EQ(FormatDecimal(1400), "1400");
   EXPECT_EQ(FormatDecimal(1250.5f), "1250.5");
   EXPECT_EQ(FormatDecimal(0.35f), "0.35");
@@ -31,7 +28,7 @@ TEST_F(GarageTest, FreshProfileIsSeededOnceWithTheStarterCarInItsDefaultPaint) {
   CarInfo& info = Info(starter);
   EXPECT_EQ(secure().GetInt(keys::kMoney), garage->startMoney);
   EXPECT_EQ(secure().GetInt(keys::kGold), garage->startGold);
-  EXPECT_EQ(garage->userMoneyText->text, FormatGrouped(garage->startMoney));
+  EXPECT_EQ(garage->userMoneyText->text, AmountText(garage->startMoney));
   EXPECT_EQ(secure().GetString(keys::kSelectedCar), starter);
   EXPECT_EQ(secure().GetInt(keys::kFirstCar), 1);
   EXPECT_EQ(secure().GetInt(keys::CarOwned(starter)), 1);
@@ -110,7 +107,7 @@ TEST_F(GarageTest, PriceLabelIsGreenForMoneyAndOrangeForGold) {
   BrowseTo(FirstCar(true));
   EXPECT_EQ(Bytes(garage->carPriceText->color), "255 184 0 255");
   EXPECT_TRUE(garage->goldIcon->activeSelf());
-  EXPECT_EQ(garage->carPriceText->text, FormatGrouped(Info(FirstCar(true)).carPrice));
+  EXPECT_EQ(garage->carPriceText->text, AmountText(Info(FirstCar(true)).carPrice));
   // Back on the starter, which is owned: no price, so no currency icon either.
   while (garage->childCount > 0) garage->ToggleLeft();
   EXPECT_FALSE(garage->carPriceText->gameObject()->activeSelf());

@@ -225,7 +225,7 @@ TEST_F(GameModeControllerTest, TestDriveCountsDownFromThirtyAndEndsOnceOneSecond
     engine.Tick(kFrame);
     ++frames;
   }
-  EXPECT_NEAR(frames * kFrame, 29, 2 * kFrame);
+  EXPECT_NEAR(static_cast<float>(frames) * kFrame, 29, 2 * kFrame);
   EXPECT_TRUE(setup->testDrivePanel->activeSelf());
   EXPECT_FALSE(label->gameObject()->activeSelf());
   EXPECT_FALSE(setup->drivingControlsCanvas->activeSelf());
@@ -233,6 +233,25 @@ TEST_F(GameModeControllerTest, TestDriveCountsDownFromThirtyAndEndsOnceOneSecond
   testCar->brakeInput = 0;
   engine.Tick(kFrame);
   EXPECT_EQ(testCar->brakeInput, 1) << "the end state holds on every later frame";
+}
+
+TEST_F(GameModeControllerTest, TheKeptModeFollowsAWriteMadeDuringTheScene) {
+  secure().SetString(keys::kGameMode, "FreeDrive");
+  Load(1);
+  engine.Tick(kFrame);
+  GameModeController* setup = Controller();
+  ASSERT_EQ(setup->Mode(), "FreeDrive");
+  EXPECT_EQ(CurrentGameMode(*setup), "FreeDrive");
+  const float before = setup->time;
+  engine.Tick(kFrame);
+  EXPECT_EQ(setup->time, before) << "no countdown outside a test drive";
+  // The next read after a write returns what was written, from any reader.
+  secure().SetString(keys::kGameMode, "TestDrive");
+  EXPECT_EQ(CurrentGameMode(*setup), "TestDrive");
+  engine.Tick(kFrame);
+  EXPECT_LT(setup->time, before) << "the countdown runs from the frame after the write";
+  secure().DeleteKey(keys::kGameMode);
+  EXPECT_EQ(setup->Mode(), "");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/net/chat_client.h"
 #include "platform/net/room_client.h"
 #include "server/embedded_server.h"
+#include "server/game_log/service_log_to_game_log.h"
 
 namespace trelvona {
 
@@ -91,6 +92,8 @@ class LoopbackFixture : public ::testing::Test {
   }
   void SetUp() override { StartServer(TestConfig()); }
   void StartServer(const ServerConfig& c) {
+    // The checks read the service's lines and the clients' from one capture.
+    SendServiceLogToGameLog();
     server_ = std::make_unique<EmbeddedServer>(c);
     std::string error;
     ASSERT_TRUE(server_->Start(&error)) << error;

@@ -14,6 +14,7 @@
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/protocol/room_messages.h"
 #include "platform/net/room_client.h"
+#include "server/game_log/service_log_to_game_log.h"
 #include "server/server_core.h"
 
 namespace trelvona {
@@ -331,6 +332,7 @@ TEST(RoomMessagesTest, TheServerNamesTheMalformedRequestItDrops) {
   ServerConfig config;
   config.passwords.threads = 0;
   ServerCore core(config, out);
+  SendServiceLogToGameLog();
   LogCapture capture;
   core.OnConnect(1, 1);
   WireWriter hello = msg::Encode(msg::Hello{kProtocolVersion, "test", "Ada"});

@@ -158,7 +158,7 @@ TEST(PhysicsWorldContacts, TriggerEnterStayExitForEveryMoverKind) {
       if (c.mover == Motion::Dynamic)
         w.SetVelocity(mover, {0, 0, 10}, {});
       else
-        w.SetPose(mover, {0, 0, (i + 1) * kDt * 10}, {});
+        w.SetPose(mover, {0, 0, static_cast<float>(i + 1) * kDt * 10}, {});
     };
     Touching inside = CountTouching(w, 100, zone, mover, [&](int i) {
       move(i);

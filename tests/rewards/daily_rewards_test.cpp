@@ -2,7 +2,6 @@
 #include <mutex>
 #include <thread>
 
-#include "game/rewards/amount_text.h"
 #include "game/rewards/daily_rewards_manager.h"
 #include "game/rewards/day.h"
 #include "game/rewards/watch_ads.h"
@@ -154,18 +153,14 @@ TEST_F(DailyRewardsTest, TilesShowTheirAmountsAndKinds) {
   EXPECT_TRUE(Tile(m, 3)->carRewardText->gameObject()->activeSelf());
 }
 
-TEST(DailyRewardsText, DatesAndAmounts) {
+TEST(DailyRewardsText, Dates) {
   EXPECT_EQ(DailyRewardsManager::DateFromWorldClock("{\"currentDateTime\":\"2024-03-10T07:45-05:00\"}"), "2024-03-10");
   EXPECT_EQ(DailyRewardsManager::DateFromWorldClock("{\"other\":1}"), "");
   // What the calendar stores reads back as the same day, and so does the short form.
   double day = *DailyRewardsManager::ParseDate("2024-02-29");
   EXPECT_EQ(DailyRewardsManager::ParseDate(DailyRewardsManager::StoredDate(day)), day);
-  for (const char* bad : {"", "garbage", "2024-13-01", "2024-02-3x", "31/31/2024 00:00:00"})
+  for (const char* bad : {"", "garbage", "2024-13-01", "2024-02-3x", "31/31/2024 00:00:00", "02/29/2023 00:00:00"})
     EXPECT_FALSE(DailyRewardsManager::ParseDate(bad).has_value()) << bad;
-  struct Case { long long value; const char* text; };
-  for (Case c : {Case{0, "00"}, Case{5, "05"}, Case{999, "999"}, Case{1500, "1,500"}, Case{1234567, "1,234,567"},
-                 Case{-1200, "-1,200"}})
-    EXPECT_EQ(AmountText(c.value), c.text);
 }
 
 TEST(WatchAdsText, CountdownNeverShowsSixtySeconds) {

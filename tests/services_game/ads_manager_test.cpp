@@ -246,7 +246,7 @@ TEST_F(AdsManagerTest, WithTheLocalProviderAWatchedVideoPaysAndASkippedOneDoesNo
     answers.clear();
     ads.PushRewarded(outcome);
     m->ShowRewarded(Answer());
-    Run(config.ads.rewardedSeconds + 2);
+    Run(static_cast<float>(config.ads.rewardedSeconds) + 2);
     EXPECT_EQ(answers, std::vector<bool>{expected});
   }
 }

@@ -258,11 +258,11 @@ TEST(VehicleModel, TwoFreshWorldsWithTheSameInputsMatchExactly) {
     world.AddBody(wall);
     std::vector<std::unique_ptr<VehicleModel>> cars;
     for (int i = 0; i < 3; ++i)
-      cars.push_back(std::make_unique<VehicleModel>(world, CarDescription{}, Vector3{i * 3.f, 0.05f, 0}, Quaternion{}));
+      cars.push_back(std::make_unique<VehicleModel>(world, CarDescription{}, Vector3{static_cast<float>(i) * 3.f, 0.05f, 0}, Quaternion{}));
     std::vector<Vector3> trace;
     for (int step = 0; step < 900; ++step) {
       for (int i = 0; i < 3; ++i) {
-        float s = std::sin(step * 0.01f + i);
+        float s = std::sin(static_cast<float>(step) * 0.01f + static_cast<float>(i));
         cars[i]->SetInputs({.gas = step < 600 ? 1.f : 0.f, .brake = step >= 600 ? 1.f : 0.f, .steer = s * 0.3f,
                             .handbrake = step % 200 < 20 ? 1.f : 0.f});
       }

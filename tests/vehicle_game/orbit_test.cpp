@@ -146,8 +146,10 @@ TEST_F(OrbitCamera, FewPixelPinchAimsAtAZoomLimit) {
   // Fingers moving apart by `step` pixels a frame each, for two seconds, from 8 m.
   auto pinch = [&](float step) {
     orbit->distance = 8;
-    for (int i = 0; i < 120; ++i)
-      TouchFrame({Finger(0, {900.f - step * i, 500}, {-step, 0}), Finger(1, {1000.f + step * i, 500}, {step, 0})});
+    for (int i = 0; i < 120; ++i) {
+      const float moved = step * static_cast<float>(i);
+      TouchFrame({Finger(0, {900.f - moved, 500}, {-step, 0}), Finger(1, {1000.f + moved, 500}, {step, 0})});
+    }
     engine.input().SetTouches({});
     return orbit->distance;
   };
@@ -163,7 +165,7 @@ TEST_F(OrbitCamera, FewPixelPinchAimsAtAZoomLimit) {
 TEST_F(OrbitCamera, OneFingerDragTurnsTheCamera) {
   Frame();
   UseTouch();
-  for (int i = 0; i < 10; ++i) TouchFrame({Finger(0, {500.f + 20 * i, 500}, {20, 0})});
+  for (int i = 0; i < 10; ++i) TouchFrame({Finger(0, {500.f + 20.f * static_cast<float>(i), 500}, {20, 0})});
   EXPECT_GT(orbit->rotationYAxis, 1);
 }
 
@@ -174,8 +176,8 @@ TEST_F(OrbitCamera, SelectedWidgetBlocksDragsAndPinches) {
   for (int i = 0; i < 10; ++i) MouseDrag(50, 50);
   engine.input().SetMouseButton(0, false);
   UseTouch();
-  for (int i = 0; i < 30; ++i) TouchFrame({Finger(0, {900.f - i, 500}, {-1, 0}), Finger(1, {1000.f + i, 500}, {1, 0})});
-  for (int i = 0; i < 10; ++i) TouchFrame({Finger(0, {500.f + 20 * i, 500}, {20, 0})});
+  for (float i = 0; i < 30; ++i) TouchFrame({Finger(0, {900.f - i, 500}, {-1, 0}), Finger(1, {1000.f + i, 500}, {1, 0})});
+  for (int i = 0; i < 10; ++i) TouchFrame({Finger(0, {500.f + 20.f * static_cast<float>(i), 500}, {20, 0})});
   EXPECT_TRUE(orbit->uiBlocking);
   EXPECT_NEAR(orbit->rotationYAxis, 0, 1e-4f);
   EXPECT_NEAR(orbit->rotationXAxis, 10, 1e-4f);
@@ -198,7 +200,7 @@ TEST_F(OrbitCamera, PanMovesThePanCameraWithinItsLimitsAndResetBringsEverythingB
   orbit->PanLimitsUpDown = {-0.5f, 0.5f};
   Frame();
   UseTouch();
-  for (int i = 0; i < 60; ++i) TouchFrame({Finger(0, {500.f + 30 * i, 500}, {30, 30})});
+  for (int i = 0; i < 60; ++i) TouchFrame({Finger(0, {500.f + 30.f * static_cast<float>(i), 500}, {30, 30})});
   engine.input().SetTouches({});
   Frames(60);
   Vector3 pan = orbit->targetPanCam->transform().localPosition();

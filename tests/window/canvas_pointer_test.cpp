@@ -143,14 +143,14 @@ TEST(CanvasPointer, InputFieldGetsTheTypedTextWhenTheEditEnds) {
   auto layout = s.Layout();
   p.Down(s.engine, layout, CanvasPointer::kMouse, {500, 500});
   p.Up(s.engine, layout, CanvasPointer::kMouse, {500, 500});
-  ASSERT_EQ(p.editing(s.engine), field);
-  p.TypeText(s.engine, "Ayşe");
-  p.TypeText(s.engine, "Nur");  // over the limit: only one more character fits
-  p.Backspace(s.engine);
+  ASSERT_EQ(p.editing(), field);
+  p.TypeText("Ayşe");
+  p.TypeText("Nur");  // over the limit: only one more character fits
+  p.Backspace();
   EXPECT_EQ(field->text(), "");  // nothing reaches the field while typing
   // A click elsewhere ends the edit.
   p.Down(s.engine, layout, CanvasPointer::kMouse, {1500, 900});
-  EXPECT_EQ(p.editing(s.engine), nullptr);
+  EXPECT_EQ(p.editing(), nullptr);
   EXPECT_EQ(field->text(), "Ayşe");
   EXPECT_EQ(ended, "Ayşe");
 }
@@ -174,7 +174,7 @@ TEST(CanvasPointer, InputWidgetsAreHeldWhilePressedAndWheelReadsThePosition) {
   p.Up(s.engine, layout, 7, {1700, 200});
   EXPECT_FALSE(gas->pressing);
   EXPECT_TRUE(wheel->pressing);
-  p.ReleaseAll(s.engine);
+  p.ReleaseAll();
   EXPECT_FALSE(wheel->pressing);
 }
 

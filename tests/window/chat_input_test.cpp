@@ -92,22 +92,22 @@ TEST_F(ChatInputTest, LinesTypedInTheFieldGoOutWithReturnOrTheSendButton) {
   Click(kChat + "ChatButton");
   auto* field = Find(kPanel + "Input")->GetComponent<InputField>();
   Click(kPanel + "Input");
-  ASSERT_EQ(pointer_.editing(engine()), field) << "a click on the field does not start typing";
-  pointer_.TypeText(engine(), "hello");
+  ASSERT_EQ(pointer_.editing(), field) << "a click on the field does not start typing";
+  pointer_.TypeText("hello");
   // Return sends and leaves the field open for the next line.
   pointer_.Submit(engine(), "return");
   Line("run 1");
   engine().input().SetKey("return", false);
   EXPECT_EQ(Latest(), "Hosta: hello");
   EXPECT_EQ(field->text(), "");
-  EXPECT_EQ(pointer_.editing(engine()), field);
+  EXPECT_EQ(pointer_.editing(), field);
   EXPECT_EQ(pointer_.editText(), "");
   // The send button sends what is typed and closes the keyboard.
-  pointer_.TypeText(engine(), "bye");
+  pointer_.TypeText("bye");
   Click(kPanel + "SendButton");
   Line("run 1");
   EXPECT_EQ(Latest(), "Hosta: bye");
-  EXPECT_EQ(pointer_.editing(engine()), nullptr);
+  EXPECT_EQ(pointer_.editing(), nullptr);
   EXPECT_NE(Find(kPanel + "History/Lines")->GetComponent<Text>()->text.find("Hosta: hello\nHosta: bye\n"), std::string::npos);
 }
 

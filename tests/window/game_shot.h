@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/window/png_reader.h"
+#include "app/window/png_reader.h"
 
 namespace trelvona {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/window/png_reader.h"
 #include "tests/window/game_shot.h"
-#include "tests/window/png_reader.h"
 
 namespace trelvona {
 

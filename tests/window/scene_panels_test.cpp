@@ -92,7 +92,7 @@ TEST_F(ScenePanelsTest, PausePanelTakesTheTapsMeantForTheDrivingControls) {
   CanvasPointer pointer;
   pointer.Down(engine, layout, 1, gasSpot);
   ASSERT_TRUE(pedal->pressing);  // the spot reaches the pedal while driving
-  pointer.ReleaseAll(engine);
+  pointer.ReleaseAll();
 
   for (const char* shown : {"/PauseCanvas/PausePanel", "/LevelEnd/LevelCompleted", "/LevelEnd/LevelFailed", "/DriftModeCanvas"}) {
     SCOPED_TRACE(shown);

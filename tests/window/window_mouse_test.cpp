@@ -71,7 +71,8 @@ class GarageMouseTest : public ::testing::Test {
   void Drag(Vector2 from, float dx, int frames) {
     Frame([&](WindowMouse& m) { m.Motion(from); });
     Frame([&](WindowMouse& m) { m.Button(0, true, from); });
-    for (int i = 1; i <= frames; ++i) Frame([&](WindowMouse& m) { m.Motion({from.x + dx * i / frames, from.y}); });
+    for (int i = 1; i <= frames; ++i)
+      Frame([&](WindowMouse& m) { m.Motion({from.x + dx * static_cast<float>(i) / static_cast<float>(frames), from.y}); });
     Frame([&](WindowMouse& m) { m.Button(0, false, {from.x + dx, from.y}); });
   }
   void Settle(int frames) {
@@ -127,7 +128,7 @@ TEST_F(GarageMouseTest, ADragTurnsTheGarageCameraByAboutAsMuchAsThePointerTravel
   EXPECT_GT(orbit->rotationYAxis - yawMiddle, 180);
   Frame([&](WindowMouse& m) { m.Motion({kWidth / 2.f, kHeight / 2.f}); });
   Frame([&](WindowMouse& m) { m.Button(0, true, {kWidth / 2.f, kHeight / 2.f}); });
-  for (int i = 1; i <= 10; ++i) Frame([&](WindowMouse& m) { m.Motion({kWidth / 2.f, kHeight / 2.f + kHeight / 10.f * i / 10}); });
+  for (float i = 1; i <= 10; ++i) Frame([&](WindowMouse& m) { m.Motion({kWidth / 2.f, kHeight / 2.f + kHeight / 10.f * i / 10}); });
   Frame([&](WindowMouse& m) { m.Button(0, false, {kWidth / 2.f, kHeight * 0.6f}); });
   Settle(300);
   EXPECT_GT(std::fabs(orbit->rotationXAxis - pitchBefore), 2);

@@ -1,5 +1,7 @@
 #include "platform/engine/ui/input_field.h"
 
+#include "platform/text/utf8.h"
+
 namespace trelvona {
 
 void InputField::Describe(Fields& f) {
@@ -12,17 +14,8 @@ void InputField::Describe(Fields& f) {
 }
 
 void InputField::set_text(const std::string& t) {
-  std::string v = t;
-  if (characterLimit > 0) {
-    // Cut at a character boundary so a limit never splits a UTF-8 sequence.
-    size_t chars = 0, i = 0;
-    while (i < v.size() && chars < static_cast<size_t>(characterLimit)) {
-      unsigned char c = static_cast<unsigned char>(v[i]);
-      i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      ++chars;
-    }
-    v = v.substr(0, std::min(i, v.size()));
-  }
+  // The limit counts characters, so it never splits a UTF-8 sequence.
+  std::string v = characterLimit > 0 ? std::string(Utf8Prefix(t, static_cast<size_t>(characterLimit))) : t;
   if (v == text_) return;
   text_ = v;
   onValueChanged.Invoke(text_);

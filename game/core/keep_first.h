@@ -1,6 +1,7 @@
 #pragma once
-// The services that live for the whole run keep the first of their kind across scene
-// loads; a copy that arrives with a later scene removes its own object.
+// Objects that live for the whole run (the services, the chat panel) keep the first of
+// their kind across scene loads; a copy that arrives with a later scene removes its own
+// object.
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"

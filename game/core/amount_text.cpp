@@ -1,4 +1,4 @@
-#include "game/rewards/amount_text.h"
+#include "game/core/amount_text.h"
 
 namespace trelvona {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Reads the 8-bit RGB PNG files the window build writes, checking every chunk's CRC, so
-// the screenshot tests can look at pixels.
+// Reads PNG files into 8-bit RGB pixels (stb_image), so screenshots can be looked at
+// pixel by pixel.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@ struct PngImage {
 
 class PngReader {
  public:
+  // False with the reason in `error` when the bytes are not a whole PNG picture.
   static bool Decode(const std::vector<std::uint8_t>& bytes, PngImage& out, std::string& error);
   static bool Load(const std::string& path, PngImage& out, std::string& error);
 };
