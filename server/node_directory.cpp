@@ -147,6 +147,7 @@ bool NodeDirectory::Connect(double now) {
   ServiceLog::Info("directory: node " + nodeId_ + " at " + advertise_ + " registered with Redis at " + redisHost_ + ":" +
             std::to_string(redisPort_));
   written_.clear();  // a restarted Redis has none of it
+  renewDue_.clear();
   nextRefresh_ = nextRead_ = now;
   return true;
 }
@@ -367,11 +368,13 @@ void NodeDirectory::Update(double now, const std::vector<ListedRoom>& local, std
 }
 
 void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local) {
+  const double period = std::min(1.0, static_cast<double>(ttlMs_) / 3000.0);
   bool refresh = now >= nextRefresh_;
-  if (refresh) nextRefresh_ = now + std::min(1.0, static_cast<double>(ttlMs_) / 3000.0);
+  if (refresh) nextRefresh_ = now + period;
   struct Write {
     const ListedRoom* room;
     std::string entry;
+    bool renewal;
   };
   std::vector<Write> writes;
   std::set<std::string> present;
@@ -380,7 +383,9 @@ void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local)
     std::string entry = Encode(room);
     auto it = written_.find(room.name);
     bool changed = it == written_.end() || it->second != entry;
-    if (changed || refresh) writes.push_back({&room, std::move(entry)});
+    auto due = renewDue_.find(room.name);
+    bool renew = due == renewDue_.end() || now >= due->second;
+    if (changed || renew) writes.push_back({&room, std::move(entry), !changed});
   }
   std::vector<std::string> gone;
   for (auto& [name, entry] : written_)
@@ -434,12 +439,21 @@ void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local)
     const std::string& name = writes[i].room->name;
     if (results[firstWrite + i] == 1) {
       written_[name] = writes[i].entry;
+      // A room first written renews within a period at a point of its own, so the rooms
+      // of a node spread over the period; after that, once a period.
+      bool first = !renewDue_.count(name);
+      double spread = first ? 0.5 + 0.5 * static_cast<double>(std::hash<std::string>()(name) % 1000) / 1000.0 : 1.0;
+      renewDue_[name] = now + period * spread;
     } else {
-      if (written_.erase(name) || refresh)
+      if (written_.erase(name) || writes[i].renewal)
         ServiceLog::Warning("directory: room \"" + name + "\" is claimed by another node; it stays off the directory");
     }
   }
-  for (const std::string& name : gone) written_.erase(name);
+  for (const std::string& name : gone) {
+    written_.erase(name);
+    renewDue_.erase(name);
+  }
+  if (refresh) std::erase_if(renewDue_, [&](const auto& due) { return !present.count(due.first); });
   if (!refresh) return;
   size_t at = firstUser;
   for (const auto& [user, status] : users_) {

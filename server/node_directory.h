@@ -128,6 +128,9 @@ class NodeDirectory {
   redisContext* events_ = nullptr;  // subscribed to the lobby, this node's and followed channels
   double now_ = 0, nextConnect_ = 0, nextUrgentConnect_ = 0, nextRefresh_ = 0, nextRead_ = 0, nextCheck_ = 0;
   std::map<std::string, std::string> written_;  // this node's rooms as last written
+  // When each room's entry is next written again to renew it. Rooms are renewed apart,
+  // not all in one update: hundreds of room scripts at once hold the service's loop up.
+  std::map<std::string, double> renewDue_;
   std::map<std::string, ListedRoom> remote_;
   std::map<std::string, std::string> users_;  // this node's chat users and their status
   std::map<std::string, int> followed_;

@@ -651,13 +651,19 @@ void RoomService::LeaveRounds(Room& room, int actor) {
   if (!room.roundFrom.empty() && !wrote) --room.roundWaiting;
 }
 
+// A round is due a hair before its wait ends, so a read woken for it never just misses it.
+double RoomService::RoundDue(const Room& room) const { return room.roundStarted + config_.relayWaitMs / 1000.0 - 0.0002; }
+
+double RoomService::NextRoundDue() const {
+  // Rounds open in time order and leave it only by closing, so the first is the oldest.
+  if (SlotCount() != 1 || roundsOpen_.empty()) return std::numeric_limits<double>::infinity();
+  return RoundDue(*roundsOpen_.front());
+}
+
 size_t RoomService::RelayRounds(double now) {
-  const double tick = 1.0 / std::max(1, config_.tickRate);
   size_t before = stats_.streamPackets;
   std::erase_if(roundsOpen_, [&](Room* room) {
-    // Half a tick's wait (less a hair): under load the socket is read twice per tick, so
-    // a round that opened at one read goes at the next, as with a relay on every tick.
-    if (!RoundComplete(*room) && now - room->roundStarted < tick * 0.499) return false;
+    if (!RoundComplete(*room) && now < RoundDue(*room)) return false;
     Relay(*room);
     room->lastRoundFrom.swap(room->roundFrom);
     room->roundFrom.clear();

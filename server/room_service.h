@@ -45,12 +45,15 @@ class RoomService {
   void Tick(double now);
   // Between ticks, after each read of the socket. Relaying every tick, a room's round
   // (a record from every owner that wrote in its last one) goes out as soon as it is
-  // complete, or once its first record waited half a tick; so the players of a room who send
+  // complete, or once its first record waited the config's relay wait; so the players of a room who send
   // close together get one packet each per round even when a tick falls between their
   // sends. On a room clock, records that reached a room less than half a room tick
   // after its relay go out now rather than at the room's next relay. Returns the
   // packets sent.
   size_t RelayBetweenTicks(double now);
+  // When the oldest open round is due to go out though incomplete (infinity: none is
+  // open, or rooms relay on a room clock, whose ticks say when).
+  double NextRoundDue() const;
   // Joins whose passwords the worker has checked (or hashed) since the last call.
   void FinishPasswords(double now);
 
@@ -182,6 +185,7 @@ class RoomService {
   size_t RelaySlot(size_t slot);
   void JoinRound(Room& room, int actor);
   bool RoundComplete(const Room& room) const;
+  double RoundDue(const Room& room) const;
   // A player who left holds up no round.
   void LeaveRounds(Room& room, int actor);
   size_t RelayRounds(double now);

@@ -23,8 +23,8 @@ struct ServerConfig {
   double handshakeTimeoutSeconds = 1.0;
   // Service ticks per second, and how often each room relays. Owners write at 10 per
   // second; relaying every tick, a room's round of records goes out as soon as every
-  // owner has written (or half a tick after its first record), so each client gets one
-  // stream packet per round. A room tick rate below the tick rate (a whole divisor of
+  // owner has written, or once its first record waited `relayWaitMs`, so each client
+  // gets one stream packet per round. A room tick rate below the tick rate (a whole divisor of
   // it) gives every room a tick of its own within the room tick (its slot) and tells
   // clients when it comes, in the join and ping replies and by the relay packets
   // themselves, so they send just before it and every client gets one packet per room
@@ -32,9 +32,14 @@ struct ServerConfig {
   // service under load" for what each measured.
   int tickRate = 30;
   int roomTickRate = 30;
-  // From this many connections on, the socket is read twice per relay tick; below it,
-  // requests are answered as they arrive.
+  // The longest a round of records waits for its owners. Longer rounds hold more records,
+  // so fewer packets go out per player, but every record waits up to this long.
+  double relayWaitMs = 25;
+  // From this many connections on, reads of the socket are at least `readGapMs` apart
+  // (each read walks every peer slot), and the datagrams gather in the socket meanwhile;
+  // below it, requests are answered as they arrive.
   size_t tickBatchingPeers = 256;
+  double readGapMs = 3;
   // ENet's keep-alive ping from the server to each client; streaming clients cost two
   // datagrams per ping, so it only has to notice a silent client.
   uint32_t pingIntervalMs = 5000;

@@ -196,7 +196,7 @@ bool ServerHost::TakeStream(void* self, uint32_t fromHost, uint16_t fromPort, co
 
 bool ServerHost::TakeStream(uint32_t fromHost, uint16_t fromPort, const uint8_t* data, size_t size) {
   // A handshake past the limits is taken, so ENet never gives it a slot.
-  if (HandshakeGuard::StartsHandshake(data, size)) return !handshakes_.Admit(*host_, fromHost, drainNow_);
+  if (HandshakeGuard::StartsHandshake(data, size)) return !handshakes_.Admit(*host_, fromHost, fromPort, data, size, drainNow_);
   int slot = StreamDatagrams::SlotOf(data, size);
   if (slot < 0 || static_cast<size_t>(slot) >= toEnetInDrain_.size()) return false;
   uint64_t& toEnet = toEnetInDrain_[static_cast<size_t>(slot)];
@@ -244,24 +244,26 @@ void ServerHost::Poll(int maxWaitMs) {
   if (!host_) return;
   double interval = 1.0 / std::max(1, config_.tickRate);
   double now = Now();
-  double untilTick = std::min(maxWaitMs / 1000.0, nextTick_ - now);
+  // Up to the tick, or the moment a room's round must go out though incomplete.
+  double due = std::min(nextTick_, core_.rooms().NextRoundDue());
   if (Busy()) {
-    // Every ENet service call walks all peer slots, so with many connections the
-    // socket is read twice per relay tick instead of per datagram: halfway, so the
-    // tick itself has only half a tick of datagrams to read before it relays, and at
-    // the tick.
-    double halfway = nextTick_ - interval / 2;
-    double readAt = now < halfway ? halfway : nextTick_;
-    double wait = std::min(maxWaitMs / 1000.0, readAt - now);
-    if (wait > 0) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-      if (Now() < readAt) return;
+    // Every ENet service call walks all peer slots, so with many connections reads keep
+    // a gap between them, in which the datagrams gather in the socket.
+    double gapEnds = std::min(lastRead_ + config_.readGapMs / 1000.0, due);
+    double sleep = std::min(maxWaitMs / 1000.0, gapEnds - now);
+    if (sleep > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
+      now = Now();
+      if (now < gapEnds) return;
     }
-  } else if (untilTick > 0 && !fastPath_.HasReadAhead()) {
+  }
+  double wait = std::min(maxWaitMs / 1000.0, due - now);
+  if (wait > 0 && !fastPath_.HasReadAhead()) {
     enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-    enet_socket_wait(host_->socket, &condition, static_cast<enet_uint32>(std::ceil(untilTick * 1000)));
+    enet_socket_wait(host_->socket, &condition, static_cast<enet_uint32>(std::ceil(wait * 1000)));
   }
   Drain();
+  lastRead_ = drainNow_;
   now = Now();
   core_.Pump(now);
   if (now < nextTick_) {

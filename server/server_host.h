@@ -109,6 +109,7 @@ class ServerHost : public Outbox {
   };
   std::unordered_map<uint32_t, Window> connectWindows_;
   double nextTick_ = 0;
+  double lastRead_ = 0;  // when the last drain of the socket began
   double epoch_ = 0;
   Traffic traffic_;
   HandshakeGuard handshakes_;

@@ -17,6 +17,12 @@ void AddServiceFlags(CLI::App& app, ServerConfig& c) {
   app.add_option("--room-tick-rate", c.roomTickRate, "How often each room relays (a whole divisor of the tick rate)")
       ->check(CLI::Range(1, 60))
       ->capture_default_str();
+  app.add_option("--relay-wait-ms", c.relayWaitMs, "Longest a room's round of records waits for its owners, ms")
+      ->check(CLI::Range(1.0, 200.0))
+      ->capture_default_str();
+  app.add_option("--read-gap-ms", c.readGapMs, "Shortest time between reads of the socket with many connections, ms")
+      ->check(CLI::Range(0.0, 50.0))
+      ->capture_default_str();
   app.add_option("--max-peers", c.maxPeers, "Connections at most")->check(CLI::Range(1, 4095))->capture_default_str();
   app.add_option("--peers-per-address", c.peersPerAddress, "Connections from one address at most")
       ->check(CLI::Range(1, 4095))

@@ -60,6 +60,20 @@ void ClientTransport::Close() {
   impl_->Destroy();
 }
 
+namespace {
+
+// ENet's packet throttle drops unreliable packets before they leave once the round trip
+// grows, and a busy server's round trip does grow (it acknowledges on its reads). A car's
+// record is already one small packet ten times a second that the next one replaces, so
+// dropping it only makes the other players' copies jump. The throttle stays fully open.
+// Set once connected: the handshake checks that the throttle settings it sent come back.
+void KeepEveryRecord(ENetPeer& peer) {
+  peer.packetThrottleDeceleration = 0;
+  peer.packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+}
+
+}  // namespace
+
 bool ClientTransport::Poll(Event& event) {
   if (!impl_->host) return false;
   ENetEvent ev;
@@ -69,6 +83,7 @@ bool ClientTransport::Poll(Event& event) {
   switch (ev.type) {
     case ENET_EVENT_TYPE_CONNECT:
       connected_ = true;
+      KeepEveryRecord(*ev.peer);
       event.kind = EventKind::Connected;
       return true;
     case ENET_EVENT_TYPE_DISCONNECT:

@@ -350,8 +350,10 @@ void RoomClient::OnSnapshotEnd(const msg::SnapshotEnd&) {
   if (createdPending_) Fire([](RoomCallbacks& c) { c.OnCreatedRoom(); });
   createdPending_ = false;
   Fire([](RoomCallbacks& c) { c.OnJoinedRoom(); });
-  for (const auto& [view, o] : objects_)
-    if (state_ == ClientState::InRoom) Fire([&](RoomCallbacks& c) { c.OnObjectInstantiated(o); });
+  for (const auto& entry : objects_) {
+    const auto& object = entry.second;
+    if (state_ == ClientState::InRoom) Fire([&](RoomCallbacks& c) { c.OnObjectInstantiated(object); });
+  }
   if (syncScene_ && room_.scene >= 0 && state_ == ClientState::InRoom)
     Fire([&](RoomCallbacks& c) { c.OnLoadScene(room_.scene); });
 }

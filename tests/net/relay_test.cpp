@@ -216,12 +216,13 @@ TEST_F(RelayTest, RelayingEveryTickARoundGoesOutWhenItsOwnersHaveAllWritten) {
   EXPECT_EQ(core_->RelayBetweenTicks(now_ += tick / 8), 3u);
   EXPECT_EQ(relayed(), (Got{{1, {1, 2}}, {2, {1, 2}}, {3, {1, 2}}}));
 
-  // An owner who stopped writing holds a round up only for half a tick; the round
+  // An owner who stopped writing holds a round up only for the relay wait; the round
   // after that is complete without it.
+  const double wait = config_.relayWaitMs / 1000.0;
   Stream(1, {3}, 1);
   Stream(2, {3}, 1);
-  EXPECT_EQ(core_->RelayBetweenTicks(now_ += tick / 4), 0u);
-  EXPECT_EQ(core_->RelayBetweenTicks(now_ += tick / 4), 3u);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_ += wait / 2), 0u);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_ += wait / 2), 3u);
   EXPECT_EQ(relayed(), (Got{{1, {1, 1}}, {2, {1, 1}}, {3, {1, 2}}}));
   Stream(1, {4}, 1);
   Stream(2, {4}, 1);
@@ -393,7 +394,7 @@ TEST_F(RelayTest, OnlyConnectionsSilentPastTheHelloTimeoutAreDropped) {
   }
 }
 
-// A server that reads its socket only twice per tick, as it does with many players.
+// A server that keeps a gap between reads of its socket, as it does with many players.
 class TickBatchingServerTest : public LoopbackFixture {
  protected:
   void SetUp() override {
