@@ -337,7 +337,8 @@ class Worker {
       if (ev.type == ENET_EVENT_TYPE_CONNECT) {
         p.stage = Stage::Connected;
         // ENet slows a peer whose round trip grows by dropping some of its unreliable
-        // packets before they leave; the game's client keeps that default.
+        // packets before they leave; the game's client keeps the throttle open, as the bench does
+        // unless asked for ENet's default.
         if (!sh_.plan->senderThrottle) p.peer->packetThrottleDeceleration = 0;
         SendReliable(p, msg::Encode(msg::Hello{kProtocolVersion, "load", "p" + std::to_string(p.globalIndex)}));
       } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {

@@ -21,7 +21,7 @@ struct LoadPlan {
   // A room's players send on phases of their own (as players who came in one by one), or
   // within 12 ms of each other (as players who entered together).
   bool phasesTogether = false;
-  // ENet's packet throttle on the players' peers, as the game's client has it: it drops
+  // ENet's default packet throttle on the players' peers (the game's client keeps it open): it drops
   // some unreliable packets before they leave when the round trip grows. Off, no record
   // is dropped before it leaves the player.
   bool senderThrottle = true;

@@ -7,8 +7,8 @@
 // core (from the nodes' own CPU time in /proc), p50 and p99 of the delay from a record's
 // send to its receipt at each other player of its room (records late or lost counted
 // in as slower than any on time), lost and late counts, and the generators' CPU apart;
-// and once more with ENet's packet throttle on the players' peers, as the game's client
-// has it. Exits non-zero, saying why, when Redis or a node does not start, a node dies,
+// and once more with ENet's default packet throttle on the players' peers (the game's client
+// keeps it open since it was seen dropping records, as the bench's own runs do). Exits non-zero, saying why, when Redis or a node does not start, a node dies,
 // or a player cannot join. bench/net/README.md tells what each figure means.
 //
 //   trelvona_net_load [--quick] [--nodes N] [--runs R] [--seconds S] [--threads T]
@@ -223,8 +223,8 @@ int Main(const Options& o) {
               "%s, and the room client's ping every 5 s; ENet's packet throttle on each player's peer %s; %d peers per generator "
               "host, each host on a loopback address of its own, on %d generator threads of this process\n",
               kRoomSize, o.phasesTogether ? "a room's players within 12 ms of each other (--phases together)" : "each on a phase of its own",
-              o.clientThrottle ? "on, as the game's client has it (--client-throttle on; records it drops count as lost)"
-                               : "off (each size is measured once more with it on, as the game's client has it: the \"game's\" lines)",
+              o.clientThrottle ? "on, ENet's default (--client-throttle on; records it drops count as lost)"
+                               : "off, as the game's client (each size is measured once more with ENet's default on: the \"throttled\" lines)",
               32,
               o.threads);
   std::printf("delay: from a record's send to its receipt at each other player of its room; one arriving over %.0f ms after its "
@@ -252,7 +252,7 @@ int Main(const Options& o) {
   struct Row {
     int nodes = 0, roomsPerNode = 0;
     std::vector<Measured> runs;
-    Measured gameClient;  // the same size with ENet's throttle on, as the game's client has it
+    Measured gameClient;  // the same size with ENet's default throttle on
   };
   std::vector<Row> rows;
   for (int k = 1; k <= o.nodes; ++k) {
@@ -272,7 +272,7 @@ int Main(const Options& o) {
     }
     if (!o.clientThrottle) {
       row.gameClient = trials.Run(row.roomsPerNode, o.seconds, true, false);
-      PrintMeasured("game's", row.gameClient);
+      PrintMeasured("throttled", row.gameClient);
     }
     rows.push_back(row);
     nodes.StopNodes();
@@ -297,7 +297,7 @@ int Main(const Options& o) {
       allRunsMeetGoal = allRunsMeetGoal && m.Holds() && m.PerCore() >= kGoalPerCore;
     }
     if (row.gameClient.load.ok)
-      std::printf("; with the game's client as it is: p99 %s%.1f ms, %llu of %llu lost", row.gameClient.load.p99PastCutoff ? ">" : "",
+      std::printf("; with ENet's default throttle: p99 %s%.1f ms, %llu of %llu lost", row.gameClient.load.p99PastCutoff ? ">" : "",
                   row.gameClient.load.p99Ms, static_cast<unsigned long long>(row.gameClient.load.lost),
                   static_cast<unsigned long long>(row.gameClient.load.expected));
     std::printf("\n");
@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
       ->default_str("random");
   app.add_option("--client-throttle", o.clientThrottle,
                  "ENet's packet throttle on the players' peers: off (the service's figures, and one more run per size with it on) "
-                 "or on (as the game's client, throughout)")
+                 "or on (ENet's default, throughout)")
       ->transform(CLI::CheckedTransformer(onOff).description(""))
       ->type_name("on|off")
       ->default_str("off");
