@@ -21,7 +21,8 @@ class NullOutbox : public Outbox {
  public:
   void Send(ClientId to, std::span<const uint8_t> bytes, bool) override {
     sent += bytes.size();
-    if (to == 1 && !bytes.empty() && bytes[0] == static_cast<uint8_t>(MsgType::RoomJoined)) joined.assign(bytes.begin(), bytes.end());
+    if (to == 1 && !bytes.empty() && bytes[0] == static_cast<uint8_t>(MsgType::RoomJoined))
+      joined.assign(bytes.begin(), bytes.end());
   }
   void Kick(ClientId) override {}
   size_t sent = 0;
@@ -99,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (who & 0x80) core.Tick(now += 0.05);
     std::span<const uint8_t> packet(data + i, len);
     std::string error;
-    if (StreamReference::ThroughStreamPacket(packet, &error) != StreamReference::ThroughWireReader(packet)) __builtin_trap();
+    if (StreamReference::ThroughStreamPacket(packet, &error) != StreamReference::ThroughWireReader(packet))
+      __builtin_trap();
     core.OnReceive(c, data + i, len, (who & 4) ? kStreamChannel : kReliableChannel, now);
     i += len;
   }

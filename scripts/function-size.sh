@@ -23,6 +23,8 @@ fi
 root=$(pwd)
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
+# Warnings stay warnings here (-Wno-error): clang's -Wconversion also warns of sign changes,
+# which GCC's does not, and a build with warnings as errors would stop clang at the first.
 python3 - "$build/compile_commands.json" "$root" "$dirs" <<'EOF' |
 import json, re, sys
 entries = json.load(open(sys.argv[1]))
@@ -32,7 +34,7 @@ for f in sorted({e["file"] for e in entries}):
         print(f)
 EOF
   xargs -P "$jobs" -n 4 "$tidy" -p "$build" --quiet --checks='-*,readability-function-size' \
-    --header-filter="^$root/($dirs)/" >"$out" 2>/dev/null || true
+    --extra-arg=-Wno-error --header-filter="^$root/($dirs)/" >"$out" 2>/dev/null || true
 
 # A warning line names the function; the note after it says how long its body is. Inline
 # functions of headers are met once per file that includes them, hence the sort -u.

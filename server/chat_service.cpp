@@ -121,7 +121,8 @@ void ChatService::OnMessage(ClientId client, MsgType type, WireReader& in, doubl
     case MsgType::ChatRemoveFriends: {
       auto names = in.Strings(NetLimits::kMaxFriends, NetLimits::kMaxUserId);
       if (!in.ok()) return;
-      if (type == MsgType::ChatAddFriends) AddFriends(client, u, names);
+      if (type == MsgType::ChatAddFriends)
+        AddFriends(client, u, names);
       else
         for (const auto& n : names) RemoveFriend(client, u, n);
       break;
@@ -139,7 +140,8 @@ void ChatService::PrivateMessage(ClientId client, User& u, const std::string& ta
   WireWriter w(MsgType::ChatPrivateMsg);
   w.Str(u.userId).Str(target).Str(*line);
   // A user of another node gets the message through that node.
-  bool sent = here || (directory_ && directory_->SendToUser(target, std::string(reinterpret_cast<const char*>(w.data()), w.size())));
+  bool sent = here || (directory_ &&
+                       directory_->SendToUser(target, std::string(reinterpret_cast<const char*>(w.data()), w.size())));
   if (!sent) return Error(client, NetError::UserNotFound, "user \"" + target + "\" is not online");
   Send(client, w);
   if (here && found->second != client) Send(found->second, w);
@@ -228,9 +230,12 @@ void ChatService::Subscribe(ClientId client, User& u, const std::string& name, i
   };
   if (name.empty()) return refuse("empty channel name");
   // A room's channel is its members' alone.
-  if (!rooms_.SeatedIn(u.roomClient, name)) return refuse("not a player of room \"" + name + "\"", NetError::NotAllowed);
-  if (!u.channels.count(name) && u.channels.size() >= NetLimits::kMaxChannelsPerUser) return refuse("too many channels", NetError::RateLimited);
-  if (!channels_.count(name) && channels_.size() >= config_.maxChannels) return refuse("server has too many channels", NetError::ServerFull);
+  if (!rooms_.SeatedIn(u.roomClient, name))
+    return refuse("not a player of room \"" + name + "\"", NetError::NotAllowed);
+  if (!u.channels.count(name) && u.channels.size() >= NetLimits::kMaxChannelsPerUser)
+    return refuse("too many channels", NetError::RateLimited);
+  if (!channels_.count(name) && channels_.size() >= config_.maxChannels)
+    return refuse("server has too many channels", NetError::ServerFull);
   Channel& ch = channels_[name];
   bool fresh = ch.subscribers.insert(client).second;
   u.channels.insert(name);

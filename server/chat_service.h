@@ -25,7 +25,8 @@ namespace trelvona {
 class ChatService {
  public:
   using ViolationSink = std::function<void(ClientId, const std::string&)>;
-  ChatService(const ServerConfig& config, Outbox& out, RoomService& rooms, ServerCounters& counters, ViolationSink onViolation);
+  ChatService(const ServerConfig& config, Outbox& out, RoomService& rooms, ServerCounters& counters,
+              ViolationSink onViolation);
 
   // Refuses (and returns false for) a token no room connection holds.
   bool OnHello(ClientId client, const std::string& token);

@@ -20,7 +20,8 @@ bool EnetFastPath::Supports(uint32_t version, std::string* why) {
   // Peer and channel layouts and sequence rules change between releases, patch releases
   // included, so only the very release will do.
   if (version == kWrittenFor) return true;
-  if (why) *why = "ENet " + VersionText(version) + " is linked, the fast path is written for ENet " + VersionText(kWrittenFor);
+  if (why)
+    *why = "ENet " + VersionText(version) + " is linked, the fast path is written for ENet " + VersionText(kWrittenFor);
   return false;
 }
 

@@ -9,7 +9,8 @@ namespace trelvona {
 
 bool HandshakeGuard::StartsHandshake(const uint8_t* data, size_t size) {
   if (size < 4) return false;
-  uint16_t peerId = static_cast<uint16_t>((data[0] << 8) | data[1]) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+  uint16_t peerId = static_cast<uint16_t>((data[0] << 8) | data[1]) &
+                    ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
   return peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID;
 }
 
@@ -25,12 +26,14 @@ HandshakeGuard::Key HandshakeGuard::KeyOf(PeerAddress from, uint16_t fromPort, c
   bool sentTime = (data[0] << 8 | data[1]) & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME;
   size_t command = sentTime ? sizeof(ENetProtocolHeader) : offsetof(ENetProtocolHeader, sentTime);
   size_t at = command + offsetof(ENetProtocolConnect, connectID);
-  if (size < at + sizeof(uint32_t) || (data[command] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return key;
+  if (size < at + sizeof(uint32_t) || (data[command] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+    return key;
   std::memcpy(&key.connectId, data + at, sizeof key.connectId);  // ENet keeps it as sent
   return key;
 }
 
-bool HandshakeGuard::Admit(ENetHost& host, PeerAddress from, uint16_t fromPort, const uint8_t* data, size_t size, double now) {
+bool HandshakeGuard::Admit(ENetHost& host, PeerAddress from, uint16_t fromPort, const uint8_t* data, size_t size,
+                           double now) {
   (void)now;
   Key key = KeyOf(from, fromPort, data, size);
   if (key.connectId != 0 && known_.contains(key)) return true;

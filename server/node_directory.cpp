@@ -52,15 +52,16 @@ const char* const kExpireReservations =
     "redis.call('zremrangebyscore', KEYS[2], '-inf', now) ";
 // Reserves a seat of a room still held by the node that lists it: 1 held, 0 full, -1 gone.
 const std::string kReserveScript = std::string(kExpireReservations) +
-    "if redis.call('get', KEYS[3]) ~= ARGV[1] then return -1 end "
-    "local max = tonumber(redis.call('hget', KEYS[1], 'max') or '0') "
-    "local seated = tonumber(redis.call('hget', KEYS[1], 'seated') or '0') "
-    "if seated + redis.call('zcard', KEYS[2]) >= max then return 0 end "
-    "redis.call('zadd', KEYS[2], now + ARGV[3], ARGV[2]) "
-    "redis.call('pexpire', KEYS[2], ARGV[3] + 1000) "
-    "return 1";
+                                   "if redis.call('get', KEYS[3]) ~= ARGV[1] then return -1 end "
+                                   "local max = tonumber(redis.call('hget', KEYS[1], 'max') or '0') "
+                                   "local seated = tonumber(redis.call('hget', KEYS[1], 'seated') or '0') "
+                                   "if seated + redis.call('zcard', KEYS[2]) >= max then return 0 end "
+                                   "redis.call('zadd', KEYS[2], now + ARGV[3], ARGV[2]) "
+                                   "redis.call('pexpire', KEYS[2], ARGV[3] + 1000) "
+                                   "return 1";
 // The room's node seats a joiner: its reservation, or a seat no reservation holds.
-const std::string kTakeSeatScript = std::string(kExpireReservations) +
+const std::string kTakeSeatScript =
+    std::string(kExpireReservations) +
     "local held = ARGV[1] ~= '' and redis.call('zrem', KEYS[2], ARGV[1]) == 1 "
     "if not held and tonumber(ARGV[2]) + redis.call('zcard', KEYS[2]) >= tonumber(ARGV[3]) then return 0 end "
     "redis.call('hset', KEYS[1], 'max', ARGV[3], 'seated', tonumber(ARGV[2]) + 1) "
@@ -116,7 +117,8 @@ NodeDirectory::NodeDirectory(std::string redis, std::string advertise, double tt
       nodeId_(RandomId()),
       ttlMs_(static_cast<long long>(ttlSeconds * 1000)),
       reservationMs_(static_cast<long long>(reservationSeconds * 1000)) {
-  if (!SplitHostPort(redis, &redisHost_, &redisPort_)) ServiceLog::Error("directory: \"" + redis + "\" is not HOST:PORT");
+  if (!SplitHostPort(redis, &redisHost_, &redisPort_))
+    ServiceLog::Error("directory: \"" + redis + "\" is not HOST:PORT");
 }
 
 NodeDirectory::~NodeDirectory() {
@@ -144,8 +146,8 @@ bool NodeDirectory::Connect(double now) {
     Disconnect();
     return false;
   }
-  ServiceLog::Info("directory: node " + nodeId_ + " at " + advertise_ + " registered with Redis at " + redisHost_ + ":" +
-            std::to_string(redisPort_));
+  ServiceLog::Info("directory: node " + nodeId_ + " at " + advertise_ + " registered with Redis at " + redisHost_ +
+                   ":" + std::to_string(redisPort_));
   written_.clear();  // a restarted Redis has none of it
   renewDue_.clear();
   nextRefresh_ = nextRead_ = now;
@@ -197,7 +199,8 @@ bool NodeDirectory::SubscribeTo(const std::string& channel, bool on) {
 void NodeDirectory::Disconnect() {
   if (command_) {
     redisFree(command_);
-    ServiceLog::Warning("directory: lost Redis at " + redisHost_ + ":" + std::to_string(redisPort_) + ", trying again every second");
+    ServiceLog::Warning("directory: lost Redis at " + redisHost_ + ":" + std::to_string(redisPort_) +
+                        ", trying again every second");
   }
   if (events_) redisFree(events_);
   command_ = events_ = nullptr;
@@ -211,7 +214,8 @@ redisReply* NodeDirectory::Run(const std::vector<std::string>& args) {
     argv.push_back(a.data());
     lens.push_back(a.size());
   }
-  auto* r = static_cast<redisReply*>(redisCommandArgv(command_, static_cast<int>(argv.size()), argv.data(), lens.data()));
+  auto* r =
+      static_cast<redisReply*>(redisCommandArgv(command_, static_cast<int>(argv.size()), argv.data(), lens.data()));
   if (!r) {
     Disconnect();
     return nullptr;
@@ -237,8 +241,8 @@ bool NodeDirectory::Claim(const std::string& room) {
 NodeDirectory::Reservation NodeDirectory::Reserve(const ListedRoom& room, std::string* token) {
   if (!command_) return Reservation::NoDirectory;
   *token = RandomId() + RandomId();
-  long long r = RunInteger({"EVAL", kReserveScript, "3", SeatsKey(room.name), ReservedKey(room.name), ClaimKey(room.name), room.node, *token,
-                            std::to_string(reservationMs_)},
+  long long r = RunInteger({"EVAL", kReserveScript, "3", SeatsKey(room.name), ReservedKey(room.name),
+                            ClaimKey(room.name), room.node, *token, std::to_string(reservationMs_)},
                            -2);
   switch (r) {
     case 1: return Reservation::Held;
@@ -250,8 +254,8 @@ NodeDirectory::Reservation NodeDirectory::Reserve(const ListedRoom& room, std::s
 
 bool NodeDirectory::TakeSeat(const std::string& room, const std::string& token, int seated, int maxPlayers) {
   if (!command_) return true;
-  return RunInteger({"EVAL", kTakeSeatScript, "2", SeatsKey(room), ReservedKey(room), token, std::to_string(seated), std::to_string(maxPlayers),
-                     std::to_string(ttlMs_)},
+  return RunInteger({"EVAL", kTakeSeatScript, "2", SeatsKey(room), ReservedKey(room), token, std::to_string(seated),
+                     std::to_string(maxPlayers), std::to_string(ttlMs_)},
                     1) == 1;
 }
 
@@ -328,7 +332,8 @@ bool NodeDirectory::Read() {
     raw = nullptr;
     const redisReply* m = r.r;
     if (m->type != REDIS_REPLY_ARRAY || m->elements != 3 || m->element[0]->type != REDIS_REPLY_STRING ||
-        m->element[1]->type != REDIS_REPLY_STRING || m->element[2]->type != REDIS_REPLY_STRING || Text(m->element[0]) != "message")
+        m->element[1]->type != REDIS_REPLY_STRING || m->element[2]->type != REDIS_REPLY_STRING ||
+        Text(m->element[0]) != "message")
       continue;  // a subscription's confirmation
     std::string channel = Text(m->element[1]);
     if (channel == kLobbyChannel) {
@@ -410,11 +415,12 @@ void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local)
   size_t firstWrite = replies;
   for (const Write& w : writes) {
     const ListedRoom& r = *w.room;
-    append({"EVAL", kListScript, "4", ClaimKey(r.name), EntryKey(r.name), kRoomIndex, SeatsKey(r.name), nodeId_, ttl, w.entry, r.name,
-            std::to_string(r.maxPlayers), std::to_string(r.players)});
+    append({"EVAL", kListScript, "4", ClaimKey(r.name), EntryKey(r.name), kRoomIndex, SeatsKey(r.name), nodeId_, ttl,
+            w.entry, r.name, std::to_string(r.maxPlayers), std::to_string(r.players)});
   }
   for (const std::string& name : gone)
-    append({"EVAL", kReleaseScript, "5", ClaimKey(name), EntryKey(name), kRoomIndex, SeatsKey(name), ReservedKey(name), nodeId_, name});
+    append({"EVAL", kReleaseScript, "5", ClaimKey(name), EntryKey(name), kRoomIndex, SeatsKey(name), ReservedKey(name),
+            nodeId_, name});
   bool announce = !gone.empty();
   for (const Write& w : writes) {
     auto it = written_.find(w.room->name);
@@ -491,7 +497,8 @@ void NodeDirectory::ReadRemote(std::vector<Change>* changes) {
   }
   // An entry that expired leaves its name in the index; whoever reads it first takes it
   // out (its node puts it back with the next refresh if the room is alive after all).
-  for (const std::string& name : stale) redisAppendCommand(command_, "SREM %s %b", kRoomIndex, name.data(), name.size());
+  for (const std::string& name : stale)
+    redisAppendCommand(command_, "SREM %s %b", kRoomIndex, name.data(), name.size());
   for (size_t i = 0; i < stale.size(); ++i) {
     void* raw = nullptr;
     if (redisGetReply(command_, &raw) != REDIS_OK) return Disconnect();

@@ -56,10 +56,12 @@ std::string PasswordGuard::Summary(double now) {
   if (wrong == 0 && refused == 0) return {};
   std::sort(rooms.rbegin(), rooms.rend());
   std::string line = "room service: " + std::to_string(wrong) + " wrong passwords and " + std::to_string(refused) +
-                     " guesses refused unchecked in the last " + std::to_string(static_cast<int>(config_.passwords.summarySeconds)) +
-                     " s; busiest address " + std::to_string(busiest);
+                     " guesses refused unchecked in the last " +
+                     std::to_string(static_cast<int>(config_.passwords.summarySeconds)) + " s; busiest address " +
+                     std::to_string(busiest);
   if (!rooms.empty()) line += "; rooms:";
-  for (size_t i = 0; i < rooms.size() && i < 5; ++i) line += " \"" + rooms[i].second + "\" " + std::to_string(rooms[i].first);
+  for (size_t i = 0; i < rooms.size() && i < 5; ++i)
+    line += " \"" + rooms[i].second + "\" " + std::to_string(rooms[i].first);
   if (rooms.size() > 5) line += " and " + std::to_string(rooms.size() - 5) + " more";
   return line;
 }

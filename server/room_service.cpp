@@ -1,9 +1,9 @@
 #include "server/room_service.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <limits>
-
-#include <sodium.h>
 
 #include "platform/net/protocol/net_text.h"
 #include "server/service_log.h"
@@ -121,7 +121,8 @@ void RoomService::HandleSetNick(Session& s, WireReader& in) {
   auto [actor, nick] = msg::SetNick::Read(in);
   if (!in.ok()) return;
   if (actor != 0 && actor != s.actor)
-    return Refuse(s, MsgType::SetNick, NetError::NotAllowed, "actor " + std::to_string(actor) + " is not the sender's player");
+    return Refuse(s, MsgType::SetNick, NetError::NotAllowed,
+                  "actor " + std::to_string(actor) + " is not the sender's player");
   if (!NetText::ValidName(nick, NetLimits::kMaxNick))
     return Refuse(s, MsgType::SetNick, NetError::InvalidArgument,
                   "a nick name has 1 to " + std::to_string(NetLimits::kMaxNick) + " bytes of printable UTF-8 text");
@@ -171,7 +172,8 @@ void RoomService::HandleCreate(Session& s, WireReader& in, bool orJoin, double n
   if (!AdmitJoin(s, op)) return;
   if (orJoin) {
     auto it = rooms_.find(name);
-    if (it != rooms_.end() && it->second->appVersion == s.appVersion) return JoinExisting(s, *it->second, opt.password, JoinOp::Join);
+    if (it != rooms_.end() && it->second->appVersion == s.appVersion)
+      return JoinExisting(s, *it->second, opt.password, JoinOp::Join);
   }
   CreateRoom(s, std::move(name), std::move(opt), op);
 }
@@ -184,11 +186,14 @@ void RoomService::CreateRoom(Session& s, std::string name, RoomOptions opt, Join
   }
   if (!NetText::ValidName(name, NetLimits::kMaxRoomName)) return JoinFailed(s, op, NetError::InvalidArgument);
   if (opt.maxPlayers == 0) opt.maxPlayers = NetLimits::kDefaultRoomPlayers;
-  if (opt.maxPlayers < 1 || opt.maxPlayers > NetLimits::kMaxRoomPlayers) return JoinFailed(s, op, NetError::InvalidArgument);
-  if (EncodedSize(opt.customRoomProperties) > NetLimits::kMaxTableBytes) return JoinFailed(s, op, NetError::InvalidArgument);
+  if (opt.maxPlayers < 1 || opt.maxPlayers > NetLimits::kMaxRoomPlayers)
+    return JoinFailed(s, op, NetError::InvalidArgument);
+  if (EncodedSize(opt.customRoomProperties) > NetLimits::kMaxTableBytes)
+    return JoinFailed(s, op, NetError::InvalidArgument);
   if (rooms_.count(name)) return JoinFailed(s, op, NetError::RoomNameTaken);
   if (rooms_.size() >= config_.maxRooms) return JoinFailed(s, op, NetError::ServerFull);
-  if (directory_ && (directory_->remote().count(name) || !directory_->Claim(name))) return JoinFailed(s, op, NetError::RoomNameTaken);
+  if (directory_ && (directory_->remote().count(name) || !directory_->Claim(name)))
+    return JoinFailed(s, op, NetError::RoomNameTaken);
   if (opt.password.empty()) return OpenRoom(s, std::move(name), std::move(opt), {}, op);
   // The hash is made on the worker; the room opens when it is done, if the name is still free.
   uint64_t id = nextCheck_++;
@@ -233,7 +238,8 @@ NetError RoomService::CheckJoin(Session& s, Room& room) {
   return NetError::Ok;
 }
 
-void RoomService::JoinExisting(Session& s, Room& room, std::string password, JoinOp op, const std::string& reservation) {
+void RoomService::JoinExisting(Session& s, Room& room, std::string password, JoinOp op,
+                               const std::string& reservation) {
   NetError e = CheckJoin(s, room);
   if (e == NetError::Ok && room.locked() && guard_.WaitFor(s.address, room.name, now_) > 0) {
     guard_.Refused();
@@ -280,7 +286,8 @@ void RoomService::FinishPassword(const PasswordCheck& check, const PasswordWorke
     return OpenRoom(s, check.room, check.options, done.hash, check.op);
   }
   auto it = rooms_.find(check.room);
-  if (it == rooms_.end() || it->second->serial != check.roomSerial) return JoinFailed(s, check.op, NetError::RoomNotFound);
+  if (it == rooms_.end() || it->second->serial != check.roomSerial)
+    return JoinFailed(s, check.op, NetError::RoomNotFound);
   Room& room = *it->second;
   NetError e = done.ok ? CheckJoin(s, room) : NetError::WrongPassword;
   if (e == NetError::WrongPassword) guard_.Failed(s.address, room.name, now);
@@ -293,7 +300,8 @@ void RoomService::FinishPassword(const PasswordCheck& check, const PasswordWorke
 
 void RoomService::SeatJoiner(Session& s, Room& room, const std::string& reservation, JoinOp op) {
   RoomPlayer* kept = KeptSeat(s, room);
-  if (!kept && directory_ && !directory_->TakeSeat(room.name, reservation, static_cast<int>(room.players.size()), room.maxPlayers))
+  if (!kept && directory_ &&
+      !directory_->TakeSeat(room.name, reservation, static_cast<int>(room.players.size()), room.maxPlayers))
     return JoinFailed(s, op, NetError::RoomFull);
   Seat(s, room, kept, false);
 }
@@ -333,7 +341,8 @@ void RoomService::HandleJoinRandom(Session& s, WireReader& in) {
   std::shuffle(candidates.begin(), candidates.end(), rng_);
   for (Room* pick : candidates) {
     RoomPlayer* kept = KeptSeat(s, *pick);
-    if (kept || !directory_ || directory_->TakeSeat(pick->name, {}, static_cast<int>(pick->players.size()), pick->maxPlayers))
+    if (kept || !directory_ ||
+        directory_->TakeSeat(pick->name, {}, static_cast<int>(pick->players.size()), pick->maxPlayers))
       return Seat(s, *pick, kept, false);
   }
   if (RedirectRandom(s, expected)) return;
@@ -346,9 +355,11 @@ void RoomService::HandleRejoin(Session& s, WireReader& in) {
   if (s.room) return JoinFailed(s, JoinOp::Join, NetError::InvalidOperation);
   if (!AdmitJoin(s, JoinOp::Join)) return;
   auto it = rooms_.find(name);
-  if (it == rooms_.end() || it->second->appVersion != s.appVersion) return JoinFailed(s, JoinOp::Join, NetError::RoomNotFound);
+  if (it == rooms_.end() || it->second->appVersion != s.appVersion)
+    return JoinFailed(s, JoinOp::Join, NetError::RoomNotFound);
   for (auto& [actor, p] : it->second->players) {
-    if (!p.active() && std::equal(token.begin(), token.end(), p.rejoinToken.begin())) return Seat(s, *it->second, &p, false);
+    if (!p.active() && std::equal(token.begin(), token.end(), p.rejoinToken.begin()))
+      return Seat(s, *it->second, &p, false);
   }
   JoinFailed(s, JoinOp::Join, NetError::NotAllowed);
 }
@@ -476,7 +487,8 @@ void RoomService::LimitKeptSeats(Room& room, PeerAddress address) {
   for (const auto& [actor, p] : room.players)
     if (!p.active() && p.address == address) kept.push_back(&p);
   if (static_cast<int>(kept.size()) <= config_.keptSeatsPerAddress) return;
-  std::sort(kept.begin(), kept.end(), [](const RoomPlayer* a, const RoomPlayer* b) { return a->inactiveUntil < b->inactiveUntil; });
+  std::sort(kept.begin(), kept.end(),
+            [](const RoomPlayer* a, const RoomPlayer* b) { return a->inactiveUntil < b->inactiveUntil; });
   std::vector<int> freed;
   for (size_t i = 0; i + config_.keptSeatsPerAddress < kept.size(); ++i) freed.push_back(kept[i]->actor);
   for (int actor : freed) {
@@ -510,7 +522,8 @@ void RoomService::HandleSetRoomProps(Session& s, WireReader& in) {
   PropertyTable changes = msg::SetRoomProps::Read(in).changes;
   if (!in.ok()) return;
   if (!s.room) return Refuse(s, MsgType::SetRoomProps, NetError::InvalidOperation, "not in a room");
-  if (s.room->master != s.actor) return Refuse(s, MsgType::SetRoomProps, NetError::NotAllowed, "only the master client changes room properties");
+  if (s.room->master != s.actor)
+    return Refuse(s, MsgType::SetRoomProps, NetError::NotAllowed, "only the master client changes room properties");
   PropertyTable merged = s.room->props;
   merged.Merge(changes);
   if (merged.size() > NetLimits::kMaxProperties || EncodedSize(merged) > NetLimits::kMaxTableBytes)
@@ -524,7 +537,8 @@ void RoomService::HandleSetRoomFlags(Session& s, WireReader& in) {
   auto [visible, open] = msg::SetRoomFlags::Read(in);
   if (!in.ok()) return;
   if (!s.room) return Refuse(s, MsgType::SetRoomFlags, NetError::InvalidOperation, "not in a room");
-  if (s.room->master != s.actor) return Refuse(s, MsgType::SetRoomFlags, NetError::NotAllowed, "only the master client changes the room");
+  if (s.room->master != s.actor)
+    return Refuse(s, MsgType::SetRoomFlags, NetError::NotAllowed, "only the master client changes the room");
   s.room->visible = visible;
   s.room->open = open;
   s.room->listDirty = true;
@@ -536,7 +550,8 @@ void RoomService::HandleSetPlayerProps(Session& s, WireReader& in) {
   if (!in.ok()) return;
   if (!s.room) return Refuse(s, MsgType::SetPlayerProps, NetError::InvalidOperation, "not in a room");
   if (actor != s.actor)
-    return Refuse(s, MsgType::SetPlayerProps, NetError::NotAllowed, "actor " + std::to_string(actor) + " is not the sender's player");
+    return Refuse(s, MsgType::SetPlayerProps, NetError::NotAllowed,
+                  "actor " + std::to_string(actor) + " is not the sender's player");
   RoomPlayer* p = s.room->Player(s.actor);
   PropertyTable merged = p->props;
   merged.Merge(changes);
@@ -554,12 +569,15 @@ void RoomService::HandleInstantiate(Session& s, WireReader& in) {
   if (m.group > 255) return refuse(NetError::InvalidArgument, "interest group over 255");
   if (m.view / NetLimits::kViewsPerActor != static_cast<uint32_t>(s.actor) || m.view % NetLimits::kViewsPerActor == 0)
     return refuse(NetError::NotAllowed, "view " + std::to_string(m.view) + " is outside the sender's id range");
-  if (s.room->objects.count(m.view)) return refuse(NetError::InvalidArgument, "view " + std::to_string(m.view) + " exists");
+  if (s.room->objects.count(m.view))
+    return refuse(NetError::InvalidArgument, "view " + std::to_string(m.view) + " exists");
   if (m.templateName.empty()) return refuse(NetError::InvalidArgument, "empty template name");
-  if (s.room->ObjectsOwnedBy(s.actor) >= NetLimits::kMaxObjectsPerPlayer) return refuse(NetError::InvalidArgument, "too many objects");
+  if (s.room->ObjectsOwnedBy(s.actor) >= NetLimits::kMaxObjectsPerPlayer)
+    return refuse(NetError::InvalidArgument, "too many objects");
   WireWriter sizeCheck;
   for (const auto& v : m.data) sizeCheck.Value(v);
-  if (sizeCheck.size() > NetLimits::kMaxDataBytes) return refuse(NetError::InvalidArgument, "instantiate data over its size limit");
+  if (sizeCheck.size() > NetLimits::kMaxDataBytes)
+    return refuse(NetError::InvalidArgument, "instantiate data over its size limit");
   RoomObject o;
   o.view = m.view;
   o.owner = s.actor;
@@ -578,7 +596,8 @@ void RoomService::HandleDestroy(Session& s, WireReader& in) {
   if (!in.ok()) return;
   if (!s.room) return Refuse(s, MsgType::Destroy, NetError::InvalidOperation, "not in a room");
   auto it = s.room->objects.find(view);
-  if (it == s.room->objects.end()) return Refuse(s, MsgType::Destroy, NetError::InvalidArgument, "no view " + std::to_string(view));
+  if (it == s.room->objects.end())
+    return Refuse(s, MsgType::Destroy, NetError::InvalidArgument, "no view " + std::to_string(view));
   if (it->second.owner != s.actor)
     return Refuse(s, MsgType::Destroy, NetError::NotAllowed,
                   "view " + std::to_string(view) + " is owned by actor " + std::to_string(it->second.owner));
@@ -600,7 +619,8 @@ void RoomService::HandleStream(Session& s, std::span<const msg::StreamRecord> re
     if (!streamed) continue;  // destroyed while the record travelled
     RoomObject& o = *streamed;
     if (o.owner != s.actor) {
-      Refuse(s, MsgType::Stream, NetError::NotAllowed, "view " + std::to_string(r.view) + " is owned by actor " + std::to_string(o.owner));
+      Refuse(s, MsgType::Stream, NetError::NotAllowed,
+             "view " + std::to_string(r.view) + " is owned by actor " + std::to_string(o.owner));
       continue;
     }
     ++stats_.recordsIn;
@@ -638,10 +658,13 @@ void RoomService::JoinRound(Room& room, int actor) {
   }
   if (std::find(room.roundFrom.begin(), room.roundFrom.end(), actor) != room.roundFrom.end()) return;
   room.roundFrom.push_back(actor);
-  if (std::find(room.lastRoundFrom.begin(), room.lastRoundFrom.end(), actor) != room.lastRoundFrom.end()) --room.roundWaiting;
+  if (std::find(room.lastRoundFrom.begin(), room.lastRoundFrom.end(), actor) != room.lastRoundFrom.end())
+    --room.roundWaiting;
 }
 
-bool RoomService::RoundComplete(const Room& room) const { return !room.lastRoundFrom.empty() && room.roundWaiting == 0; }
+bool RoomService::RoundComplete(const Room& room) const {
+  return !room.lastRoundFrom.empty() && room.roundWaiting == 0;
+}
 
 void RoomService::LeaveRounds(Room& room, int actor) {
   auto it = std::find(room.lastRoundFrom.begin(), room.lastRoundFrom.end(), actor);
@@ -652,7 +675,9 @@ void RoomService::LeaveRounds(Room& room, int actor) {
 }
 
 // A round is due a hair before its wait ends, so a read woken for it never just misses it.
-double RoomService::RoundDue(const Room& room) const { return room.roundStarted + config_.relayWaitMs / 1000.0 - 0.0002; }
+double RoomService::RoundDue(const Room& room) const {
+  return room.roundStarted + config_.relayWaitMs / 1000.0 - 0.0002;
+}
 
 double RoomService::NextRoundDue() const {
   // Rounds open in time order and leave it only by closing, so the first is the oldest.
@@ -676,8 +701,10 @@ void RoomService::HandleLoadScene(Session& s, WireReader& in) {
   int32_t scene = msg::LoadScene::Read(in).scene;
   if (!in.ok()) return;
   if (!s.room) return Refuse(s, MsgType::LoadScene, NetError::InvalidOperation, "not in a room");
-  if (s.room->master != s.actor) return Refuse(s, MsgType::LoadScene, NetError::NotAllowed, "only the master client loads a scene");
-  if (!NetLimits::IsRoomScene(scene)) return Refuse(s, MsgType::LoadScene, NetError::InvalidArgument, "scene index is not a city of the game");
+  if (s.room->master != s.actor)
+    return Refuse(s, MsgType::LoadScene, NetError::NotAllowed, "only the master client loads a scene");
+  if (!NetLimits::IsRoomScene(scene))
+    return Refuse(s, MsgType::LoadScene, NetError::InvalidArgument, "scene index is not a city of the game");
   s.room->scene = scene;
   SendRoom(*s.room, msg::Encode(msg::SceneLoad{scene}), s.actor);
 }
@@ -691,8 +718,8 @@ void RoomService::HandleInterest(Session& s, WireReader& in) {
 }
 
 RoomInfo RoomService::ListEntry(const Room& room, bool removed) {
-  return {room.name, static_cast<int>(room.players.size()), room.maxPlayers, room.open, room.locked(), removed,
-          room.props.Only(room.lobbyKeys)};
+  return {room.name, static_cast<int>(room.players.size()), room.maxPlayers, room.open, room.locked(),
+          removed,   room.props.Only(room.lobbyKeys)};
 }
 
 void RoomService::SendFullList(Session& s) {
@@ -785,7 +812,8 @@ void RoomService::Relay(Room& room, bool late) {
 size_t RoomService::SlotCount() const { return static_cast<size_t>(config_.RoomTickSlots()); }
 
 size_t RoomService::QuietestSlot() const {
-  auto fewest = std::min_element(slotRooms_.begin(), slotRooms_.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  auto fewest = std::min_element(slotRooms_.begin(), slotRooms_.end(),
+                                 [](const auto& a, const auto& b) { return a.size() < b.size(); });
   return static_cast<size_t>(fewest - slotRooms_.begin());
 }
 

@@ -224,7 +224,7 @@ class RoomService {
   std::vector<Removal> removals_;  // rooms the lobby must drop at the next tick
   std::mt19937 rng_{std::random_device{}()};
   Stats stats_;
-  double now_ = 0;  // when the message being handled arrived, or the tick was due
+  double now_ = 0;                             // when the message being handled arrived, or the tick was due
   std::vector<std::vector<Room*>> slotRooms_;  // the rooms relaying on each slot's ticks
   size_t lastSlot_ = 0;                        // the slot of the latest tick
   std::vector<Room*> roundsOpen_;              // relaying every tick: rooms with records waiting

@@ -1,7 +1,7 @@
 // The room service's side of the directory shared by the nodes.
-#include "server/room_service.h"
-
 #include <algorithm>
+
+#include "server/room_service.h"
 
 namespace trelvona {
 

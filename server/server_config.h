@@ -11,9 +11,9 @@ namespace trelvona {
 struct ServerConfig {
   // An IPv4 or IPv6 address; "::" listens on both (IPv4 as mapped addresses).
   std::string host = "127.0.0.1";
-  uint16_t port = 7780;  // 0 picks a free port
-  size_t maxPeers = 1024;         // ENet allows at most 4095 per host
-  size_t peersPerAddress = 32;    // players behind one address (a household, a test)
+  uint16_t port = 7780;         // 0 picks a free port
+  size_t maxPeers = 1024;       // ENet allows at most 4095 per host
+  size_t peersPerAddress = 32;  // players behind one address (a household, a test)
   int connectsPerSecondPerAddress = 20;
   // Handshakes that were started and not finished, per address and in all; a datagram
   // that would start one more is dropped before ENet gives it a slot, and one that
@@ -54,11 +54,11 @@ struct ServerConfig {
   // to ENet (see enet_fast_path.h).
   bool fastPath = true;
   size_t socketBufferBytes = 4 * 1024 * 1024;  // per direction, 0 keeps ENet's; the kernel may grant less
-  double inactiveSeconds = 10;    // a player who left keeps the seat this long
-  double helloTimeoutSeconds = 5; // a connection that never says hello is dropped
-  size_t maxPacketSize = 64 * 1024;    // reliable snapshots and room lists fit
-  size_t maxWaitingData = 256 * 1024;  // per peer, before ENet drops the connection
-  double messagesPerSecond = 60;       // per connection, besides the stream
+  double inactiveSeconds = 10;                 // a player who left keeps the seat this long
+  double helloTimeoutSeconds = 5;              // a connection that never says hello is dropped
+  size_t maxPacketSize = 64 * 1024;            // reliable snapshots and room lists fit
+  size_t maxWaitingData = 256 * 1024;          // per peer, before ENet drops the connection
+  double messagesPerSecond = 60;               // per connection, besides the stream
   double messageBurst = 120;
   // Wrong room passwords, counted per address and per room whatever the connection:
   // a few are free, then each further guess waits twice as long as the last, up to a

@@ -38,10 +38,12 @@ void ServerCore::Violation(ClientId client, const std::string& what) {
   ++p.violations;
   // Log the first ones in full, then sparsely, so a flood cannot flood the log too.
   if (p.violations <= 20 || p.violations % 100 == 0)
-    ServiceLog::Warning("server: client " + std::to_string(client) + ": " + what + " (violation " + std::to_string(p.violations) + ")");
+    ServiceLog::Warning("server: client " + std::to_string(client) + ": " + what + " (violation " +
+                        std::to_string(p.violations) + ")");
   if (p.violations >= config_.violationsBeforeDisconnect && !p.kicked) {
     p.kicked = true;
-    ServiceLog::Warning("server: client " + std::to_string(client) + " disconnected after " + std::to_string(p.violations) + " violations");
+    ServiceLog::Warning("server: client " + std::to_string(client) + " disconnected after " +
+                        std::to_string(p.violations) + " violations");
     out_.Kick(client);
   }
 }
@@ -57,16 +59,19 @@ void ServerCore::OnReceive(ClientId client, const uint8_t* data, size_t size, ui
   if (!found || found->kicked) return;
   Peer& peer = *found;
   if (size > NetLimits::kMaxIncomingPacket)
-    return Drop(client, "oversized", "packet of " + std::to_string(size) + " bytes over the " +
-                                 std::to_string(NetLimits::kMaxIncomingPacket) + "-byte limit dropped");
+    return Drop(client, "oversized",
+                "packet of " + std::to_string(size) + " bytes over the " +
+                    std::to_string(NetLimits::kMaxIncomingPacket) + "-byte limit dropped");
   if (StreamPacket::IsStream(data, size)) return OnStream(client, peer, data, size, channel, now);
   WireReader in = WireReader::Parse(data, size, WireReader::ServerLimits());
   uint32_t raw = in.U32();
   if (!in.ok() || raw > 255)
-    return Drop(client, "undecodable", "undecodable packet of " + std::to_string(size) + " bytes dropped: " +
-                                           (in.ok() ? std::string("unknown message kind") : in.error()));
+    return Drop(client, "undecodable",
+                "undecodable packet of " + std::to_string(size) +
+                    " bytes dropped: " + (in.ok() ? std::string("unknown message kind") : in.error()));
   auto type = static_cast<MsgType>(raw);
-  if (!peer.messages.Take(now)) return Drop(client, "rate_limited", "message rate over the limit, message " + std::to_string(raw) + " dropped");
+  if (!peer.messages.Take(now))
+    return Drop(client, "rate_limited", "message rate over the limit, message " + std::to_string(raw) + " dropped");
   switch (peer.kind) {
     case Kind::Unknown: Hello(client, peer, type, in); break;
     case Kind::Room:
@@ -74,12 +79,14 @@ void ServerCore::OnReceive(ClientId client, const uint8_t* data, size_t size, ui
       rooms_.OnMessage(client, type, in, now);
       break;
     case Kind::Chat:
-      if (raw < 128 || raw >= 160) return Violation(client, "message " + std::to_string(raw) + " is not a chat request");
+      if (raw < 128 || raw >= 160)
+        return Violation(client, "message " + std::to_string(raw) + " is not a chat request");
       chat_.OnMessage(client, type, in, now);
       break;
   }
   if (!in.ok())
-    Drop(client, "malformed", std::string("malformed ") + MsgTypeName(type) + " (" + std::to_string(raw) + ") dropped: " + in.error());
+    Drop(client, "malformed",
+         std::string("malformed ") + MsgTypeName(type) + " (" + std::to_string(raw) + ") dropped: " + in.error());
 }
 
 void ServerCore::OnStream(ClientId client, Peer& peer, const uint8_t* data, size_t size, uint8_t channel, double now) {
@@ -87,7 +94,8 @@ void ServerCore::OnStream(ClientId client, Peer& peer, const uint8_t* data, size
   if (!(channel == kStreamChannel ? peer.stream : peer.messages).Take(now))
     return Drop(client, "rate_limited", "message rate over the limit, message " + std::to_string(kStream) + " dropped");
   if (peer.kind == Kind::Unknown) return Violation(client, "first message must be a hello");
-  if (peer.kind == Kind::Chat) return Violation(client, "message " + std::to_string(kStream) + " is not a chat request");
+  if (peer.kind == Kind::Chat)
+    return Violation(client, "message " + std::to_string(kStream) + " is not a chat request");
   std::string error;
   if (!StreamPacket::Read(data, size, &records_, &error))
     return Drop(client, "malformed", "malformed message " + std::to_string(kStream) + " dropped: " + error);
@@ -106,7 +114,8 @@ void ServerCore::Hello(ClientId client, Peer& peer, MsgType type, WireReader& in
   };
   if (type == MsgType::Hello) {
     msg::Hello hello = msg::Hello::Read(in);
-    if (hello.protocolVersion != kProtocolVersion) return refuse(NetError::ProtocolMismatch, VersionMismatch(hello.protocolVersion));
+    if (hello.protocolVersion != kProtocolVersion)
+      return refuse(NetError::ProtocolMismatch, VersionMismatch(hello.protocolVersion));
     if (!in.ok()) return;
     // The same rules as room names, except that an empty nick name gets a made-up one.
     if (!hello.nick.empty() && !NetText::ValidName(hello.nick, NetLimits::kMaxNick))
@@ -116,7 +125,8 @@ void ServerCore::Hello(ClientId client, Peer& peer, MsgType type, WireReader& in
     rooms_.OnHello(client, peer.address, std::move(hello.appVersion), std::move(hello.nick));
   } else {
     msg::ChatHello hello = msg::ChatHello::Read(in);
-    if (hello.protocolVersion != kProtocolVersion) return refuse(NetError::ProtocolMismatch, VersionMismatch(hello.protocolVersion));
+    if (hello.protocolVersion != kProtocolVersion)
+      return refuse(NetError::ProtocolMismatch, VersionMismatch(hello.protocolVersion));
     if (!in.ok()) return;
     peer.kind = Kind::Chat;
     if (!chat_.OnHello(client, std::string(hello.chatToken.begin(), hello.chatToken.end())))

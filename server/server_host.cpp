@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "platform/net/protocol/enet_runtime.h"
@@ -69,7 +69,8 @@ bool ServerHost::Open(std::string* error) {
     address.port = config_.port;
     host_ = enet_host_create(&address, peers, kChannelCount, 0, 0);
   }
-  if (!host_) return fail("could not listen on " + config_.host + ":" + std::to_string(config_.port) + " (port in use?)");
+  if (!host_)
+    return fail("could not listen on " + config_.host + ":" + std::to_string(config_.port) + " (port in use?)");
   host_->maximumPacketSize = config_.maxPacketSize;
   host_->maximumWaitingData = config_.maxWaitingData;
   host_->duplicatePeers = std::max<size_t>(1, config_.peersPerAddress);
@@ -122,7 +123,7 @@ void ServerHost::SizeSocketBuffers() {
   if (enet_socket_get_option(host_->socket, ENET_SOCKOPT_RCVBUF, &granted) == 0 &&
       static_cast<size_t>(granted) < config_.socketBufferBytes)
     ServiceLog::Warning("server: socket receive buffer is " + std::to_string(granted) + " bytes, asked for " +
-                 std::to_string(config_.socketBufferBytes) + " (raise net.core.rmem_max for many players)");
+                        std::to_string(config_.socketBufferBytes) + " (raise net.core.rmem_max for many players)");
 }
 
 bool ServerHost::AdmitConnect(uint32_t address, double now) {
@@ -141,7 +142,8 @@ void ServerHost::Handle(void* raw, double now) {
     case ENET_EVENT_TYPE_CONNECT: {
       if (!AdmitConnect(ev.peer->address.host, now)) {
         if (++connectRateRefused_ <= 20 || connectRateRefused_ % 1000 == 0)
-          ServiceLog::Warning("server: too many connections per second from one address, refused (" + std::to_string(connectRateRefused_) + " so far)");
+          ServiceLog::Warning("server: too many connections per second from one address, refused (" +
+                              std::to_string(connectRateRefused_) + " so far)");
         enet_peer_disconnect_now(ev.peer, 0);
         return;
       }
@@ -196,12 +198,14 @@ bool ServerHost::TakeStream(void* self, uint32_t fromHost, uint16_t fromPort, co
 
 bool ServerHost::TakeStream(uint32_t fromHost, uint16_t fromPort, const uint8_t* data, size_t size) {
   // A handshake past the limits is taken, so ENet never gives it a slot.
-  if (HandshakeGuard::StartsHandshake(data, size)) return !handshakes_.Admit(*host_, fromHost, fromPort, data, size, drainNow_);
+  if (HandshakeGuard::StartsHandshake(data, size))
+    return !handshakes_.Admit(*host_, fromHost, fromPort, data, size, drainNow_);
   int slot = StreamDatagrams::SlotOf(data, size);
   if (slot < 0 || static_cast<size_t>(slot) >= toEnetInDrain_.size()) return false;
   uint64_t& toEnet = toEnetInDrain_[static_cast<size_t>(slot)];
   StreamDatagrams::Incoming in;
-  if (toEnet == drain_ || !StreamDatagrams::Read(*host_, fromHost, fromPort, {data, size}, kStreamChannel, &in) || !in.peer->data) {
+  if (toEnet == drain_ || !StreamDatagrams::Read(*host_, fromHost, fromPort, {data, size}, kStreamChannel, &in) ||
+      !in.peer->data) {
     toEnet = drain_;
     return false;
   }
@@ -379,7 +383,8 @@ void ServerHost::Drain(const std::atomic<bool>& hurry) {
   double until = Now() + config_.drainSeconds;
   core_.rooms().Drain(config_.drainSeconds);
   PublishMetrics(Now());
-  ServiceLog::Warning("server: shutting down; no new joins, rooms have " + std::to_string(static_cast<int>(config_.drainSeconds)) + " s");
+  ServiceLog::Warning("server: shutting down; no new joins, rooms have " +
+                      std::to_string(static_cast<int>(config_.drainSeconds)) + " s");
   while (!hurry.load(std::memory_order_relaxed) && Now() < until && core_.rooms().ActivePlayers() > 0) Poll(5);
   CloseAll();
 }

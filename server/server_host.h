@@ -97,7 +97,7 @@ class ServerHost : public Outbox {
   std::unique_ptr<NodeDirectory> directory_;
   void UpdateDirectory(double now);
   uint16_t port_ = 0;
-  std::vector<uint32_t> generations_;  // per peer slot
+  std::vector<uint32_t> generations_;    // per peer slot
   std::vector<uint64_t> toEnetInDrain_;  // per peer slot: the last drain one of its datagrams went to ENet in
   uint64_t drain_ = 0;
   double drainNow_ = 0;

@@ -32,7 +32,8 @@ std::string ServerMetrics::ToPrometheus() const {
   gauge("trelvona_players", "Players seated in rooms.", static_cast<double>(players));
   gauge("trelvona_kept_seats", "Seats kept for players who left.", static_cast<double>(keptSeats));
   gauge("trelvona_connections", "Room and chat connections.", static_cast<double>(connections));
-  gauge("trelvona_handshakes_under_way", "Connections whose handshake has not finished.", static_cast<double>(handshakesUnderWay));
+  gauge("trelvona_handshakes_under_way", "Connections whose handshake has not finished.",
+        static_cast<double>(handshakesUnderWay));
   gauge("trelvona_chat_channels", "Chat channels with listeners.", static_cast<double>(chatChannels));
   counter("trelvona_packets_in_total", "Datagrams received.", static_cast<double>(datagramsIn));
   counter("trelvona_packets_out_total", "Datagrams sent.", static_cast<double>(datagramsOut));
@@ -42,10 +43,13 @@ std::string ServerMetrics::ToPrometheus() const {
   counter("trelvona_records_relayed_total", "Stream records relayed to players.", static_cast<double>(recordsRelayed));
   counter("trelvona_relay_packets_total", "Relay packets sent.", static_cast<double>(streamPackets));
   Family(o, "trelvona_refusals_total", "counter", "Requests refused, by reason.");
-  for (const auto& [reason, n] : refusals) o += "trelvona_refusals_total{reason=\"" + reason + "\"} " + Number(static_cast<double>(n)) + "\n";
+  for (const auto& [reason, n] : refusals)
+    o += "trelvona_refusals_total{reason=\"" + reason + "\"} " + Number(static_cast<double>(n)) + "\n";
   Family(o, "trelvona_drops_total", "counter", "Packets and connections dropped, by reason.");
-  for (const auto& [reason, n] : drops) o += "trelvona_drops_total{reason=\"" + reason + "\"} " + Number(static_cast<double>(n)) + "\n";
-  Family(o, "trelvona_relay_delay_seconds", "summary", "From a record's arrival to its relay, over the last half minute or so.");
+  for (const auto& [reason, n] : drops)
+    o += "trelvona_drops_total{reason=\"" + reason + "\"} " + Number(static_cast<double>(n)) + "\n";
+  Family(o, "trelvona_relay_delay_seconds", "summary",
+         "From a record's arrival to its relay, over the last half minute or so.");
   o += "trelvona_relay_delay_seconds{quantile=\"0.5\"} " + Number(relayDelayP50) + "\n";
   o += "trelvona_relay_delay_seconds{quantile=\"0.99\"} " + Number(relayDelayP99) + "\n";
   o += "trelvona_relay_delay_seconds_count " + Number(static_cast<double>(relayDelayCount)) + "\n";

@@ -16,7 +16,7 @@ struct ServerMetrics {
   uint64_t datagramsIn = 0, datagramsOut = 0, bytesIn = 0, bytesOut = 0;
   uint64_t recordsIn = 0, recordsRelayed = 0, streamPackets = 0;
   std::map<std::string, uint64_t> refusals, drops;  // by reason
-  double relayDelayP50 = 0, relayDelayP99 = 0;       // seconds, over the last half minute or so
+  double relayDelayP50 = 0, relayDelayP99 = 0;      // seconds, over the last half minute or so
   uint64_t relayDelayCount = 0;
 
   std::string ToPrometheus() const;

@@ -355,7 +355,8 @@ extern "C" int enet_socket_receive(ENetSocket socket, ENetAddress* address, ENet
   return trelvona::PlainReceive(socket, address, buffers, bufferCount);
 }
 
-extern "C" int enet_socket_send(ENetSocket socket, const ENetAddress* address, const ENetBuffer* buffers, size_t bufferCount) {
+extern "C" int enet_socket_send(ENetSocket socket, const ENetAddress* address, const ENetBuffer* buffers,
+                                size_t bufferCount) {
   if (trelvona::Batch* b = trelvona::BatchOf(socket)) return b->Queue(address, buffers, bufferCount);
   return trelvona::PlainSend(socket, address, buffers, bufferCount);
 }

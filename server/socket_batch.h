@@ -47,11 +47,11 @@ class SocketBatch {
   struct Counters {
     uint64_t receiveCalls = 0;  // recvmmsg calls that returned datagrams
     uint64_t datagramsIn = 0;
-    uint64_t sendCalls = 0;     // sendmmsg calls
+    uint64_t sendCalls = 0;  // sendmmsg calls
     uint64_t datagramsOut = 0;
-    uint64_t dropped = 0;       // oversized arrivals, and sends the kernel refused
-    uint64_t taken = 0;         // datagrams the taker kept from ENet
-    uint64_t emptyReads = 0;    // reads that found nothing waiting
+    uint64_t dropped = 0;     // oversized arrivals, and sends the kernel refused
+    uint64_t taken = 0;       // datagrams the taker kept from ENet
+    uint64_t emptyReads = 0;  // reads that found nothing waiting
   };
   static Counters CountersOf(int socket);
   // IPv6 addresses numbered at once at most; datagrams from further new ones are

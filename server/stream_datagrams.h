@@ -33,8 +33,8 @@ class StreamDatagrams {
   // The datagram's one unreliable packet on `channel`, when that is all it carries and it
   // comes from the connected peer its header names, from that peer's address and in its
   // session. Counts it in the host's and peer's traffic as ENet would.
-  static bool Read(_ENetHost& host, uint32_t fromHost, uint16_t fromPort, std::span<const uint8_t> datagram, uint8_t channel,
-                   Incoming* out);
+  static bool Read(_ENetHost& host, uint32_t fromHost, uint16_t fromPort, std::span<const uint8_t> datagram,
+                   uint8_t channel, Incoming* out);
 
   // Writes the payload to the peer as one unreliable packet on `channel`, through the
   // host's socket. False, with nothing sent, when ENet has to send it: the peer is not

@@ -62,7 +62,8 @@ std::string GameRuntime::FindContentDir(std::string* error) {
   // to play whatever content lies elsewhere.
   if (const char* env = std::getenv("TRELVONA_CONTENT"); env && *env) {
     if (fs::exists(fs::path(env) / "scenes/menu.json", ec)) return env;
-    if (error) *error = std::string("TRELVONA_CONTENT names ") + env + ", which holds no game content (scenes/menu.json)";
+    if (error)
+      *error = std::string("TRELVONA_CONTENT names ") + env + ", which holds no game content (scenes/menu.json)";
     return "";
   }
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -119,27 +120,39 @@ bool GameRuntime::Open(std::string& error) {
 
 void GameRuntime::InstallEngineProperties() {
   Engine& e = *engine_;
-  properties_["$time.timeScale"] = {[&e] { return Num(e.time().timeScale); },
-                                    [&e](const Value& v) { return SetNumber(v, [&e](double x) { e.time().timeScale = static_cast<float>(x); }); }};
+  properties_["$time.timeScale"] = {
+      [&e] { return Num(e.time().timeScale); },
+      [&e](const Value& v) { return SetNumber(v, [&e](double x) { e.time().timeScale = static_cast<float>(x); }); }};
   properties_["$time.fixedDeltaTime"] = {[&e] { return Num(e.time().fixedDeltaTime); },
-                                         [&e](const Value& v) { return SetNumber(v, [&e](double x) { e.time().fixedDeltaTime = static_cast<float>(x); }); }};
+                                         [&e](const Value& v) {
+                                           return SetNumber(
+                                               v, [&e](double x) { e.time().fixedDeltaTime = static_cast<float>(x); });
+                                         }};
   properties_["$time.time"] = {[&e] { return Num(e.time().time); }, nullptr};
   properties_["$time.realtimeSinceStartup"] = {[&e] { return Num(e.time().realtimeSinceStartup); }, nullptr};
-  properties_["$scene.buildIndex"] = {[&e] { return Num(e.activeScene() ? e.activeScene()->buildIndex() : -1); }, nullptr};
-  properties_["$scene.name"] = {[&e] { return Value::String(e.activeScene() ? e.activeScene()->name() : ""); }, nullptr};
-  properties_["$audio.listenerVolume"] = {[&e] { return Num(e.listenerVolume); },
-                                          [&e](const Value& v) { return SetNumber(v, [&e](double x) { e.listenerVolume = static_cast<float>(x); }); }};
-  properties_["$quality.level"] = {[&e] { return Num(e.quality().level); },
-                                   [&e](const Value& v) { return SetWhole(v, 0, 5, [&e](int x) { e.quality().level = x; }); }};
-  properties_["$app.targetFrameRate"] = {[&e] { return Num(e.application().targetFrameRate); },
-                                         [&e](const Value& v) { return SetWhole(v, -1, 1000, [&e](int x) { e.application().targetFrameRate = x; }); }};
-  properties_["$camera.main.farClipPlane"] = {
-      [&e] { Camera* c = e.MainCamera(); return c ? Num(c->farClipPlane) : Value{}; },
-      [&e](const Value& v) {
-        Camera* c = e.MainCamera();
-        if (!c) return std::string("there is no main camera");
-        return SetNumber(v, [c](double x) { c->farClipPlane = static_cast<float>(x); });
-      }};
+  properties_["$scene.buildIndex"] = {[&e] { return Num(e.activeScene() ? e.activeScene()->buildIndex() : -1); },
+                                      nullptr};
+  properties_["$scene.name"] = {[&e] { return Value::String(e.activeScene() ? e.activeScene()->name() : ""); },
+                                nullptr};
+  properties_["$audio.listenerVolume"] = {
+      [&e] { return Num(e.listenerVolume); },
+      [&e](const Value& v) { return SetNumber(v, [&e](double x) { e.listenerVolume = static_cast<float>(x); }); }};
+  properties_["$quality.level"] = {
+      [&e] { return Num(e.quality().level); },
+      [&e](const Value& v) { return SetWhole(v, 0, 5, [&e](int x) { e.quality().level = x; }); }};
+  properties_["$app.targetFrameRate"] = {
+      [&e] { return Num(e.application().targetFrameRate); },
+      [&e](const Value& v) { return SetWhole(v, -1, 1000, [&e](int x) { e.application().targetFrameRate = x; }); }};
+  properties_["$camera.main.farClipPlane"] = {[&e] {
+                                                Camera* c = e.MainCamera();
+                                                return c ? Num(c->farClipPlane) : Value{};
+                                              },
+                                              [&e](const Value& v) {
+                                                Camera* c = e.MainCamera();
+                                                if (!c) return std::string("there is no main camera");
+                                                return SetNumber(
+                                                    v, [c](double x) { c->farClipPlane = static_cast<float>(x); });
+                                              }};
   properties_["$clock.now"] = {[&e] { return Value::String(e.clock().Now().Format("yyyy-MM-ddTHH:mm:ss")); }, nullptr};
 }
 

@@ -12,13 +12,13 @@
 namespace trelvona {
 
 struct RuntimeOptions {
-  std::string dataDir;      // empty: the user's data directory
-  std::string contentDir;   // scene files; empty: found next to the executable or the source tree
+  std::string dataDir;     // empty: the user's data directory
+  std::string contentDir;  // scene files; empty: found next to the executable or the source tree
   unsigned seed = 0;
   bool seeded = false;
   bool headless = true;
   bool developmentBuild = false;
-  std::string server;       // HOST:PORT of a room service; empty: in-process
+  std::string server;  // HOST:PORT of a room service; empty: in-process
 };
 
 // A hook the runtime (or a package it wires) installs for a script line it can serve.
@@ -34,7 +34,8 @@ struct ScriptHooks {
   // Analytics event texts sent since the given count; returns the new count.
   std::function<std::vector<std::string>(size_t& seen)> eventsSince;
   // Store access: store is "secure" or "plain".
-  std::function<std::string(const std::string& store, const std::string& key, bool isInt, const std::string& value)> keySet;
+  std::function<std::string(const std::string& store, const std::string& key, bool isInt, const std::string& value)>
+      keySet;
   std::function<std::string(const std::string& store, const std::string& key)> keyDelete;
   // Reads a key; `type` receives "int", "string" or "" when missing.
   std::function<std::string(const std::string& store, const std::string& key, std::string& type)> keyGet;

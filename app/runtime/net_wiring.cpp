@@ -67,7 +67,8 @@ std::string WireNet(GameRuntime& rt) {
   if (!rt.options().server.empty() && !endpoint->Join(rt.options().server, &serverError))
     return "--server needs HOST:PORT or several of them separated by commas: " + serverError;
   unsigned seed = rt.options().seeded ? rt.options().seed : std::random_device{}();
-  OnlineSession& session = OnlineSession::Install(e, [endpoint] { return endpoint->Settings(); }, seed);
+  OnlineSession& session = OnlineSession::Install(
+      e, [endpoint] { return endpoint->Settings(); }, seed);
 
   // Script time runs as fast as frames allow (headless, or console lines in the window
   // build); a room service and the other players live on the wall clock, so while online
@@ -75,7 +76,8 @@ std::string WireNet(GameRuntime& rt) {
   auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
   e.AddFrameHook(FramePhase::BeginFrame, [&rt, &e, &session, last] {
     auto now = std::chrono::steady_clock::now();
-    bool online = session.room().State() != ClientState::Disconnected || session.chat().State() != ChatState::Disconnected;
+    bool online =
+        session.room().State() != ClientState::Disconnected || session.chat().State() != ChatState::Disconnected;
     if (online && (rt.options().headless || rt.stepping())) {
       auto due = *last + std::chrono::duration<double>(e.time().unscaledDeltaTime);
       if (now < due) std::this_thread::sleep_until(due);
@@ -100,7 +102,8 @@ std::string WireNet(GameRuntime& rt) {
       return "";
     }
     std::string error;
-    if (!endpoint->Join(w[2], &error)) return "net join needs HOST:PORT or several of them separated by commas: " + error;
+    if (!endpoint->Join(w[2], &error))
+      return "net join needs HOST:PORT or several of them separated by commas: " + error;
     return "";
   };
   return "";

@@ -91,8 +91,10 @@ std::string SetPosition(GameObject& o, const Value& v, bool local) {
   Vector3 p;
   std::string err = FieldTraits<Vector3>::Set(p, v, nullptr);
   if (err.empty()) {
-    if (local) o.transform().set_localPosition(p);
-    else o.transform().set_position(p);
+    if (local)
+      o.transform().set_localPosition(p);
+    else
+      o.transform().set_position(p);
   }
   return err;
 }
@@ -107,32 +109,26 @@ struct ObjectPropertyEntry {
 };
 
 const ObjectPropertyEntry kObjectProperties[] = {
-    {"activeSelf",
-     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Bool(o.activeSelf()); },
+    {"activeSelf", [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Bool(o.activeSelf()); },
      [](GameObject& o, const Value& v) {
        o.SetActive(Truthy(v));
        return std::string();
      }},
     {"activeInHierarchy",
-     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Bool(o.activeInHierarchy()); },
-     nullptr},
-    {"name",
-     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::String(o.name()); },
+     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Bool(o.activeInHierarchy()); }, nullptr},
+    {"name", [](GameObject& o, const ScriptHooks&, std::string&) { return Value::String(o.name()); },
      [](GameObject& o, const Value& v) {
        o.set_name(v.text);
        return std::string();
      }},
-    {"tag",
-     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::String(o.tag()); },
+    {"tag", [](GameObject& o, const ScriptHooks&, std::string&) { return Value::String(o.tag()); },
      [](GameObject& o, const Value& v) {
        o.set_tag(v.text);
        return std::string();
      }},
-    {"childCount",
-     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Number(o.childCount()); },
+    {"childCount", [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Number(o.childCount()); },
      nullptr},
-    {"siblingIndex",
-     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Number(o.siblingIndex()); },
+    {"siblingIndex", [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Number(o.siblingIndex()); },
      [](GameObject& o, const Value& v) {
        std::optional<long long> n =
            v.kind == Value::Kind::Number ? WholeInRange(v.number, 0, std::numeric_limits<int>::max()) : std::nullopt;
@@ -140,8 +136,7 @@ const ObjectPropertyEntry kObjectProperties[] = {
        o.SetSiblingIndex(static_cast<int>(*n));
        return std::string();
      }},
-    {"position",
-     [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Vec3(o.transform().position()); },
+    {"position", [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Vec3(o.transform().position()); },
      [](GameObject& o, const Value& v) { return SetPosition(o, v, false); }},
     {"localPosition",
      [](GameObject& o, const ScriptHooks&, std::string&) { return Value::Vec3(o.transform().localPosition()); },
@@ -158,8 +153,10 @@ const ObjectPropertyEntry kObjectProperties[] = {
     {"screenRect",
      [](GameObject& o, const ScriptHooks& hooks, std::string& error) {
        float r[4] = {0, 0, 0, 0};
-       if (!hooks.screenRect) error = "not available: screen rectangles are the window build's";
-       else if (!hooks.screenRect(&o, r)) error = o.Path() + " is not on a shown canvas";
+       if (!hooks.screenRect)
+         error = "not available: screen rectangles are the window build's";
+       else if (!hooks.screenRect(&o, r))
+         error = o.Path() + " is not on a shown canvas";
        return error.empty() ? Value::String(RectText(r)) : Value();
      },
      nullptr},
@@ -199,8 +196,10 @@ const MaterialCallEntry kMaterialCalls[] = {
      }},
     {"keyword", [](Material& m, const std::string& p) { return Value::Bool(m.IsKeywordEnabled(p)); },
      [](Material& m, const std::string& p, const Value& v) {
-       if (v.b) m.EnableKeyword(p);
-       else m.DisableKeyword(p);
+       if (v.b)
+         m.EnableKeyword(p);
+       else
+         m.DisableKeyword(p);
        return std::string();
      }},
 };
@@ -390,8 +389,7 @@ bool ReferenceWalk::RecordField(const std::string& name) {
   keep_.push_back(f);
   FieldEntry* entry = f->Find(name);
   if (!entry) return Fail("the record has no field \"" + name + "\"");
-  if (!EnterField(std::shared_ptr<FieldAccess>(f, entry->access.get())))
-    return Fail("field \"" + name + "\" is empty");
+  if (!EnterField(std::shared_ptr<FieldAccess>(f, entry->access.get()))) return Fail("field \"" + name + "\" is empty");
   return true;
 }
 
@@ -462,8 +460,10 @@ bool ReferenceWalk::EnterField(std::shared_ptr<FieldAccess> acc) {
     return true;
   }
   if (!EnterValue(acc->Get())) return false;
-  if (out_.hasValue) WriteThrough(acc);
-  else field_ = nullptr;
+  if (out_.hasValue)
+    WriteThrough(acc);
+  else
+    field_ = nullptr;
   return true;
 }
 
@@ -476,7 +476,10 @@ bool ReferenceWalk::EnterValue(const Value& v) {
     case Value::Kind::Object: out_.object = v.object; return v.object != nullptr;
     case Value::Kind::Component: out_.component = v.component; return v.component != nullptr;
     case Value::Kind::Material: out_.material = v.material; return v.material != nullptr;
-    default: out_.hasValue = true; out_.value = v; return true;
+    default:
+      out_.hasValue = true;
+      out_.value = v;
+      return true;
   }
 }
 

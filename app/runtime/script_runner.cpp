@@ -2,25 +2,25 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
-#include <optional>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include "app/runtime/game_runtime.h"
 #include "app/runtime/profile_alerts.h"
 #include "app/runtime/reference_walk.h"
-#include "platform/engine/number_text.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/collider.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/material.h"
+#include "platform/engine/number_text.h"
 #include "platform/engine/renderer.h"
 #include "platform/engine/rigidbody.h"
 #include "platform/engine/ui/button.h"
@@ -96,12 +96,20 @@ bool ScriptRunner::Tokenize(const std::string& line, std::vector<std::string>& w
           i += 2;
           continue;
         }
-        if (c == '"') { inQuote = false; ++i; continue; }
+        if (c == '"') {
+          inQuote = false;
+          ++i;
+          continue;
+        }
         w += c;
         ++i;
       } else {
         if (c == ' ' || c == '\t' || c == '\r') break;
-        if (c == '"') { inQuote = true; ++i; continue; }
+        if (c == '"') {
+          inQuote = true;
+          ++i;
+          continue;
+        }
         w += c;
         ++i;
       }
@@ -151,15 +159,25 @@ bool ScriptRunner::ResolveComponent(const std::string& ref, T*& out, std::string
 
 bool ScriptRunner::ParseArg(const std::string& word, Value& out, std::string& error) {
   double n;
-  if (word == "true" || word == "false") { out = Value::Bool(word == "true"); return true; }
-  if (ParseNumber(word, n)) { out = Value::Number(n); return true; }
+  if (word == "true" || word == "false") {
+    out = Value::Bool(word == "true");
+    return true;
+  }
+  if (ParseNumber(word, n)) {
+    out = Value::Number(n);
+    return true;
+  }
   if (!word.empty() && (word[0] == '/' || word[0] == '@' || word[0] == '$')) {
     Target t;
     if (!Resolve(word, t, error)) return false;
-    if (t.hasValue) out = t.value;
-    else if (t.component) out = Value::Comp(t.component);
-    else if (t.material) out = Value::Mat(t.material);
-    else out = Value::Object(t.object);
+    if (t.hasValue)
+      out = t.value;
+    else if (t.component)
+      out = Value::Comp(t.component);
+    else if (t.material)
+      out = Value::Mat(t.material);
+    else
+      out = Value::Object(t.object);
     return true;
   }
   out = Value::String(word);
@@ -192,7 +210,7 @@ int ScriptRunner::RunText(const std::string& text, const std::string& label) {
   // Editors that save with a byte-order mark put it before the first line.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   std::istringstream in(text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? text.substr(kByteOrderMark.size())
-                                                                                      : text);
+                                                                                    : text);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -380,7 +398,8 @@ LineResult ScriptRunner::Call(const std::vector<std::string>& w) {
   std::string err;
   if (!Resolve(w[1], t, err)) return Err(err);
   std::vector<Component*> candidates;
-  if (t.component) candidates.push_back(t.component);
+  if (t.component)
+    candidates.push_back(t.component);
   else if (t.object)
     for (auto& c : t.object->components()) candidates.push_back(c.get());
   if (candidates.empty()) return Err("in reference \"" + w[1] + "\": not a component");
@@ -492,8 +511,10 @@ LineResult ScriptRunner::Contact(const std::vector<std::string>& w) {
   Collider *ca = ColliderOf(a), *cb = ColliderOf(b);
   if (!ca) return Err(a->Path() + " has no collider");
   if (!cb) return Err(b->Path() + " has no collider");
-  if (w[1] == "enter") runtime_.engine().PinTrigger(ca, cb);
-  else runtime_.engine().UnpinTrigger(ca, cb);
+  if (w[1] == "enter")
+    runtime_.engine().PinTrigger(ca, cb);
+  else
+    runtime_.engine().UnpinTrigger(ca, cb);
   return Ok();
 }
 
@@ -510,7 +531,8 @@ LineResult ScriptRunner::Collide(const std::vector<std::string>& w) {
 }
 
 LineResult ScriptRunner::Ad(const std::vector<std::string>& w) {
-  bool rewarded = w.size() == 3 && w[1] == "rewarded" && (w[2] == "fill" || w[2] == "nofill" || w[2] == "skip" || w[2] == "fail");
+  bool rewarded =
+      w.size() == 3 && w[1] == "rewarded" && (w[2] == "fill" || w[2] == "nofill" || w[2] == "skip" || w[2] == "fail");
   bool inter = w.size() == 3 && w[1] == "interstitial" && (w[2] == "fill" || w[2] == "nofill" || w[2] == "fail");
   if (!rewarded && !inter) return Err("usage: ad rewarded fill|nofill|skip|fail, or ad interstitial fill|nofill|fail");
   if (!runtime_.hooks().ad) return Err("not available: ads");
@@ -546,7 +568,8 @@ LineResult ScriptRunner::Clock(const std::vector<std::string>& w) {
 }
 
 LineResult ScriptRunner::Click(const std::vector<std::string>& w) {
-  const char* usage = "usage: click X Y (window pixels from the top-left), or click REF (the middle of where REF is drawn)";
+  const char* usage =
+      "usage: click X Y (window pixels from the top-left), or click REF (the middle of where REF is drawn)";
   if (w.size() != 2 && w.size() != 3) return Err(usage);
   if (!runtime_.hooks().click) return Err("not available: clicks are the window build's");
   double x, y;
@@ -555,7 +578,8 @@ LineResult ScriptRunner::Click(const std::vector<std::string>& w) {
     std::string error;
     if (!ResolveObject(w[1], o, error)) return Err(error);
     float r[4];
-    if (!runtime_.hooks().screenRect || !runtime_.hooks().screenRect(o, r)) return Err(o->Path() + " is not on a shown canvas");
+    if (!runtime_.hooks().screenRect || !runtime_.hooks().screenRect(o, r))
+      return Err(o->Path() + " is not on a shown canvas");
     x = (r[0] + r[2]) / 2;
     y = (r[1] + r[3]) / 2;
   } else if (!ParseNumber(w[1], x) || !ParseNumber(w[2], y)) {
@@ -609,7 +633,10 @@ LineResult ScriptRunner::Expect(const std::vector<std::string>& w) {
     logSeen_ = Log::Count();
     bool found = false;
     for (auto& l : lines)
-      if (l.text.find(w[3]) != std::string::npos) { found = true; break; }
+      if (l.text.find(w[3]) != std::string::npos) {
+        found = true;
+        break;
+      }
     if (w[2] == "contains" && !found) return Fail("expected a log line containing \"" + w[3] + "\", got none");
     if (w[2] == "lacks" && found) return Fail("expected no log line containing \"" + w[3] + "\", got one");
     return Ok();
@@ -634,10 +661,10 @@ LineResult ScriptRunner::Expect(const std::vector<std::string>& w) {
     if (!ParseNumber(expectedWords.back().substr(1), tol)) return Err("the tolerance is not a number");
     expectedWords.pop_back();
   }
-  Value actual = t.hasValue ? t.value
+  Value actual = t.hasValue    ? t.value
                  : t.component ? Value::Comp(t.component)
-                 : t.material ? Value::Mat(t.material)
-                              : Value::Object(t.object);
+                 : t.material  ? Value::Mat(t.material)
+                               : Value::Object(t.object);
   std::string expectedText = Join(expectedWords, 0);
   auto failure = [&]() {
     return Fail("expected " + w[1] + " " + w[2] + " " + expectedText + ", got " +
@@ -672,9 +699,11 @@ LineResult ScriptRunner::Expect(const std::vector<std::string>& w) {
         nums.push_back(d);
       }
       std::vector<double> got;
-      if (actual.kind == Value::Kind::Vec3) got = {actual.vec.x, actual.vec.y, actual.vec.z};
-      else got = {double(Color::ToByte(actual.color.r)), double(Color::ToByte(actual.color.g)),
-                  double(Color::ToByte(actual.color.b)), double(Color::ToByte(actual.color.a))};
+      if (actual.kind == Value::Kind::Vec3)
+        got = {actual.vec.x, actual.vec.y, actual.vec.z};
+      else
+        got = {double(Color::ToByte(actual.color.r)), double(Color::ToByte(actual.color.g)),
+               double(Color::ToByte(actual.color.b)), double(Color::ToByte(actual.color.a))};
       if (nums.size() != got.size())
         return Err("expected " + std::to_string(got.size()) + " numbers to compare with " + w[1]);
       if (op != "==" && op != "!=") return Err("vectors and colours compare with == or !=");
@@ -683,8 +712,7 @@ LineResult ScriptRunner::Expect(const std::vector<std::string>& w) {
         if (std::fabs(got[k] - nums[k]) > (actual.kind == Value::Kind::Color ? 0.5 : tol)) same = false;
       return (op == "==") == same ? Ok() : failure();
     }
-    case Value::Kind::None:
-      return CompareTexts("null", op, expectedText) ? Ok() : failure();
+    case Value::Kind::None: return CompareTexts("null", op, expectedText) ? Ok() : failure();
     default: {
       std::string a = actual.kind == Value::Kind::String ? actual.text : actual.ToString();
       return CompareTexts(a, op, expectedText) ? Ok() : failure();

@@ -85,8 +85,10 @@ std::string WireServices(GameRuntime& rt) {
     return "";
   };
   hooks.web = [web](const std::string& url, int status, const std::string& body, bool offline) -> std::string {
-    if (offline) web->Script().AddOffline(url);
-    else web->Script().AddRule(url, status, body);
+    if (offline)
+      web->Script().AddOffline(url);
+    else
+      web->Script().AddRule(url, status, body);
     return "";
   };
   if (analytics) {

@@ -23,8 +23,10 @@ bool SetKey(ProfileStores& stores, const std::string& store, const std::string& 
             const std::string& value, std::string& error) {
   bool secure = store == "secure";
   if (!isInt) {
-    if (secure) stores.secure().SetString(key, value);
-    else stores.plain().SetString(key, value);
+    if (secure)
+      stores.secure().SetString(key, value);
+    else
+      stores.plain().SetString(key, value);
     return true;
   }
   std::optional<int> number = ParseInt32(value);
@@ -32,8 +34,10 @@ bool SetKey(ProfileStores& stores, const std::string& store, const std::string& 
     error = "the value \"" + Clipped(value) + "\" is not a 32-bit whole number";
     return false;
   }
-  if (secure) stores.secure().SetInt(key, *number);
-  else stores.plain().SetInt(key, *number);
+  if (secure)
+    stores.secure().SetInt(key, *number);
+  else
+    stores.plain().SetInt(key, *number);
   return true;
 }
 
@@ -71,8 +75,10 @@ std::string WireStores(GameRuntime& rt) {
     return error;
   };
   h.keyDelete = [stores](const std::string& store, const std::string& key) {
-    if (store == "secure") stores->secure().DeleteKey(key);
-    else stores->plain().DeleteKey(key);
+    if (store == "secure")
+      stores->secure().DeleteKey(key);
+    else
+      stores->plain().DeleteKey(key);
     return std::string();
   };
   h.keyHas = [stores](const std::string& store, const std::string& key) {

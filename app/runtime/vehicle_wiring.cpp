@@ -51,8 +51,8 @@ void AddVehicleProperties(GameRuntime& rt) {
   auto& props = rt.properties();
   props["$vehicle.controllerType"] = {
       [&e] {
-        return Value::String(VehicleSettings::For(e).controllerType() == VehicleSettings::ControllerType::Mobile ? "mobile"
-                                                                                                                   : "other");
+        return Value::String(
+            VehicleSettings::For(e).controllerType() == VehicleSettings::ControllerType::Mobile ? "mobile" : "other");
       },
       [&e](const Value& v) {
         if (v.text != "mobile" && v.text != "other") return std::string("expected mobile or other");
@@ -62,13 +62,19 @@ void AddVehicleProperties(GameRuntime& rt) {
       }};
   props["$vehicle.mobileController"] = {
       [&e] { return Value::Number(VehicleSettings::For(e).mobileController()); },
-      [&e](const Value& v) { return NumberOnly(v, [&e](double x) { VehicleSettings::For(e).SetMobileController(static_cast<int>(x)); }); }};
-  props["$vehicle.units"] = {
-      [&e] { return Value::Number(VehicleSettings::For(e).units); },
-      [&e](const Value& v) { return NumberOnly(v, [&e](double x) { VehicleSettings::For(e).units = static_cast<int>(x); }); }};
+      [&e](const Value& v) {
+        return NumberOnly(v, [&e](double x) { VehicleSettings::For(e).SetMobileController(static_cast<int>(x)); });
+      }};
+  props["$vehicle.units"] = {[&e] { return Value::Number(VehicleSettings::For(e).units); },
+                             [&e](const Value& v) {
+                               return NumberOnly(
+                                   v, [&e](double x) { VehicleSettings::For(e).units = static_cast<int>(x); });
+                             }};
   props["$vehicle.behaviourPreset"] = {
       [&e] { return Value::Number(VehicleSettings::For(e).behaviourPreset); },
-      [&e](const Value& v) { return NumberOnly(v, [&e](double x) { VehicleSettings::For(e).behaviourPreset = static_cast<int>(x); }); }};
+      [&e](const Value& v) {
+        return NumberOnly(v, [&e](double x) { VehicleSettings::For(e).behaviourPreset = static_cast<int>(x); });
+      }};
 }
 
 }  // namespace
@@ -89,7 +95,8 @@ std::string WireVehicles(GameRuntime& rt) {
     const float dt = 1.f / 60.f;
     for (int frame = 0; !pilot->done() && frame < static_cast<int>((timeout + 5) / dt); ++frame) rt.Step(dt);
     if (pilot->status() == Autopilot::Status::Arrived) return "";
-    return "the car " + car->Path() + " did not reach " + target->Path() + " within " + std::to_string(static_cast<int>(timeout)) + " s";
+    return "the car " + car->Path() + " did not reach " + target->Path() + " within " +
+           std::to_string(static_cast<int>(timeout)) + " s";
   };
   return "";
 }

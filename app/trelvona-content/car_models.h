@@ -18,7 +18,7 @@ struct CarModelDescription {
   std::string bodyClass;  // sedan, hatchback, coupe, suv, pickup or sports
   float length = 4.5f, width = 1.8f, height = 1.4f;
   float wheelRadius = 0.34f, wheelX = 0.75f, wheelZ = 1.45f;
-  float chassisHeight = 0.76f;       // the body node's height above the ground
+  float chassisHeight = 0.76f;                  // the body node's height above the ground
   float cockpitHeight = 1.1f, cockpitZ = 0.2f;  // the cockpit node, above the ground
   int spoilers = 0;
 };

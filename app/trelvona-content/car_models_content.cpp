@@ -1,5 +1,3 @@
-#include "app/trelvona-content/car_models.h"
-
 #include <tiny_gltf.h>
 
 #include <array>
@@ -9,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/trelvona-content/car_models.h"
 #include "app/trelvona-content/content_generator.h"
 
 namespace trelvona {
@@ -59,14 +58,17 @@ struct Part {
     bool flip = Dot(Cross(b - a, c - a), n) < 0;
     auto put = [&](P3 p, float u, float v) { s.insert(s.end(), {p.x, p.y, p.z, n.x, n.y, n.z, u, v}); };
     put(a, uv[0], uv[1]);
-    if (flip) put(c, uv[4], uv[5]), put(b, uv[2], uv[3]);
-    else put(b, uv[2], uv[3]), put(c, uv[4], uv[5]);
+    if (flip)
+      put(c, uv[4], uv[5]), put(b, uv[2], uv[3]);
+    else
+      put(b, uv[2], uv[3]), put(c, uv[4], uv[5]);
   }
   void Quad(const std::string& m, P3 a, P3 b, P3 c, P3 d, P3 n, float tile = 2) {
     auto uv = [&](P3 p) {
       float ax = std::fabs(n.x), ay = std::fabs(n.y);
-      return ax > 0.7f ? std::make_pair(p.z / tile, p.y / tile)
-                       : ay > 0.7f ? std::make_pair(p.x / tile, p.z / tile) : std::make_pair(p.x / tile, p.y / tile);
+      return ax > 0.7f   ? std::make_pair(p.z / tile, p.y / tile)
+             : ay > 0.7f ? std::make_pair(p.x / tile, p.z / tile)
+                         : std::make_pair(p.x / tile, p.y / tile);
     };
     auto [ua, va] = uv(a);
     auto [ub, vb] = uv(b);
@@ -125,7 +127,8 @@ struct Part {
       P3 p[4] = {at(r0, a0), at(r1, a0), at(r1, a1), at(r0, a1)};
       std::pair<float, float> t[4] = {uv(p[0]), uv(p[1]), uv(p[2]), uv(p[3])};
       Triangle(m, p[0], p[1], p[2], n, {t[0].first, t[0].second, t[1].first, t[1].second, t[2].first, t[2].second});
-      if (r0 > 0) Triangle(m, p[0], p[2], p[3], n, {t[0].first, t[0].second, t[2].first, t[2].second, t[3].first, t[3].second});
+      if (r0 > 0)
+        Triangle(m, p[0], p[2], p[3], n, {t[0].first, t[0].second, t[2].first, t[2].second, t[3].first, t[3].second});
     }
   }
   // The round side of a cylinder along x, facing out (or in).
@@ -137,7 +140,8 @@ struct Part {
       P3 n{0, std::cos(am) * (inward ? -1.f : 1.f), std::sin(am) * (inward ? -1.f : 1.f)};
       P3 a{x0, r * std::cos(a0), r * std::sin(a0)}, b{x1, r * std::cos(a0), r * std::sin(a0)};
       P3 c{x1, r * std::cos(a1), r * std::sin(a1)}, d{x0, r * std::cos(a1), r * std::sin(a1)};
-      float u0 = static_cast<float>(i) / static_cast<float>(segments), u1 = static_cast<float>(i + 1) / static_cast<float>(segments);
+      float u0 = static_cast<float>(i) / static_cast<float>(segments),
+            u1 = static_cast<float>(i + 1) / static_cast<float>(segments);
       Triangle(m, a, b, c, n, {u0, 0, u0, 1, u1, 1});
       Triangle(m, a, c, d, n, {u0, 0, u1, 1, u1, 0});
     }
@@ -167,19 +171,22 @@ Part Body(const CarModelDescription& c) {
   float half = c.length / 2, hw = c.width / 2;
   auto z = [&](float f) { return -half + f * c.length; };
   // The lower body: flat floor, upright tail, bonnet sloping down to the nose.
-  std::vector<std::array<float, 2>> lower = {{z(0), bottom}, {z(1), bottom}, {z(1), nose}, {z(0.9f), waist - 0.03f},
-                                             {z(s.screenBase), waist}, {z(s.rearBase), waist}, {z(0), waist - 0.04f}};
+  std::vector<std::array<float, 2>> lower = {{z(0), bottom},           {z(1), bottom},           {z(1), nose},
+                                             {z(0.9f), waist - 0.03f}, {z(s.screenBase), waist}, {z(s.rearBase), waist},
+                                             {z(0), waist - 0.04f}};
   if (c.bodyClass == "pickup") lower[5] = {z(s.rearBase), waist}, lower[6] = {z(0), waist};
   p.Prism(lower, hw, "Paint", {"Trim", "Trim", "Paint", "Paint", "Paint", "Paint", "Paint"});
   // The cabin: glass all round under a painted roof, a little narrower than the body.
-  std::vector<std::array<float, 2>> cabin = {{z(s.rearBase), waist}, {z(s.screenBase), waist}, {z(s.roofFront), roof},
-                                             {z(s.roofRear), roof}};
+  std::vector<std::array<float, 2>> cabin = {
+      {z(s.rearBase), waist}, {z(s.screenBase), waist}, {z(s.roofFront), roof}, {z(s.roofRear), roof}};
   p.Prism(cabin, hw * 0.86f, "Glass", {"", "Glass", "Paint", "Glass"});
   if (c.bodyClass == "pickup") {
     // The open bed behind the cabin: two side walls and a tailgate.
     float bedFront = z(s.rearBase) - 0.05f, bedRear = z(0) + 0.02f, wall = 0.08f, top = waist + 0.12f;
-    p.Box("Paint", {hw - wall / 2, (waist + top) / 2, (bedFront + bedRear) / 2}, {wall, top - waist, bedFront - bedRear});
-    p.Box("Paint", {-(hw - wall / 2), (waist + top) / 2, (bedFront + bedRear) / 2}, {wall, top - waist, bedFront - bedRear});
+    p.Box("Paint", {hw - wall / 2, (waist + top) / 2, (bedFront + bedRear) / 2},
+          {wall, top - waist, bedFront - bedRear});
+    p.Box("Paint", {-(hw - wall / 2), (waist + top) / 2, (bedFront + bedRear) / 2},
+          {wall, top - waist, bedFront - bedRear});
     p.Box("Paint", {0, (waist + top) / 2, bedRear + wall / 2}, {c.width, top - waist, wall});
   }
   // Bumpers, grille and lamps.
@@ -398,7 +405,8 @@ std::string WriteCarModel(const CarModelDescription& c, const std::filesystem::p
   float deck = c.height * (s.waist + 0.02f);
   for (int i = 1; i <= c.spoilers; ++i) {
     float y = c.wheelRadius + c.height * 0.6f + 0.08f * static_cast<float>(i);
-    w.Node("Spoiler" + std::to_string(i), w.Mesh(Spoiler(c, i, std::max(0.05f, y - deck))), {0, y, -c.length / 2 + 0.3f});
+    w.Node("Spoiler" + std::to_string(i), w.Mesh(Spoiler(c, i, std::max(0.05f, y - deck))),
+           {0, y, -c.length / 2 + 0.3f});
   }
   w.Node("Cockpit", w.Mesh(Cockpit()), {0, c.cockpitHeight, c.cockpitZ});
   for (const CarLamp& l : CarLampsOf(c)) w.Node(l.name, w.Mesh(Lamp(l)), {l.x, l.y, l.z});

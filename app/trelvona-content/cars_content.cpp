@@ -41,7 +41,8 @@ const std::vector<CarSpec> kCars = {
     {"Brannock", "muscle", 30000, false, "RWD", 225, 3800, 2700, 1650, 4.9f, 1.9f, 1.35f, 1.6f, "Black", "Red", 3},
     {"Quillon", "pickup", 26000, false, "AWD", 165, 3200, 2900, 2300, 5.3f, 2.0f, 1.85f, 2.2f, "White", "Black", 0},
     {"Orvanta", "rally", 90, true, "AWD", 220, 3000, 2900, 1300, 4.3f, 1.8f, 1.4f, 2.3f, "White", "Blue", 2},
-    {"Zephra", "grand tourer", 45000, false, "BIASED", 240, 3300, 3100, 1600, 4.8f, 1.9f, 1.3f, 1.9f, "Silver", "Silver", 2},
+    {"Zephra", "grand tourer", 45000, false, "BIASED", 240, 3300, 3100, 1600, 4.8f, 1.9f, 1.3f, 1.9f, "Silver",
+     "Silver", 2},
     {"Myrlin", "super", 150, true, "AWD", 290, 4200, 3400, 1450, 4.5f, 2.0f, 1.15f, 1.9f, "Red", "Gold", 4},
     {"Rhodax", "drift", 38000, false, "RWD", 215, 3100, 2600, 1280, 4.4f, 1.8f, 1.3f, 1.3f, "Purple", "White", 3},
 };
@@ -63,15 +64,40 @@ struct PaintKind {
 };
 
 const std::vector<PaintKind> kPaintKinds = {
-    {"Normal", 0, 500, "#575757", 0.6f,
-     {{"White", "#F2F2F2"}, {"Black", "#151515"}, {"Red", "#C01818"}, {"Blue", "#1F4FB8"}, {"Yellow", "#F2C014"},
-      {"Green", "#2E8B3A"}, {"Orange", "#E86A10"}, {"Silver", "#A8ACB0"}, {"Purple", "#6A2C91"}}},
-    {"Matte", 1, 1500, "#1A1A1A", 0.1f,
+    {"Normal",
+     0,
+     500,
+     "#575757",
+     0.6f,
+     {{"White", "#F2F2F2"},
+      {"Black", "#151515"},
+      {"Red", "#C01818"},
+      {"Blue", "#1F4FB8"},
+      {"Yellow", "#F2C014"},
+      {"Green", "#2E8B3A"},
+      {"Orange", "#E86A10"},
+      {"Silver", "#A8ACB0"},
+      {"Purple", "#6A2C91"}}},
+    {"Matte",
+     1,
+     1500,
+     "#1A1A1A",
+     0.1f,
      {{"Matte Black", "#202020"}, {"Matte Grey", "#5A5E62"}, {"Matte Olive", "#4B5320"}, {"Matte Sand", "#B8A47A"}}},
-    {"Chrome", 2, 2500, "#E6E6E6", 0.95f,
+    {"Chrome",
+     2,
+     2500,
+     "#E6E6E6",
+     0.95f,
      {{"Chrome", "#D0D4D8"}, {"Chrome Gold", "#D4AF37"}, {"Chrome Blue", "#4A78C8"}}},
-    {"Camouflage", 3, 3000, "#575757", 0.3f,
-     {{"Camouflage (1)", "#FFFFFF"}, {"Camouflage (2)", "#FFFFFF"}, {"Camouflage (3)", "#FFFFFF"},
+    {"Camouflage",
+     3,
+     3000,
+     "#575757",
+     0.3f,
+     {{"Camouflage (1)", "#FFFFFF"},
+      {"Camouflage (2)", "#FFFFFF"},
+      {"Camouflage (3)", "#FFFFFF"},
       {"Camouflage (4)", "#FFFFFF"}}},
 };
 
@@ -108,7 +134,8 @@ const PaintSpec* FindIn(const std::vector<PaintSpec>& list, const std::string& n
 json Vec(float x, float y, float z) { return json::array({x, y, z}); }
 
 json Renderer(const std::string& mesh, json scale, const std::string& material) {
-  return {{"type", "Renderer"}, {"mesh", mesh}, {"meshScale", std::move(scale)}, {"materials", json::array({material})}};
+  return {
+      {"type", "Renderer"}, {"mesh", mesh}, {"meshScale", std::move(scale)}, {"materials", json::array({material})}};
 }
 
 // ---- the cars ---------------------------------------------------------------------------
@@ -164,13 +191,8 @@ json LampObjects(const CarSpec& c) {
   return {{"name", "Lights"}, {"children", lights}};
 }
 
-// One car as the garage, the cities and online rooms carry it. Outside the garage it gets
-// what driving needs; `parent` is the path of the object it sits under ("" for a template).
-json Car(const CarSpec& c, const std::string& parent, CarUse use) {
-  const bool city = use != CarUse::Garage;
-  std::string path = parent + "/" + c.name;
-  float halfLength = c.length / 2, halfWidth = c.width / 2;
-  float wheelX = halfWidth - 0.15f, wheelZ = halfLength - 0.8f, radius = WheelRadius(c);
+// What the vehicle controller simulates: the chassis box, the wheels' places and the drive.
+json VehicleDescription(const CarSpec& c, float wheelX, float wheelZ, float radius) {
   json description = {{"chassisSize", Vec(c.width, c.height * 0.6f, c.length)},
                       {"chassisCenter", Vec(0, ChassisHeight(c), 0)},
                       {"mass", c.mass},
@@ -183,9 +205,22 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
                       {"maxSpeed", c.maxSpeed},
                       {"engineTorque", c.engineTorque},
                       {"brakeTorque", c.brakeTorque},
-                      {"driveType", std::string(c.drive) == "FWD" ? 0 : std::string(c.drive) == "RWD" ? 1
-                                                                    : std::string(c.drive) == "AWD" ? 2 : 3}};
+                      {"driveType", std::string(c.drive) == "FWD"   ? 0
+                                    : std::string(c.drive) == "RWD" ? 1
+                                    : std::string(c.drive) == "AWD" ? 2
+                                                                    : 3}};
   if (std::string(c.drive) == "BIASED") description["frontShare"] = 0.35f;
+  return description;
+}
+
+// One car as the garage, the cities and online rooms carry it. Outside the garage it gets
+// what driving needs; `parent` is the path of the object it sits under ("" for a template).
+json Car(const CarSpec& c, const std::string& parent, CarUse use) {
+  const bool city = use != CarUse::Garage;
+  std::string path = parent + "/" + c.name;
+  float halfLength = c.length / 2, halfWidth = c.width / 2;
+  float wheelX = halfWidth - 0.15f, wheelZ = halfLength - 0.8f, radius = WheelRadius(c);
+  json description = VehicleDescription(c, wheelX, wheelZ, radius);
 
   json wheels = json::array();
   json wheelPaths = json::array();
@@ -200,10 +235,12 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
   }
   json spoilerList = json::array();
   for (int i = 1; i <= c.spoilers; ++i) {
-    spoilerList.push_back({{"name", "Spoiler" + std::to_string(i)},
-                           {"active", false},
-                           {"position", Vec(0, radius + c.height * 0.6f + 0.08f * static_cast<float>(i), -halfLength + 0.3f)},
-                           {"components", json::array({Renderer(Part(c, "Spoiler" + std::to_string(i)), Vec(1, 1, 1), PaintMaterial(c))})}});
+    spoilerList.push_back(
+        {{"name", "Spoiler" + std::to_string(i)},
+         {"active", false},
+         {"position", Vec(0, radius + c.height * 0.6f + 0.08f * static_cast<float>(i), -halfLength + 0.3f)},
+         {"components",
+          json::array({Renderer(Part(c, "Spoiler" + std::to_string(i)), Vec(1, 1, 1), PaintMaterial(c))})}});
   }
 
   json info = {{"type", "CarInfo"},
@@ -224,19 +261,25 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
   components.push_back(info);
   // The garage only shows a car's figures; it neither simulates nor drives it.
   components.push_back({{"type", "Rigidbody"}, {"mass", c.mass}, {"enabled", city}});
-  if (city) components.push_back({{"type", "BoxCollider"}, {"size", description["chassisSize"]}, {"center", description["chassisCenter"]}});
+  if (city)
+    components.push_back(
+        {{"type", "BoxCollider"}, {"size", description["chassisSize"]}, {"center", description["chassisCenter"]}});
   components.push_back({{"type", "VehicleController"}, {"enabled", city}, {"car", description}});
   components.push_back({{"type", "Wheels"}, {"wheels", wheelPaths}});
   if (city) {
     json patterns = json::array();
-    for (size_t i = 1; i <= kPaintKinds[3].colors.size(); ++i) patterns.push_back(CamouflageTexture(static_cast<int>(i)));
+    for (size_t i = 1; i <= kPaintKinds[3].colors.size(); ++i)
+      patterns.push_back(CamouflageTexture(static_cast<int>(i)));
     components.push_back({{"type", "CarCustomizationControl"},
                           {"spoilers", c.spoilers > 0 ? json(path + "/Spoilers") : json(nullptr)},
                           {"camouflageTextures", patterns}});
   }
   // The car camera follows whichever car the scene setup activates; online, the car this
   // client owns (the camera is found by name there).
-  if (city) components.push_back({{"type", "playerCarCamera"}, {"carCamera", use == CarUse::City ? json("/CarCamera") : json(nullptr)}, {"playerCar", path}});
+  if (city)
+    components.push_back({{"type", "playerCarCamera"},
+                          {"carCamera", use == CarUse::City ? json("/CarCamera") : json(nullptr)},
+                          {"playerCar", path}});
   // The driver's view shows the cockpit in place of the body; online the camera is found by name.
   if (city)
     components.push_back({{"type", "CarInterior"},
@@ -247,9 +290,10 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
   // The neon panel relies on this order: the unlit look first, the lit neon second.
   json children = json::array();
   children.push_back({{"name", "NeonOff"}, {"active", false}, {"position", Vec(0, 0.05f, 0)}});
-  children.push_back({{"name", "Neon"},
-                      {"position", Vec(0, 0.05f, 0)},
-                      {"components", json::array({Renderer("plane", Vec(c.width * 0.9f, 1, c.length * 0.9f), NeonMaterial(c))})}});
+  children.push_back(
+      {{"name", "Neon"},
+       {"position", Vec(0, 0.05f, 0)},
+       {"components", json::array({Renderer("plane", Vec(c.width * 0.9f, 1, c.length * 0.9f), NeonMaterial(c))})}});
   // The body's model carries the cabin, so it goes with the body in the driver's view.
   children.push_back({{"name", "Body"},
                       {"components", json::array({Renderer(Part(c, "Body"), Vec(1, 1, 1), PaintMaterial(c))})},
@@ -265,7 +309,8 @@ json Car(const CarSpec& c, const std::string& parent, CarUse use) {
                       {"components", json::array({Renderer(Part(c, "Cockpit"), Vec(1, 1, 1), "CarCockpit")})}});
   if (city)
     children.push_back(
-        {{"name", "Horn"}, {"components", json::array({{{"type", "AudioSource"}, {"clip", "horn"}, {"clipLength", 1.2}}})}});
+        {{"name", "Horn"},
+         {"components", json::array({{{"type", "AudioSource"}, {"clip", "horn"}, {"clipLength", 1.2}}})}});
   if (use == CarUse::City)
     children.push_back({{"name", "ParkingDetector"},
                         {"tag", "ParkingDetector"},
@@ -362,32 +407,39 @@ json OnlineCar(const CarSpec& c) {
 json PlayerMarker() {
   json colors = json::array({"#E53935", "#1E88E5", "#43A047", "#FDD835", "#8E24AA", "#FB8C00", "#00ACC1", "#FFFFFF"});
   json label = {{"type", "Text"}, {"text", ""}};
-  return {{"name", "Player"},
-          {"tag", "MiniMapPlayer"},
-          {"components", json::array({{{"type", "NetworkView"}},
-                                      {{"type", "Image"}},
-                                      {{"type", "Player"},
-                                       {"userName", "/Player/Name"},
-                                       {"userName2", "/Player/Name2"},
-                                       {"image", "/Player/Icon"},
-                                       {"colors", colors}}})},
-          // Children 0 and 1 are the small and the full-screen map's cameras, which the
-          // mini-map switches on for our own marker; the day city turns them to its map.
-          {"children", json::array({{{"name", "MapCamera"},
-                                     {"active", false},
-                                     {"position", Vec(0, 0, -80)},
-                                     {"components", json::array({{{"type", "Camera"}, {"orthographic", true}, {"orthographicSize", 60}, {"targetTexture", "NightMap"}}})}},
-                                    {{"name", "FullScreenCamera"},
-                                     {"active", false},
-                                     {"components", json::array({{{"type", "Camera"}, {"orthographic", true}, {"orthographicSize", 200}, {"targetTexture", "FullMap"}}})}},
-                                    {{"name", "Icon"}, {"components", json::array({{{"type", "Image"}}})}},
-                                    {{"name", "Name"}, {"components", json::array({label})}},
-                                    {{"name", "Name2"}, {"components", json::array({label})}},
-                                    // Drawn by the map cameras in the marker's own colour.
-                                    {{"name", "MapArrow"},
-                                     {"tag", "MapMarker"},
-                                     {"position", Vec(0, 0, -12)},
-                                     {"components", json::array({Renderer("arrow", Vec(14, 14, 1), "MapRoomPlayer")})}}})}};
+  return {
+      {"name", "Player"},
+      {"tag", "MiniMapPlayer"},
+      {"components", json::array({{{"type", "NetworkView"}},
+                                  {{"type", "Image"}},
+                                  {{"type", "Player"},
+                                   {"userName", "/Player/Name"},
+                                   {"userName2", "/Player/Name2"},
+                                   {"image", "/Player/Icon"},
+                                   {"colors", colors}}})},
+      // Children 0 and 1 are the small and the full-screen map's cameras, which the
+      // mini-map switches on for our own marker; the day city turns them to its map.
+      {"children", json::array({{{"name", "MapCamera"},
+                                 {"active", false},
+                                 {"position", Vec(0, 0, -80)},
+                                 {"components", json::array({{{"type", "Camera"},
+                                                              {"orthographic", true},
+                                                              {"orthographicSize", 60},
+                                                              {"targetTexture", "NightMap"}}})}},
+                                {{"name", "FullScreenCamera"},
+                                 {"active", false},
+                                 {"components", json::array({{{"type", "Camera"},
+                                                              {"orthographic", true},
+                                                              {"orthographicSize", 200},
+                                                              {"targetTexture", "FullMap"}}})}},
+                                {{"name", "Icon"}, {"components", json::array({{{"type", "Image"}}})}},
+                                {{"name", "Name"}, {"components", json::array({label})}},
+                                {{"name", "Name2"}, {"components", json::array({label})}},
+                                // Drawn by the map cameras in the marker's own colour.
+                                {{"name", "MapArrow"},
+                                 {"tag", "MapMarker"},
+                                 {"position", Vec(0, 0, -12)},
+                                 {"components", json::array({Renderer("arrow", Vec(14, 14, 1), "MapRoomPlayer")})}}})}};
 }
 
 // The lamps start dark; the owner's lights tint them while it drives.
@@ -418,7 +470,8 @@ json Rect(float x, float y, float w, float h) {
   return {{"type", "RectTransform"}, {"anchoredPosition", json::array({x, y})}, {"sizeDelta", json::array({w, h})}};
 }
 
-json Call(const std::string& target, const std::string& component, const std::string& method, json args = json::array()) {
+json Call(const std::string& target, const std::string& component, const std::string& method,
+          json args = json::array()) {
   return {{"target", target}, {"component", component}, {"method", method}, {"args", std::move(args)}};
 }
 
@@ -430,22 +483,29 @@ json Label(const std::string& name, const std::string& text, float x, float y, i
 json ButtonObject(const std::string& name, const std::string& caption, float x, float y, json calls,
                   const char* colour = "#303840") {
   return {{"name", name},
-          {"components", json::array({Rect(x, y, 300, 90), {{"type", "Image"}, {"color", colour}},
+          {"components", json::array({Rect(x, y, 300, 90),
+                                      {{"type", "Image"}, {"color", colour}},
                                       {{"type", "Button"}, {"onClick", std::move(calls)}}})},
           {"children", json::array({Label("Label", caption, 0, 0, 32)})}};
 }
 
 json Slider(const std::string& name, float x, float y, float max) {
-  return {{"name", name},
-          {"components", json::array({Rect(x, y, 400, 30), {{"type", "Slider"}, {"minValue", 0}, {"maxValue", max}, {"interactable", false}}})}};
+  return {
+      {"name", name},
+      {"components", json::array({Rect(x, y, 400, 30),
+                                  {{"type", "Slider"}, {"minValue", 0}, {"maxValue", max}, {"interactable", false}}})}};
 }
 
 json Icon(const std::string& name, float x, float y, const char* colour, bool active = true) {
-  return {{"name", name}, {"active", active}, {"components", json::array({Rect(x, y, 60, 60), {{"type", "Image"}, {"color", colour}}})}};
+  return {{"name", name},
+          {"active", active},
+          {"components", json::array({Rect(x, y, 60, 60), {{"type", "Image"}, {"color", colour}}})}};
 }
 
 json PictureIcon(const std::string& name, float x, float y, const char* sprite) {
-  return {{"name", name}, {"active", false}, {"components", json::array({Rect(x, y, 60, 60), {{"type", "Image"}, {"sprite", sprite}}})}};
+  return {{"name", name},
+          {"active", false},
+          {"components", json::array({Rect(x, y, 60, 60), {{"type", "Image"}, {"sprite", sprite}}})}};
 }
 
 // A buy button that says so when its purchase cannot be paid: the balances are looked at
@@ -478,8 +538,12 @@ json InRow(json entries, float y, float step, float centre = 0) {
 }
 
 json ColourEntry(const std::string& name, const std::string& hex, const std::string& component, json info) {
-  json components = json::array({Rect(0, 0, 100, 100), {{"type", "Image"}, {"color", hex}}, std::move(info),
-                                 {{"type", "Button"}, {"onClick", json::array({Call(kController, component, "ColorSelect", json::array({name}))})}}});
+  json components =
+      json::array({Rect(0, 0, 100, 100),
+                   {{"type", "Image"}, {"color", hex}},
+                   std::move(info),
+                   {{"type", "Button"},
+                    {"onClick", json::array({Call(kController, component, "ColorSelect", json::array({name}))})}}});
   return {{"name", name}, {"components", components}};
 }
 
@@ -489,12 +553,9 @@ json PaintLists() {
     json entries = json::array();
     int number = 0;
     for (auto& c : kind.colors) {
-      json info = {{"type", "ColorInfo"},
-                   {"colorPrice", kind.price},
-                   {"colorHexCode", c.hex},
-                   {"specularHexCode", kind.specular},
-                   {"smoothness", kind.smoothness},
-                   {"colorType", kind.type}};
+      json info = {{"type", "ColorInfo"},           {"colorPrice", kind.price},
+                   {"colorHexCode", c.hex},         {"specularHexCode", kind.specular},
+                   {"smoothness", kind.smoothness}, {"colorType", kind.type}};
       if (kind.type == 3) {
         ++number;
         info["camouflage"] = CamouflageTexture(number);
@@ -510,18 +571,22 @@ json PaintLists() {
 json ColorInfoPaths() {
   json paths = json::array();
   for (auto& kind : kPaintKinds)
-    for (auto& c : kind.colors) paths.push_back(kCanvas + "/Customization/ColorPanel/ScrollView/Lists/" + kind.list + "/" + c.name);
+    for (auto& c : kind.colors)
+      paths.push_back(kCanvas + "/Customization/ColorPanel/ScrollView/Lists/" + kind.list + "/" + c.name);
   return paths;
 }
 
 json SimpleColourList(const std::vector<PaintSpec>& list, const std::string& infoType, const std::string& component) {
   json entries = json::array();
-  for (auto& c : list) entries.push_back(ColourEntry(c.name, c.hex, component, {{"type", infoType}, {"colorHexCode", c.hex}}));
+  for (auto& c : list)
+    entries.push_back(ColourEntry(c.name, c.hex, component, {{"type", infoType}, {"colorHexCode", c.hex}}));
   return entries;
 }
 
 // Shows or hides an object from a widget, with no component of its own to call.
-json SetActive(const std::string& target, bool on) { return Call(target, "GameObject", "SetActive", json::array({on})); }
+json SetActive(const std::string& target, bool on) {
+  return Call(target, "GameObject", "SetActive", json::array({on}));
+}
 
 // The colour swatches of every panel centre here, left of the figures column.
 constexpr float kSwatchCentre = -130;
@@ -546,22 +611,26 @@ json ColorPanel() {
   }
   json children = json::array();
   children.push_back({{"name", "Tabs"}, {"children", tabs}});
-  children.push_back({{"name", "ScrollView"},
-                      {"components", json::array({Rect(kSwatchCentre, 180, 940, 120), {{"type", "ScrollRect"}, {"content", panel + "/ScrollView/Lists/Normal"}}})},
-                      {"children", json::array({{{"name", "Lists"}, {"children", PaintLists()}}})}});
+  children.push_back(
+      {{"name", "ScrollView"},
+       {"components", json::array({Rect(kSwatchCentre, 180, 940, 120),
+                                   {{"type", "ScrollRect"}, {"content", panel + "/ScrollView/Lists/Normal"}}})},
+       {"children", json::array({{{"name", "Lists"}, {"children", PaintLists()}}})}});
   // Buy and select never show together: each takes the middle, below the turntable, and
   // the price reads beside Buy after its coin.
   json price = Label("Price", "", 330, -280);
   price["components"][0]["sizeDelta"] = json::array({180, 70});
   children.push_back(price);
-  json buy = Refusing(ButtonObject("BuyButton", "BUY", 0, -280, json::array({Call(kController, "ColorCustomization", "ColorPurchased")}), "#2E7D32"),
+  json buy = Refusing(ButtonObject("BuyButton", "BUY", 0, -280,
+                                   json::array({Call(kController, "ColorCustomization", "ColorPurchased")}), "#2E7D32"),
                       panel + "/BuyButton", panel + "/Price");
   json coin = PictureIcon("PriceIcon", 200, 0, "money");
   coin["active"] = true;
   buy["children"].push_back(coin);
   buy["active"] = false;
   children.push_back(buy);
-  children.push_back(SelectWithCaptions("SelectButton", 0, -280, json::array({Call(kController, "ColorCustomization", "SelectButt")})));
+  children.push_back(SelectWithCaptions("SelectButton", 0, -280,
+                                        json::array({Call(kController, "ColorCustomization", "SelectButt")})));
   return {{"name", "ColorPanel"},
           {"active", false},
           {"components", json::array({{{"type", "ScrollRectTransform"},
@@ -573,24 +642,32 @@ json ColorPanel() {
           {"children", children}};
 }
 
-json ColourSection(const std::string& name, const std::string& title, float y, json entries, const std::string& component) {
+json ColourSection(const std::string& name, const std::string& title, float y, json entries,
+                   const std::string& component) {
   std::string self = kCanvas + "/Customization/WheelPanel/" + name;
-  json buy = Refusing(ButtonObject("BuyButton", "BUY", -200, y - 160, json::array({Call(kController, component, "ColorPurchased")}), "#2E7D32"),
+  json buy = Refusing(ButtonObject("BuyButton", "BUY", -200, y - 160,
+                                   json::array({Call(kController, component, "ColorPurchased")}), "#2E7D32"),
                       self + "/BuyButton", self + "/Price");
   buy["active"] = false;
   return {{"name", name},
           {"children", json::array({Label("Title", title, kSwatchCentre, y + 80),
                                     {{"name", "List"}, {"children", InRow(std::move(entries), y, 120, kSwatchCentre)}},
-                                    Label("Price", "", 0, y - 80), buy,
-                                    SelectWithCaptions("SelectButton", 200, y - 160, json::array({Call(kController, component, "SelectButt")}))})}};
+                                    Label("Price", "", 0, y - 80),
+                                    buy,
+                                    SelectWithCaptions("SelectButton", 200, y - 160,
+                                                       json::array({Call(kController, component, "SelectButt")}))})}};
 }
 
 json WheelPanel() {
   return {{"name", "WheelPanel"},
           {"active", false},
-          {"children", json::array({ColourSection("Rims", "RIMS", 250, SimpleColourList(kRimColors, "WheelColorInfo", "WheelCustomization"), "WheelCustomization"),
-                                    ColourSection("NeonLights", "NEON", -260, SimpleColourList(kNeonColors, "NeonLightsColorInfo", "NeonLightsCustomization"),
-                                                  "NeonLightsCustomization")})}};
+          {"children",
+           json::array(
+               {ColourSection("Rims", "RIMS", 250, SimpleColourList(kRimColors, "WheelColorInfo", "WheelCustomization"),
+                              "WheelCustomization"),
+                ColourSection("NeonLights", "NEON", -260,
+                              SimpleColourList(kNeonColors, "NeonLightsColorInfo", "NeonLightsCustomization"),
+                              "NeonLightsCustomization")})}};
 }
 
 json SuspensionPanel() {
@@ -602,7 +679,8 @@ json SuspensionPanel() {
                                        {"customizeMenu", kCanvas + "/CustomizationButtons"},
                                        {"backButton", kCanvas + "/BackButton"}}})},
           {"children", json::array({Label("Title", "SUSPENSION", 0, 300),
-                                    ButtonObject("SaveButton", "SAVE", 0, -280, json::array({Call(panel, "SuspensionSaveQuit", "SaveButton")}))})}};
+                                    ButtonObject("SaveButton", "SAVE", 0, -280,
+                                                 json::array({Call(panel, "SuspensionSaveQuit", "SaveButton")}))})}};
 }
 
 int MostSpoilers() {
@@ -615,7 +693,9 @@ json SpoilerPanel() {
   json entries = json::array();
   auto entry = [&](const std::string& name, json call) {
     json e = ButtonObject(name, name == kNoSpoilerEntry ? "NONE" : name, 0, 0, json::array({std::move(call)}));
-    e["children"].push_back({{"name", "Highlight"}, {"active", false}, {"components", json::array({{{"type", "Image"}, {"color", "#F2A900"}}})}});
+    e["children"].push_back({{"name", "Highlight"},
+                             {"active", false},
+                             {"components", json::array({{{"type", "Image"}, {"color", "#F2A900"}}})}});
     // The highlight must be the first child.
     std::swap(e["children"][0], e["children"][1]);
     entries.push_back(e);
@@ -626,13 +706,19 @@ json SpoilerPanel() {
     entry(name, Call(kController, "SpoilerCustomization", "SpoilerSelect", json::array({name})));
   }
   std::string panel = kCanvas + "/Customization/SpoilerPanel";
-  json buy = Refusing(ButtonObject("BuyButton", "BUY", -200, -280, json::array({Call(kController, "SpoilerCustomization", "SpoilerPurchased")}), "#2E7D32"),
-                      panel + "/BuyButton", panel + "/Price");
+  json buy =
+      Refusing(ButtonObject("BuyButton", "BUY", -200, -280,
+                            json::array({Call(kController, "SpoilerCustomization", "SpoilerPurchased")}), "#2E7D32"),
+               panel + "/BuyButton", panel + "/Price");
   buy["active"] = false;
   return {{"name", "SpoilerPanel"},
           {"active", false},
-          {"children", json::array({{{"name", "SpoilersContent"}, {"children", InRow(std::move(entries), 300, 320, -140)}}, Label("Price", "", 0, -180), buy,
-                                    SelectWithCaptions("SelectButton", 200, -280, json::array({Call(kController, "SpoilerCustomization", "SelectButt")}))})}};
+          {"children",
+           json::array({{{"name", "SpoilersContent"}, {"children", InRow(std::move(entries), 300, 320, -140)}},
+                        Label("Price", "", 0, -180),
+                        buy,
+                        SelectWithCaptions("SelectButton", 200, -280,
+                                           json::array({Call(kController, "SpoilerCustomization", "SelectButt")}))})}};
 }
 
 // The wheel and suspension panels open only once a rewarded video has unlocked them: until
@@ -649,9 +735,12 @@ json LockedButton(json button, const std::string& lockName, const std::string& u
   auto& caption = button["children"][0]["components"][0];
   caption["anchoredPosition"] = json::array({-45, 0});
   caption["sizeDelta"] = json::array({210, 90});
-  button["children"].push_back({{"name", lockName},
-                                {"components", json::array({Rect(105, 0, 80, 84), {{"type", "Image"}, {"sprite", "watch_ad"}},
-                                                            {{"type", "Button"}, {"onClick", json::array({Call(kMenuRewards, "MainMenuAds", unlock)})}}})}});
+  button["children"].push_back(
+      {{"name", lockName},
+       {"components",
+        json::array({Rect(105, 0, 80, 84),
+                     {{"type", "Image"}, {"sprite", "watch_ad"}},
+                     {{"type", "Button"}, {"onClick", json::array({Call(kMenuRewards, "MainMenuAds", unlock)})}}})}});
   return button;
 }
 
@@ -682,7 +771,8 @@ json GarageCanvas() {
   children.push_back(Label("MoneyText", "00", -700, 480));
   children.push_back(Label("GoldText", "00", -300, 480));
   // The currencies' icons left of the balances.
-  for (auto [name, sprite, x] : {std::tuple{"MoneyBalanceIcon", "money", -810.f}, {"GoldBalanceIcon", "gold", -355.f}}) {
+  for (auto [name, sprite, x] :
+       {std::tuple{"MoneyBalanceIcon", "money", -810.f}, {"GoldBalanceIcon", "gold", -355.f}}) {
     json icon = PictureIcon(name, x, 480, sprite);
     icon["active"] = true;
     children.push_back(icon);
@@ -693,7 +783,8 @@ json GarageCanvas() {
   children.push_back(PictureIcon("GoldIcon", -200, 330, "gold"));
   children.push_back(PictureIcon("LockedIcon", 200, 330, "locked_badge"));
   // Whether the car on show is the player's: a badge with its word on it.
-  for (auto [name, word, colour] : {std::tuple{"PurchasedPanel", "OWNED", "#1E3A1E"}, {"NotPurchasedPanel", "NOT OWNED", "#3A1E1E"}}) {
+  for (auto [name, word, colour] :
+       {std::tuple{"PurchasedPanel", "OWNED", "#1E3A1E"}, {"NotPurchasedPanel", "NOT OWNED", "#3A1E1E"}}) {
     json badge = Icon(name, 720, 300, colour, false);
     badge["components"][0]["sizeDelta"] = json::array({200, 56});
     json label = Label("Label", word, 0, 0, 28);
@@ -702,66 +793,82 @@ json GarageCanvas() {
     children.push_back(badge);
   }
   json figures = json::array();
-  for (json row : {FigureRow("MaxSpeed", "TOP SPEED", 200, 300, " KM/H"), FigureRow("Torque", "TORQUE", 150, 4500, " NM"),
-                   FigureRow("Brakes", "BRAKES", 100, 3500, " NM")})
+  for (json row : {FigureRow("MaxSpeed", "TOP SPEED", 200, 300, " KM/H"),
+                   FigureRow("Torque", "TORQUE", 150, 4500, " NM"), FigureRow("Brakes", "BRAKES", 100, 3500, " NM")})
     for (auto& part : row) figures.push_back(part);
   figures.push_back(Label("MassText", "", 700, 50));
   figures.push_back(Label("DriveChoiceText", "", 700, 0));
   children.push_back({{"name", "Figures"}, {"children", figures}});
-  json browseLeft = json::array({Call(kController, "GarageController", "ToggleLeft"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
-  json browseRight = json::array({Call(kController, "GarageController", "ToggleRight"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
+  json browseLeft = json::array(
+      {Call(kController, "GarageController", "ToggleLeft"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
+  json browseRight = json::array(
+      {Call(kController, "GarageController", "ToggleRight"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});
   // The browse arrows sit below the figures column, clear of its texts.
   children.push_back(ButtonObject("ToggleLeftButton", "<", -800, -130, browseLeft));
   children.push_back(ButtonObject("ToggleRightButton", ">", 800, -130, browseRight));
-  children.push_back(ButtonObject("SelectButton", "SELECT", 0, -420, json::array({Call(kController, "GarageController", "Select")}), "#2E7D32"));
-  json purchase = Refusing(ButtonObject("PurchaseButton", "BUY", 0, -420, json::array({Call(kController, "GarageController", "Purchase")}), "#2E7D32"),
+  children.push_back(ButtonObject("SelectButton", "SELECT", 0, -420,
+                                  json::array({Call(kController, "GarageController", "Select")}), "#2E7D32"));
+  json purchase = Refusing(ButtonObject("PurchaseButton", "BUY", 0, -420,
+                                        json::array({Call(kController, "GarageController", "Purchase")}), "#2E7D32"),
                            c + "/PurchaseButton", c + "/PriceText");
   purchase["active"] = false;
   children.push_back(purchase);
-  json testDrive = ButtonObject("TestDriveButton", "TEST DRIVE", 400, -420, json::array({Call(kController, "GarageController", "TestDriveButton")}));
+  json testDrive = ButtonObject("TestDriveButton", "TEST DRIVE", 400, -420,
+                                json::array({Call(kController, "GarageController", "TestDriveButton")}));
   testDrive["active"] = false;
   testDrive["children"].push_back(Label("TestDriveText", "0/2", 0, -60, 28));
   children.push_back(testDrive);
-  children.push_back({{"name", "CustomizationButtons"},
-                      {"active", false},
-                      {"children", json::array({ButtonObject("ColorButton", "PAINT", -450, -300,
-                                                             json::array({Call(kController, "GarageController", "ColorButton"),
-                                                                          Call(c + "/Customization/ColorPanel", "ScrollRectTransform", "Check")})),
-                                                LockedButton(ButtonObject("WheelButton", "WHEELS", -150, -300,
-                                                                          json::array({Call(kController, "GarageController", "WheelButton")})),
-                                                             "WheelButtonLock", "Wheel"),
-                                                LockedButton(ButtonObject("SuspensionButton", "SUSPENSION", 150, -300,
-                                                                          json::array({Call(kController, "GarageController", "SuspensionButton")})),
-                                                             "SuspensionButtonLock", "Suspension"),
-                                                ButtonObject("SpoilerButton", "SPOILER", 450, -300,
-                                                             json::array({Call(kController, "GarageController", "SpoilerButton"),
-                                                                          SetActive(c + "/Customization/SpoilerPanel", true),
-                                                                          Call(kController, "SpoilerCustomization", "CheckSpoiler")}))})}});
-  json back = ButtonObject("BackButton", "BACK", -800, 400, json::array({Call(kController, "GarageController", "BackButton")}));
+  children.push_back(
+      {{"name", "CustomizationButtons"},
+       {"active", false},
+       {"children",
+        json::array(
+            {ButtonObject("ColorButton", "PAINT", -450, -300,
+                          json::array({Call(kController, "GarageController", "ColorButton"),
+                                       Call(c + "/Customization/ColorPanel", "ScrollRectTransform", "Check")})),
+             LockedButton(ButtonObject("WheelButton", "WHEELS", -150, -300,
+                                       json::array({Call(kController, "GarageController", "WheelButton")})),
+                          "WheelButtonLock", "Wheel"),
+             LockedButton(ButtonObject("SuspensionButton", "SUSPENSION", 150, -300,
+                                       json::array({Call(kController, "GarageController", "SuspensionButton")})),
+                          "SuspensionButtonLock", "Suspension"),
+             ButtonObject("SpoilerButton", "SPOILER", 450, -300,
+                          json::array({Call(kController, "GarageController", "SpoilerButton"),
+                                       SetActive(c + "/Customization/SpoilerPanel", true),
+                                       Call(kController, "SpoilerCustomization", "CheckSpoiler")}))})}});
+  json back =
+      ButtonObject("BackButton", "BACK", -800, 400, json::array({Call(kController, "GarageController", "BackButton")}));
   back["active"] = false;
   children.push_back(back);
   children.push_back({{"name", "Customization"},
                       {"children", json::array({ColorPanel(), WheelPanel(), SuspensionPanel(), SpoilerPanel()})}});
   // Leaving for the main menu first closes an open customization panel, so the garage is
   // found browsing again on the next visit.
-  json home = ButtonObject("MenuButton", "MENU", -750, -430,
-                           json::array({Call(kController, "GarageController", "BackButton"), Call(c + "/MenuButton", "MenuButton", "OnButtonClicked"),
-                                        SetActive(kMenuBalance, true)}));
+  json home = ButtonObject(
+      "MenuButton", "MENU", -750, -430,
+      json::array({Call(kController, "GarageController", "BackButton"),
+                   Call(c + "/MenuButton", "MenuButton", "OnButtonClicked"), SetActive(kMenuBalance, true)}));
   home["components"].push_back({{"type", "MenuButton"}, {"nextMenu", kMainMenuPanel}});
   children.push_back(home);
   // Over everything else of the garage while it shows.
-  children.push_back({{"name", "CannotAfford"},
-                      {"active", false},
-                      {"components", json::array({Rect(0, -160, 820, 90), {{"type", "Image"}, {"color", "#000000C8"}}})},
-                      {"children", json::array({{{"name", "Icon"}, {"components", json::array({Rect(-360, 0, 70, 70), {{"type", "Image"}, {"sprite", "warning"}}})}},
-                                                CannotAffordLabel()})}});
+  children.push_back(
+      {{"name", "CannotAfford"},
+       {"active", false},
+       {"components", json::array({Rect(0, -160, 820, 90), {{"type", "Image"}, {"color", "#000000C8"}}})},
+       {"children",
+        json::array({{{"name", "Icon"},
+                      {"components", json::array({Rect(-360, 0, 70, 70), {{"type", "Image"}, {"sprite", "warning"}}})}},
+                     CannotAffordLabel()})}});
   // A menu panel: hidden until the main menu's garage button fades it in, with the car in
   // view instead of the menu's background. Money and gold won in the menu since it loaded
   // show each time it comes on screen.
   json balance = {{"type", "MenuBalance"}, {"moneyText", c + "/MoneyText"}, {"goldText", c + "/GoldText"}};
   return {{"name", "GarageCanvas"},
           {"active", false},
-          {"components", json::array({{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}, {{"type", "MenuPanel"}, {"isBackgroundImageOn", false}}, balance})},
+          {"components", json::array({{{"type", "Canvas"}},
+                                      {{"type", "CanvasGroup"}},
+                                      {{"type", "MenuPanel"}, {"isBackgroundImageOn", false}},
+                                      balance})},
           {"children", children}};
 }
 
@@ -862,7 +969,8 @@ json Showroom() {
   auto lamp = [](const std::string& name, json at, const char* colour, float intensity, float range) {
     return json{{"name", name},
                 {"position", std::move(at)},
-                {"components", json::array({{{"type", "Light"}, {"color", colour}, {"intensity", intensity}, {"range", range}}})}};
+                {"components",
+                 json::array({{{"type", "Light"}, {"color", colour}, {"intensity", intensity}, {"range", range}}})}};
   };
   json floor = {{"name", "Floor"},
                 {"position", Vec(0, -0.11f, 0)},
@@ -874,15 +982,18 @@ json Showroom() {
                     {"position", Vec(0, -0.02f, 0)},
                     {"components", json::array({Renderer("cylinder", Vec(6.4f, 0.02f, 6.4f), "ShowroomTurntable"),
                                                 {{"type", "Turntable"}, {"load", "/Cars"}, {"speed", 10}}})}};
-  json lamps = json::array({lamp("KeyLight", Vec(-4, 5, -3), "#FFF2E0", 2.2f, 14), lamp("FillLight", Vec(5, 4, -2), "#DDE8FF", 1.2f, 12),
+  json lamps = json::array({lamp("KeyLight", Vec(-4, 5, -3), "#FFF2E0", 2.2f, 14),
+                            lamp("FillLight", Vec(5, 4, -2), "#DDE8FF", 1.2f, 12),
                             lamp("RimLight", Vec(0, 5, 5), "#FFFFFF", 1.6f, 12)});
-  return {{"name", "Showroom"}, {"children", json::array({floor, backdrop, turntable, {{"name", "Lamps"}, {"children", lamps}}})}};
+  return {{"name", "Showroom"},
+          {"children", json::array({floor, backdrop, turntable, {{"name", "Lamps"}, {"children", lamps}}})}};
 }
 
 json ShowroomMaterials() {
-  return json::array({{{"name", "ShowroomFloor"}, {"colors", {{"_Color", "#3A3F48"}}}, {"floats", {{"_Glossiness", 0.7f}}}},
-                      {{"name", "ShowroomWall"}, {"colors", {{"_Color", "#505866"}}}},
-                      {{"name", "ShowroomTurntable"}, {"colors", {{"_Color", "#7C828C"}}}, {"floats", {{"_Glossiness", 0.5f}}}}});
+  return json::array(
+      {{{"name", "ShowroomFloor"}, {"colors", {{"_Color", "#3A3F48"}}}, {"floats", {{"_Glossiness", 0.7f}}}},
+       {{"name", "ShowroomWall"}, {"colors", {{"_Color", "#505866"}}}},
+       {{"name", "ShowroomTurntable"}, {"colors", {{"_Color", "#7C828C"}}}, {"floats", {{"_Glossiness", 0.5f}}}}});
 }
 
 std::string Generate(const ContentContext& ctx) {
@@ -891,7 +1002,8 @@ std::string Generate(const ContentContext& ctx) {
   json materials = Materials(true);
   for (auto& m : ShowroomMaterials()) materials.push_back(m);
   for (auto& lamp : LampMaterials()) materials.push_back(lamp);
-  json garage = {{"materials", materials}, {"objects", json::array({Showroom(), CarsRoot(false), GarageControllerObject(), GarageCanvas()})}};
+  json garage = {{"materials", materials},
+                 {"objects", json::array({Showroom(), CarsRoot(false), GarageControllerObject(), GarageCanvas()})}};
   if (auto err = WriteIfChanged(ctx.contentDir / kGarageFile, Dump(garage)); !err.empty()) return err;
   json cityMaterials = Materials(false);
   for (auto& lamp : LampMaterials()) cityMaterials.push_back(lamp);
@@ -910,8 +1022,10 @@ std::vector<std::string> Check(const ContentContext& ctx) {
   for (auto& c : kCars) {
     std::string where = std::string("cars ") + c.name;
     if (!names.insert(c.name).second) fail(where, "carName: used twice");
-    if (!FindPaint(c.defaultColor)) fail(where, std::string("defaultColorName: no paint named \"") + c.defaultColor + "\"");
-    if (!FindIn(kRimColors, c.defaultRim)) fail(where, std::string("defaultWheelColorName: no rim colour named \"") + c.defaultRim + "\"");
+    if (!FindPaint(c.defaultColor))
+      fail(where, std::string("defaultColorName: no paint named \"") + c.defaultColor + "\"");
+    if (!FindIn(kRimColors, c.defaultRim))
+      fail(where, std::string("defaultWheelColorName: no rim colour named \"") + c.defaultRim + "\"");
   }
   // A colour whose name contains an earlier colour's name would be found as that colour.
   std::vector<std::string> order;
@@ -949,10 +1063,12 @@ std::vector<std::string> Check(const ContentContext& ctx) {
       continue;
     }
     auto& list = (*cars)["children"];
-    if (list.size() != kCars.size()) fail(file, "/Cars: " + std::to_string(list.size()) + " cars, the catalogue has " + std::to_string(kCars.size()));
+    if (list.size() != kCars.size())
+      fail(file, "/Cars: " + std::to_string(list.size()) + " cars, the catalogue has " + std::to_string(kCars.size()));
     for (size_t i = 0; i < list.size() && i < kCars.size(); ++i)
       if (list[i].value("name", "") != kCars[i].name)
-        fail(file, "/Cars/[" + std::to_string(i) + "]: named \"" + list[i].value("name", "") + "\", expected \"" + kCars[i].name + "\"");
+        fail(file, "/Cars/[" + std::to_string(i) + "]: named \"" + list[i].value("name", "") + "\", expected \"" +
+                       kCars[i].name + "\"");
   }
 
   std::error_code ec;
@@ -968,7 +1084,8 @@ std::vector<std::string> Check(const ContentContext& ctx) {
       for (auto& t : online["templates"])
         if (t.is_object()) templates.insert(t.value("name", ""));
     for (auto& c : kCars)
-      if (!templates.count(c.name)) fail(kOnlineFile, std::string("templates: no template for the car \"") + c.name + "\"");
+      if (!templates.count(c.name))
+        fail(kOnlineFile, std::string("templates: no template for the car \"") + c.name + "\"");
     if (!templates.count("Player")) fail(kOnlineFile, "templates: no \"Player\" marker template");
   }
   return problems;

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/trelvona-content/city_content.h"
 #include "app/trelvona-content/content_generator.h"
@@ -20,8 +19,8 @@ namespace {
 using json = nlohmann::ordered_json;
 
 struct City {
-  const char* name;    // file name
-  int eventCourses;    // per kind
+  const char* name;  // file name
+  int eventCourses;  // per kind
   int speedCameras;
   int boxes;
 };
@@ -37,7 +36,8 @@ json TriggerBox(float sx, float sy, float sz) {
 }
 
 json Renderer(const std::string& mesh, json scale, const std::string& material) {
-  return {{"type", "Renderer"}, {"mesh", mesh}, {"meshScale", std::move(scale)}, {"materials", json::array({material})}};
+  return {
+      {"type", "Renderer"}, {"mesh", mesh}, {"meshScale", std::move(scale)}, {"materials", json::array({material})}};
 }
 
 // A coloured disc high over a place, tagged so that only the map cameras draw it.
@@ -52,15 +52,24 @@ json MapMarker(const std::string& material, float across) {
 // cameras' posts.
 json PlaceMaterials() {
   auto glow = [](const char* name, const char* hex) {
-    return json{{"name", name}, {"colors", {{"_Color", hex}, {"_EmissionColor", hex}}}, {"keywords", json::array({"_EMISSION"})}};
+    return json{{"name", name},
+                {"colors", {{"_Color", hex}, {"_EmissionColor", hex}}},
+                {"keywords", json::array({"_EMISSION"})}};
   };
-  return json::array({glow("MapSpeedCamera", "#FF3B30"), glow("MapMysteryBox", "#FFD60A"), glow("MapEvent", "#BF5AF2"),
-                      {{"name", "MysteryBoxGold"}, {"colors", {{"_Color", "#E8B923"}, {"_EmissionColor", "#3A2C00"}}},
-                       {"floats", {{"_Glossiness", 0.8f}}}, {"keywords", json::array({"_EMISSION"})}},
-                      {{"name", "MysteryBoxMoney"}, {"colors", {{"_Color", "#3DBE5A"}, {"_EmissionColor", "#08300F"}}},
-                       {"floats", {{"_Glossiness", 0.8f}}}, {"keywords", json::array({"_EMISSION"})}},
-                      {{"name", "SpeedCameraPost"}, {"colors", {{"_Color", "#6A7078"}}}, {"floats", {{"_Glossiness", 0.4f}}}},
-                      {{"name", "SpeedCameraHead"}, {"colors", {{"_Color", "#F2F2F2"}}}, {"floats", {{"_Glossiness", 0.5f}}}}});
+  return json::array(
+      {glow("MapSpeedCamera", "#FF3B30"),
+       glow("MapMysteryBox", "#FFD60A"),
+       glow("MapEvent", "#BF5AF2"),
+       {{"name", "MysteryBoxGold"},
+        {"colors", {{"_Color", "#E8B923"}, {"_EmissionColor", "#3A2C00"}}},
+        {"floats", {{"_Glossiness", 0.8f}}},
+        {"keywords", json::array({"_EMISSION"})}},
+       {{"name", "MysteryBoxMoney"},
+        {"colors", {{"_Color", "#3DBE5A"}, {"_EmissionColor", "#08300F"}}},
+        {"floats", {{"_Glossiness", 0.8f}}},
+        {"keywords", json::array({"_EMISSION"})}},
+       {{"name", "SpeedCameraPost"}, {"colors", {{"_Color", "#6A7078"}}}, {"floats", {{"_Glossiness", 0.4f}}}},
+       {{"name", "SpeedCameraHead"}, {"colors", {{"_Color", "#F2F2F2"}}}, {"floats", {{"_Glossiness", 0.5f}}}}});
 }
 
 // A camera watches one direction of a long straight, a little after its start: its
@@ -92,14 +101,17 @@ json SpeedCameras(const City& c, const CityLayout& city) {
                                       {"targetSpeed", 50 + 10 * (i % 3)},
                                       {"speedCheckNo", std::string(c.name) + "SpeedCheck" + std::to_string(i)},
                                       {"speedCheckChildNo", i}}})},
-         {"children", json::array({{{"name", "Passed"}, {"active", false}, {"position", Vec(0, 2.5f, 0)}},
-                                   {{"name", "RunOut"}, {"position", Vec(half / 2 - e.road->laneWidth / 2, -1.5f, runOut)}},
-                                   // The post stands on the pavement at the road's edge.
-                                   {{"name", "Post"}, {"position", Vec(half / 2 + 1, 0.5f, 0)},
-                                    {"components", json::array({Renderer("cylinder", Vec(0.16f, 2, 0.16f), "SpeedCameraPost")})}},
-                                   {{"name", "Head"}, {"position", Vec(half / 2 + 1, 2.6f, 0)},
-                                    {"components", json::array({Renderer("box", Vec(0.45f, 0.35f, 0.7f), "SpeedCameraHead")})}},
-                                   MapMarker("MapSpeedCamera", 9)})}});
+         {"children",
+          json::array({{{"name", "Passed"}, {"active", false}, {"position", Vec(0, 2.5f, 0)}},
+                       {{"name", "RunOut"}, {"position", Vec(half / 2 - e.road->laneWidth / 2, -1.5f, runOut)}},
+                       // The post stands on the pavement at the road's edge.
+                       {{"name", "Post"},
+                        {"position", Vec(half / 2 + 1, 0.5f, 0)},
+                        {"components", json::array({Renderer("cylinder", Vec(0.16f, 2, 0.16f), "SpeedCameraPost")})}},
+                       {{"name", "Head"},
+                        {"position", Vec(half / 2 + 1, 2.6f, 0)},
+                        {"components", json::array({Renderer("box", Vec(0.45f, 0.35f, 0.7f), "SpeedCameraHead")})}},
+                       MapMarker("MapSpeedCamera", 9)})}});
   }
   return root;
 }
@@ -129,16 +141,18 @@ json MysteryBoxes(const City& c, const CityLayout& city) {
     bool gold = i % 2 == 1;
     Vector2 spot = BoxSpot(city, i);
     float ground = city.OnPavement(spot) ? city.description().kerb : 0;
-    root["children"].push_back(
-        {{"name", "MysteryBox" + std::to_string(i)},
-         {"tag", "MysteryBox"},
-         {"position", Vec(spot.x, ground + 1, spot.y)},
-         {"components", json::array({TriggerBox(2, 2, 2),
-                                     {{"type", "MysteryBoxInfo"}, {"rewardamount", gold ? 5 + 5 * i : 500 + 250 * i},
-                                      {"gold", gold}, {"money", !gold}},
-                                     {{"type", "MysteryBoxRotate"}, {"speed", 60}},
-                                     Renderer("box", Vec(1.2f, 1.2f, 1.2f), gold ? "MysteryBoxGold" : "MysteryBoxMoney")})},
-         {"children", json::array({MapMarker("MapMysteryBox", 8)})}});
+    root["children"].push_back({{"name", "MysteryBox" + std::to_string(i)},
+                                {"tag", "MysteryBox"},
+                                {"position", Vec(spot.x, ground + 1, spot.y)},
+                                {"components", json::array({TriggerBox(2, 2, 2),
+                                                            {{"type", "MysteryBoxInfo"},
+                                                             {"rewardamount", gold ? 5 + 5 * i : 500 + 250 * i},
+                                                             {"gold", gold},
+                                                             {"money", !gold}},
+                                                            {{"type", "MysteryBoxRotate"}, {"speed", 60}},
+                                                            Renderer("box", Vec(1.2f, 1.2f, 1.2f),
+                                                                     gold ? "MysteryBoxGold" : "MysteryBoxMoney")})},
+                                {"children", json::array({MapMarker("MapMysteryBox", 8)})}});
   }
   return root;
 }
@@ -151,16 +165,19 @@ json SpawnPoints(const CityLayout& city) {
   for (int i = 0; i < 4; ++i) {
     std::string name = "Spawn" + std::to_string(i);
     Vector2 heading;
-    int point = city.LanePointOn(straights[static_cast<size_t>((i * 3 + 1) % straights.size())], i % 2 == 1, 0.4f, heading);
+    int point =
+        city.LanePointOn(straights[static_cast<size_t>((i * 3 + 1) % straights.size())], i % 2 == 1, 0.4f, heading);
     Vector2 p = city.lanePoints()[static_cast<size_t>(point)].p;
     picker["spawnPoints"].push_back("/SpawnPoints/" + name);
     root["children"].push_back(
         {{"name", name},
          {"active", false},
-         {"components", json::array({{{"type", "SpawnPoint"},
-                                      {"spawnPoint", "/SpawnPoints/" + name + "/Marker"},
-                                      {"cars", "/Cars"}}})},
-         {"children", json::array({{{"name", "Marker"}, {"position", Vec(p.x, 0.1f, p.y)}, {"rotation", Vec(0, YawOf(heading), 0)}}})}});
+         {"components",
+          json::array(
+              {{{"type", "SpawnPoint"}, {"spawnPoint", "/SpawnPoints/" + name + "/Marker"}, {"cars", "/Cars"}}})},
+         {"children",
+          json::array(
+              {{{"name", "Marker"}, {"position", Vec(p.x, 0.1f, p.y)}, {"rotation", Vec(0, YawOf(heading), 0)}}})}});
   }
   root["components"] = json::array({picker});
   return root;
@@ -172,17 +189,22 @@ constexpr float kEventSide = 25;
 // A slot: the "Inside" volume and its four boundary triggers.
 json Slot(const std::string& name, Vector2 at, float yaw, bool active) {
   auto boundary = [&](int n, float dx, float dz, float sx, float sz) {
-    return json{{"name", "Outside" + std::to_string(n)}, {"position", Vec(dx, 0.8f, dz)},
+    return json{{"name", "Outside" + std::to_string(n)},
+                {"position", Vec(dx, 0.8f, dz)},
                 {"components", json::array({TriggerBox(sx, 2, sz)})}};
   };
   return {{"name", name},
           {"active", active},
           {"position", Vec(at.x, 0, at.y)},
           {"rotation", Vec(0, yaw, 0)},
-          {"children", json::array({{{"name", "Inside"}, {"tag", "Inside"}, {"position", Vec(0, 0.8f, 0)},
+          {"children", json::array({{{"name", "Inside"},
+                                     {"tag", "Inside"},
+                                     {"position", Vec(0, 0.8f, 0)},
                                      {"components", json::array({TriggerBox(3.4f, 2, 7.5f)})}},
-                                    boundary(1, 0, 5, 4, 0.2f), boundary(2, 0, -5, 4, 0.2f),
-                                    boundary(3, 2.2f, 0, 0.2f, 10), boundary(4, -2.2f, 0, 0.2f, 10),
+                                    boundary(1, 0, 5, 4, 0.2f),
+                                    boundary(2, 0, -5, 4, 0.2f),
+                                    boundary(3, 2.2f, 0, 0.2f, 10),
+                                    boundary(4, -2.2f, 0, 0.2f, 10),
                                     // Where a driver lines up, on the side the district is entered from.
                                     {{"name", "Approach"}, {"position", Vec(0, 0, -12)}}})}};
 }
@@ -209,19 +231,22 @@ json Courses(const City& c, const std::string& root, const Frame& district, floa
 
 json EventZones(const CityLayout& city) {
   auto zone = [](const char* name, const char* tag, Vector2 at) {
-    return json{{"name", name}, {"tag", tag}, {"position", Vec(at.x, 1.5f, at.y)},
+    return json{{"name", name},
+                {"tag", tag},
+                {"position", Vec(at.x, 1.5f, at.y)},
                 {"components", json::array({TriggerBox(12, 3, 12)})},
                 {"children", json::array({MapMarker("MapEvent", 14)})}};
   };
   return {{"name", "Events"},
-          {"children", json::array({zone("ParkingEventZone", "ParkingEvent", city.ParkingFrame().ToWorld({kEventSide + 8, 12})),
-                                    zone("ParkourEventZone", "ParkourEvent", city.StuntFrame().ToWorld({kEventSide + 8, 16}))})}};
+          {"children",
+           json::array({zone("ParkingEventZone", "ParkingEvent", city.ParkingFrame().ToWorld({kEventSide + 8, 12})),
+                        zone("ParkourEventZone", "ParkourEvent", city.StuntFrame().ToWorld({kEventSide + 8, 16}))})}};
 }
 
 json CityContent(const City& c, const CityLayout& city) {
   json doc = {{"materials", PlaceMaterials()},
-              {"objects", json::array({SpeedCameras(c, city), MysteryBoxes(c, city), SpawnPoints(city), EventZones(city),
-                                       Courses(c, "ParkingEventCourses", city.ParkingFrame(), 40),
+              {"objects", json::array({SpeedCameras(c, city), MysteryBoxes(c, city), SpawnPoints(city),
+                                       EventZones(city), Courses(c, "ParkingEventCourses", city.ParkingFrame(), 40),
                                        Courses(c, "ParkourEventCourses", city.StuntFrame(), 50)})}};
   return doc;
 }
@@ -268,9 +293,11 @@ std::vector<std::string> Check(const ContentContext& ctx) {
           if (comp["type"] != "SpeedCheckInfo") continue;
           std::string key = comp["speedCheckNo"];
           if (!cameraKeys.insert(key).second)
-            problems.push_back(file.string() + ": /SpeedCameras/" + cam["name"].get<std::string>() + ": SpeedCheckInfo.speedCheckNo: \"" + key + "\" used twice");
+            problems.push_back(file.string() + ": /SpeedCameras/" + cam["name"].get<std::string>() +
+                               ": SpeedCheckInfo.speedCheckNo: \"" + key + "\" used twice");
           if (comp["speedCheckChildNo"] != index)
-            problems.push_back(file.string() + ": /SpeedCameras/" + cam["name"].get<std::string>() + ": SpeedCheckInfo.speedCheckChildNo: not its position");
+            problems.push_back(file.string() + ": /SpeedCameras/" + cam["name"].get<std::string>() +
+                               ": SpeedCheckInfo.speedCheckChildNo: not its position");
         }
         ++index;
       }

@@ -10,11 +10,11 @@
 
 #include "app/trelvona-content/city_content.h"
 #include "game/challenges/event_info.h"
-#include "game/core/scene_loader.h"
 #include "game/challenges/free_drive_spawn_point.h"
 #include "game/challenges/mystery_box_info.h"
 #include "game/challenges/spawn_point.h"
 #include "game/challenges/speed_check_info.h"
+#include "game/core/scene_loader.h"
 #include "game/levels/drift_level_infos.h"
 #include "game/levels/parking_info.h"
 #include "game/levels/parkour_info.h"
@@ -41,12 +41,19 @@ struct Footprint {
   float yaw = 0;  // degrees
   std::string name;
 
-  Vector2 Right() const { float a = yaw * mathf::kDeg2Rad; return {std::cos(a), -std::sin(a)}; }
-  Vector2 Forward() const { float a = yaw * mathf::kDeg2Rad; return {std::sin(a), std::cos(a)}; }
+  Vector2 Right() const {
+    float a = yaw * mathf::kDeg2Rad;
+    return {std::cos(a), -std::sin(a)};
+  }
+  Vector2 Forward() const {
+    float a = yaw * mathf::kDeg2Rad;
+    return {std::sin(a), std::cos(a)};
+  }
   bool Contains(Vector2 p, float grow = 0) const {
     Vector2 d = p - center;
     Vector2 r = Right(), f = Forward();
-    return std::fabs(d.x * r.x + d.y * r.y) <= halfSize.x + grow && std::fabs(d.x * f.x + d.y * f.y) <= halfSize.y + grow;
+    return std::fabs(d.x * r.x + d.y * r.y) <= halfSize.x + grow &&
+           std::fabs(d.x * f.x + d.y * f.y) <= halfSize.y + grow;
   }
   std::vector<Vector2> Corners() const {
     Vector2 r = Right() * halfSize.x, f = Forward() * halfSize.y;
@@ -69,7 +76,9 @@ Footprint FootprintOf(const BoxCollider& box, float* top = nullptr) {
   Vector3 scale = t.lossyScale();
   Vector3 c = t.TransformPoint(box.center);
   if (top) *top = c.y + std::fabs(box.size.y * scale.y) / 2;
-  return {{c.x, c.z}, {std::fabs(box.size.x * scale.x) / 2, std::fabs(box.size.z * scale.z) / 2}, YawOfRotation(t.rotation()),
+  return {{c.x, c.z},
+          {std::fabs(box.size.x * scale.x) / 2, std::fabs(box.size.z * scale.z) / 2},
+          YawOfRotation(t.rotation()),
           box.gameObject()->Path()};
 }
 
@@ -81,11 +90,15 @@ Footprint CarAt(const GameObject* o) {
 
 class Grid {
  public:
-  Grid(float half) : half_(half), n_(static_cast<int>(std::ceil(2 * half / kCell))) { cells_.assign(static_cast<size_t>(n_) * n_, 0); }
+  Grid(float half) : half_(half), n_(static_cast<int>(std::ceil(2 * half / kCell))) {
+    cells_.assign(static_cast<size_t>(n_) * n_, 0);
+  }
   int n() const { return n_; }
   bool Inside(int i, int j) const { return i >= 0 && j >= 0 && i < n_ && j < n_; }
   int I(float x) const { return static_cast<int>(std::floor((x + half_) / kCell)); }
-  Vector2 Centre(int i, int j) const { return {-half_ + (static_cast<float>(i) + 0.5f) * kCell, -half_ + (static_cast<float>(j) + 0.5f) * kCell}; }
+  Vector2 Centre(int i, int j) const {
+    return {-half_ + (static_cast<float>(i) + 0.5f) * kCell, -half_ + (static_cast<float>(j) + 0.5f) * kCell};
+  }
   unsigned char& At(int i, int j) { return cells_[static_cast<size_t>(j) * n_ + i]; }
   unsigned char At(int i, int j) const { return cells_[static_cast<size_t>(j) * n_ + i]; }
   unsigned char AtPoint(Vector2 p) const {
@@ -117,8 +130,10 @@ class Grid {
       Vector2 a = q.corners[k], b = q.corners[(k + 1) % 4];
       if ((b - a).Magnitude() < 1e-4f) continue;
       float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-      if (cross > 1e-6f) ++positive;
-      else if (cross < -1e-6f) ++negative;
+      if (cross > 1e-6f)
+        ++positive;
+      else if (cross < -1e-6f)
+        ++negative;
     }
     return positive == 0 || negative == 0;
   }
@@ -156,7 +171,9 @@ class CityCheck {
   }
 
  private:
-  void Problem(const std::string& where, const std::string& what) { problems_.push_back(file_ + ": " + where + ": " + what); }
+  void Problem(const std::string& where, const std::string& what) {
+    problems_.push_back(file_ + ": " + where + ": " + what);
+  }
 
   GameObject* Root(const std::string& name) {
     for (auto& r : roots_)
@@ -184,7 +201,10 @@ class CityCheck {
         ChunkBox b = chunk->Box(i);
         float top = b.center.y + b.size.y / 2;
         if (top <= 0.001f) continue;  // the ground slab
-        Footprint f{{b.center.x, b.center.z}, {b.size.x / 2, b.size.z / 2}, b.yaw, chunk->gameObject()->Path() + "/" + chunk->BoxName(i)};
+        Footprint f{{b.center.x, b.center.z},
+                    {b.size.x / 2, b.size.z / 2},
+                    b.yaw,
+                    chunk->gameObject()->Path() + "/" + chunk->BoxName(i)};
         statics_.push_back(f);
         if (top > kSolidAbove) {
           solids_.push_back(f);
@@ -204,7 +224,9 @@ class CityCheck {
         Vector2 d{b.x - a.x, b.z - a.z};
         float length = d.Magnitude();
         if (length < 1e-3f) continue;
-        laneSegments_.push_back({{(a.x + b.x) / 2, (a.z + b.z) / 2}, {kLaneHalfWidth, length / 2}, std::atan2(d.x, d.y) * mathf::kRad2Deg,
+        laneSegments_.push_back({{(a.x + b.x) / 2, (a.z + b.z) / 2},
+                                 {kLaneHalfWidth, length / 2},
+                                 std::atan2(d.x, d.y) * mathf::kRad2Deg,
                                  w->gameObject()->Path()});
       }
   }
@@ -301,8 +323,8 @@ class CityCheck {
       }
     if (outside && !out) out = Vector2{half, half};
     if (outside)
-      Problem("/" + std::string(kCityRoot), "the city edge has a gap: a car from " + from + " gets out at " + Where(*out) +
-                                                 " (nearest wall: " + NearestWall(*out) + ")");
+      Problem("/" + std::string(kCityRoot), "the city edge has a gap: a car from " + from + " gets out at " +
+                                                Where(*out) + " (nearest wall: " + NearestWall(*out) + ")");
   }
 
   std::string NearestWall(Vector2 p) const {
@@ -322,7 +344,8 @@ class CityCheck {
   void CheckFreeDrive() {
     GameObject* spawns = Root("SpawnPoints");
     auto* picker = spawns ? spawns->GetComponent<FreeDriveSpawnPoint>() : nullptr;
-    if (!picker || picker->spawnPoints.empty()) return Problem("/SpawnPoints", "FreeDriveSpawnPoint.spawnPoints: no start place");
+    if (!picker || picker->spawnPoints.empty())
+      return Problem("/SpawnPoints", "FreeDriveSpawnPoint.spawnPoints: no start place");
     std::vector<GameObject*> markers;
     for (GameObject* s : picker->spawnPoints) {
       auto* sp = s ? s->GetComponent<SpawnPoint>() : nullptr;
@@ -370,7 +393,8 @@ class CityCheck {
     GameObject* side = slot->FindChild("Outside4");
     if (!end || !side) return;  // the levels check names a slot without its boundaries
     const Transform& t = slot->transform();
-    float halfWidth = std::fabs(side->transform().localPosition().x), halfLength = std::fabs(end->transform().localPosition().z);
+    float halfWidth = std::fabs(side->transform().localPosition().x),
+          halfLength = std::fabs(end->transform().localPosition().z);
     Vector3 c = t.position();
     float yaw = YawOfRotation(t.rotation());
     // The bay, and a little past both of its ends: a cone there blocks it as well.
@@ -379,7 +403,8 @@ class CityCheck {
       float z = approach->transform().localPosition().z;
       float from = z > 0 ? halfLength : -halfLength, to = z + (z > 0 ? 4.5f : -4.5f);
       Vector3 mid = t.TransformPoint({0, 0, (from + to) / 2});
-      Overlaps(props, {{mid.x, mid.z}, {halfWidth + 0.5f, std::fabs(to - from) / 2}, yaw, slot->Path()}, "the approach lane of");
+      Overlaps(props, {{mid.x, mid.z}, {halfWidth + 0.5f, std::fabs(to - from) / 2}, yaw, slot->Path()},
+               "the approach lane of");
     }
   }
 
@@ -417,15 +442,18 @@ class CityCheck {
     for (GameObject* t : targets) MustReach(t, start->Path());
   }
 
-  static CityRect AreaOf(GameObject* start, const std::vector<GameObject*>& slots, const std::vector<GameObject*>& targets) {
+  static CityRect AreaOf(GameObject* start, const std::vector<GameObject*>& slots,
+                         const std::vector<GameObject*>& targets) {
     Vector3 s = start->transform().position();
     CityRect r{s.x, s.z, s.x, s.z};
     auto grow = [&](const GameObject* o) {
       Vector3 p = o->transform().position();
       r.x0 = std::min(r.x0, p.x), r.x1 = std::max(r.x1, p.x), r.z0 = std::min(r.z0, p.z), r.z1 = std::max(r.z1, p.z);
     };
-    for (auto* o : slots) if (o) grow(o);
-    for (auto* o : targets) if (o) grow(o);
+    for (auto* o : slots)
+      if (o) grow(o);
+    for (auto* o : targets)
+      if (o) grow(o);
     constexpr float kRoom = 40;
     return {r.x0 - kRoom, r.z0 - kRoom, r.x1 + kRoom, r.z1 + kRoom};
   }
@@ -450,7 +478,8 @@ class CityCheck {
         std::vector<GameObject*> finish;
         if (info->finishPoint) {
           finish.push_back(info->finishPoint);
-          if (auto* box = info->finishPoint->GetComponent<BoxCollider>()) Overlaps(PropsOf(info->gameObject()), FootprintOf(*box), "the finish");
+          if (auto* box = info->finishPoint->GetComponent<BoxCollider>())
+            Overlaps(PropsOf(info->gameObject()), FootprintOf(*box), "the finish");
         }
         CheckLevel(info->gameObject(), {}, finish, false);
       }
@@ -462,7 +491,8 @@ class CityCheck {
             if (c->tag() == "Checkpoints")
               for (auto& g : c->children()) {
                 gates.push_back(g.get());
-                if (auto* box = g->GetComponent<BoxCollider>()) Overlaps(PropsOf(level.get()), FootprintOf(*box), "the gate");
+                if (auto* box = g->GetComponent<BoxCollider>())
+                  Overlaps(PropsOf(level.get()), FootprintOf(*box), "the gate");
               }
           CheckLevel(level.get(), {}, gates, false);
         }

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/static_chunk.h"
@@ -155,7 +154,8 @@ json Lanes(const CityLayout& city) {
     for (int n : p.next) next.push_back(std::string("/") + kLanesRoot + "/" + points[static_cast<size_t>(n)].name);
     json waypoint = {{"type", "TrafficWaypoint"}, {"next", next}, {"speedLimit", Round2(p.speedLimit)}};
     if (!p.spawn) waypoint["spawn"] = false;
-    root["children"].push_back({{"name", p.name}, {"position", json::array({Round2(p.p.x), 0, Round2(p.p.y)})},
+    root["children"].push_back({{"name", p.name},
+                                {"position", json::array({Round2(p.p.x), 0, Round2(p.p.y)})},
                                 {"components", json::array({waypoint})}});
   }
   return root;
@@ -166,7 +166,8 @@ std::string Generate(const ContentContext& ctx) {
     try {
       CityLayout city(LoadCity(ctx, name));
       json doc = {{"materials", Materials(city.description())}, {"objects", json::array({Chunks(city), Lanes(city)})}};
-      if (auto err = WriteIfChanged(ctx.contentDir / "generated" / "city" / (std::string(name) + ".json"), doc.dump() + "\n");
+      if (auto err =
+              WriteIfChanged(ctx.contentDir / "generated" / "city" / (std::string(name) + ".json"), doc.dump() + "\n");
           !err.empty())
         return err;
     } catch (const std::exception& e) {

@@ -3,18 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <numbers>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 namespace trelvona {
 
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kLaneStep = 20;      // metres between two lane points on a straight
-constexpr float kCurveStep = 6;      // metres between centre-line points of a curve
+constexpr float kLaneStep = 20;       // metres between two lane points on a straight
+constexpr float kCurveStep = 6;       // metres between centre-line points of a curve
 constexpr float kJunctionLimit = 25;  // km/h through a junction
 constexpr float kMarkingHeight = 0.02f;
 constexpr float kAsphaltHeight = 0.01f;
@@ -146,7 +145,8 @@ struct Reader {
       if (!c.is_array() || c.size() != 2 || !c[0].is_number_integer() || !c[1].is_number_integer())
         Fail(field, "not a [[column, row], [column, row]] span");
       Cell cell{c[0].get<int>(), c[1].get<int>()};
-      if (cell.column < 0 || cell.column >= columns || cell.row < 0 || cell.row >= rows) Fail(field, "outside the grid");
+      if (cell.column < 0 || cell.column >= columns || cell.row < 0 || cell.row >= rows)
+        Fail(field, "outside the grid");
       (k == 0 ? s.first : s.last) = cell;
     }
     if (s.last.column < s.first.column || s.last.row < s.first.row) Fail(field, "last cell before the first");
@@ -183,9 +183,9 @@ struct Reader {
   }
 };
 
-const char* const kRoles[] = {"ground", "asphalt", "marking", "centreLine", "sidewalk", "grass", "lot", "plaza",
-                              "building", "buildingAlt", "roof", "wall", "lampPost", "lampLight", "trunk", "crown",
-                              "island"};
+const char* const kRoles[] = {"ground",   "asphalt",   "marking",  "centreLine",  "sidewalk", "grass",
+                              "lot",      "plaza",     "building", "buildingAlt", "roof",     "wall",
+                              "lampPost", "lampLight", "trunk",    "crown",       "island"};
 
 }  // namespace
 
@@ -218,7 +218,8 @@ CityDescription CityDescription::Load(const std::filesystem::path& file) {
   d.diagonal = r.CellAt("roads.diagonal", d.diagonal, d.columns - 1, d.rows - 1);
   d.curve = r.CellAt("roads.curve", d.curve, d.columns - 1, d.rows - 1);
   d.roundabout = r.CellAt("roads.roundabout.node", d.roundabout, d.columns, d.rows);
-  if (d.roundabout.column <= 0 || d.roundabout.column >= d.columns || d.roundabout.row <= 0 || d.roundabout.row >= d.rows)
+  if (d.roundabout.column <= 0 || d.roundabout.column >= d.columns || d.roundabout.row <= 0 ||
+      d.roundabout.row >= d.rows)
     r.Fail("roads.roundabout.node", "not an inner grid node");
   d.roundaboutRadius = r.Number("roads.roundabout.radius", d.roundaboutRadius, 12, d.blockSize * 0.3f);
   d.sidewalk = r.Number("sidewalk.width", d.sidewalk, 1.5f, 8);
@@ -281,8 +282,12 @@ CityLayout::CityLayout(const CityDescription& d) : d_(d) {
   BuildEdgeWalls();
 }
 
-float CityLayout::GridX(int i) const { return -static_cast<float>(d_.columns) * d_.blockSize / 2 + static_cast<float>(i) * d_.blockSize; }
-float CityLayout::GridZ(int j) const { return -static_cast<float>(d_.rows) * d_.blockSize / 2 + static_cast<float>(j) * d_.blockSize; }
+float CityLayout::GridX(int i) const {
+  return -static_cast<float>(d_.columns) * d_.blockSize / 2 + static_cast<float>(i) * d_.blockSize;
+}
+float CityLayout::GridZ(int j) const {
+  return -static_cast<float>(d_.rows) * d_.blockSize / 2 + static_cast<float>(j) * d_.blockSize;
+}
 
 const RoadClass& CityLayout::LineClass(bool vertical, int index) const {
   int last = vertical ? d_.columns : d_.rows;
@@ -355,21 +360,25 @@ int CityLayout::AddEdge(int a, int b, const RoadClass& road, std::vector<Vector2
 }
 
 void CityLayout::BuildEdges() {
-  auto name = [](const char* kind, int i, int j) { return std::string(kind) + "_" + std::to_string(i) + "_" + std::to_string(j); };
+  auto name = [](const char* kind, int i, int j) {
+    return std::string(kind) + "_" + std::to_string(i) + "_" + std::to_string(j);
+  };
   // Along x, on each row line j, and along z, on each column line i.
   for (int j = 0; j <= d_.rows; ++j)
     for (int i = 0; i < d_.columns; ++i) {
       int a = NodeAt(i, j), b = NodeAt(i + 1, j);
       if (a < 0 || b < 0) continue;
       if (j > 0 && j < d_.rows && Missing({i, j - 1}, {i, j})) continue;
-      AddEdge(a, b, LineClass(false, j), {nodes_[static_cast<size_t>(a)].p, nodes_[static_cast<size_t>(b)].p}, name("Row", i, j));
+      AddEdge(a, b, LineClass(false, j), {nodes_[static_cast<size_t>(a)].p, nodes_[static_cast<size_t>(b)].p},
+              name("Row", i, j));
     }
   for (int i = 0; i <= d_.columns; ++i)
     for (int j = 0; j < d_.rows; ++j) {
       int a = NodeAt(i, j), b = NodeAt(i, j + 1);
       if (a < 0 || b < 0) continue;
       if (i > 0 && i < d_.columns && Missing({i - 1, j}, {i, j})) continue;
-      AddEdge(a, b, LineClass(true, i), {nodes_[static_cast<size_t>(a)].p, nodes_[static_cast<size_t>(b)].p}, name("Column", i, j));
+      AddEdge(a, b, LineClass(true, i), {nodes_[static_cast<size_t>(a)].p, nodes_[static_cast<size_t>(b)].p},
+              name("Column", i, j));
     }
   // The ring's corners: straight in from the neighbouring nodes, a quarter circle between.
   for (int ci : {0, d_.columns})
@@ -394,7 +403,8 @@ void CityLayout::BuildEdges() {
   {
     Cell c = d_.diagonal;
     int a = NodeAt(c.column, c.row), b = NodeAt(c.column + 1, c.row + 1);
-    AddEdge(a, b, d_.street, {nodes_[static_cast<size_t>(a)].p, nodes_[static_cast<size_t>(b)].p}, name("Diagonal", c.column, c.row));
+    AddEdge(a, b, d_.street, {nodes_[static_cast<size_t>(a)].p, nodes_[static_cast<size_t>(b)].p},
+            name("Diagonal", c.column, c.row));
   }
   {
     Cell c = d_.curve;
@@ -457,8 +467,10 @@ void CityLayout::BuildLanes() {
     }
   }
   for (size_t n = 0; n < nodes_.size(); ++n) {
-    if (nodes_[n].roundabout) ConnectRoundabout(static_cast<int>(n));
-    else ConnectJunction(static_cast<int>(n));
+    if (nodes_[n].roundabout)
+      ConnectRoundabout(static_cast<int>(n));
+    else
+      ConnectJunction(static_cast<int>(n));
   }
 }
 
@@ -505,9 +517,11 @@ void CityLayout::ConnectJunction(int node) {
     const auto& pts = lane.points;
     if (pts.size() < 2) continue;
     if (to == node)
-      in.push_back({&lane, Normalized(points_[static_cast<size_t>(pts.back())].p - points_[static_cast<size_t>(pts[pts.size() - 2])].p)});
+      in.push_back({&lane, Normalized(points_[static_cast<size_t>(pts.back())].p -
+                                      points_[static_cast<size_t>(pts[pts.size() - 2])].p)});
     if (from == node)
-      out.push_back({&lane, Normalized(points_[static_cast<size_t>(pts[1])].p - points_[static_cast<size_t>(pts[0])].p)});
+      out.push_back(
+          {&lane, Normalized(points_[static_cast<size_t>(pts[1])].p - points_[static_cast<size_t>(pts[0])].p)});
   }
   for (const End& i : in) {
     int lanesIn = edges_[static_cast<size_t>(i.lane->edge)].road->LanesPerDirection();
@@ -516,7 +530,7 @@ void CityLayout::ConnectJunction(int node) {
       float angle = std::atan2(Cross(i.direction, o.direction), Dot(i.direction, o.direction)) * 180 / kPi;
       if (std::fabs(angle) > 150) continue;
       int lanesOut = edges_[static_cast<size_t>(o.lane->edge)].road->LanesPerDirection();
-      bool straight = std::fabs(angle) < 30, left = angle > 0;
+      bool straight = std::fabs(angle)<30, left = angle> 0;
       // The inner lane turns left, the outer one right; both go straight on.
       if (lanesIn > 1 && !straight && (left ? i.lane->index != 0 : i.lane->index != lanesIn - 1)) continue;
       // Straight on a car may change to the lane beside; turns end in the nearest lane.
@@ -591,11 +605,13 @@ void CityLayout::ConnectRoundabout(int node) {
     int to = lane.forward ? e.b : e.a, from = lane.forward ? e.a : e.b;
     if (to == node) {
       int end = lane.points.back();
-      points_[static_cast<size_t>(end)].next.push_back(ringIndex(AngleOf(points_[static_cast<size_t>(end)].p - n.p), true));
+      points_[static_cast<size_t>(end)].next.push_back(
+          ringIndex(AngleOf(points_[static_cast<size_t>(end)].p - n.p), true));
     }
     if (from == node) {
       int start = lane.points.front();
-      points_[static_cast<size_t>(ringIndex(AngleOf(points_[static_cast<size_t>(start)].p - n.p), false))].next.push_back(start);
+      points_[static_cast<size_t>(ringIndex(AngleOf(points_[static_cast<size_t>(start)].p - n.p), false))]
+          .next.push_back(start);
     }
   }
 }
@@ -622,7 +638,8 @@ void CityLayout::BuildGround() {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       Box("Ground_" + std::to_string(i) + "_" + std::to_string(j), "ground",
-          {-half + step * (static_cast<float>(i) + 0.5f), -0.5f, -half + step * (static_cast<float>(j) + 0.5f)}, {step, 1, step});
+          {-half + step * (static_cast<float>(i) + 0.5f), -0.5f, -half + step * (static_cast<float>(j) + 0.5f)},
+          {step, 1, step});
 }
 
 void CityLayout::BuildRoads() {
@@ -639,8 +656,10 @@ void CityLayout::BuildRoads() {
       for (int k = 0; k < kSides; ++k) {
         float a0 = 2 * kPi * static_cast<float>(k) / kSides, a1 = 2 * kPi * static_cast<float>(k + 1) / kSides;
         float r = d_.roundaboutRadius + 3;
-        quads_.push_back({"asphalt", kAsphaltHeight + 0.002f,
-                          {n.p, n.p, n.p + Vector2{std::cos(a1), std::sin(a1)} * r, n.p + Vector2{std::cos(a0), std::sin(a0)} * r}});
+        quads_.push_back(
+            {"asphalt",
+             kAsphaltHeight + 0.002f,
+             {n.p, n.p, n.p + Vector2{std::cos(a1), std::sin(a1)} * r, n.p + Vector2{std::cos(a0), std::sin(a0)} * r}});
       }
       float island = d_.roundaboutRadius - 2 * d_.street.laneWidth;
       float across = 2 * island * std::tan(kPi / 16);
@@ -660,7 +679,9 @@ void CityLayout::BuildRoads() {
       angled |= std::fabs(d.x) > 0.05f && std::fabs(d.y) > 0.05f;
     }
     float h = widest + 2.5f + (angled ? widest : 0.f);
-    quads_.push_back({"asphalt", kAsphaltHeight + 0.002f, {n.p + Vector2{-h, -h}, n.p + Vector2{h, -h}, n.p + Vector2{h, h}, n.p + Vector2{-h, h}}});
+    quads_.push_back({"asphalt",
+                      kAsphaltHeight + 0.002f,
+                      {n.p + Vector2{-h, -h}, n.p + Vector2{h, -h}, n.p + Vector2{h, h}, n.p + Vector2{-h, h}}});
   }
 }
 
@@ -670,7 +691,8 @@ void CityLayout::BuildMarkings(const RoadEdge& e) {
   if (s1 <= s0) return;
   constexpr float kLine = 0.15f, kDash = 3, kGap = 6;
   auto dashed = [&](float offset) {
-    for (float s = s0; s < s1; s += kDash + kGap) Strip(e.path, s, std::min(s + kDash, s1), offset, kLine, kMarkingHeight, "marking");
+    for (float s = s0; s < s1; s += kDash + kGap)
+      Strip(e.path, s, std::min(s + kDash, s1), offset, kLine, kMarkingHeight, "marking");
   };
   int perDirection = e.road->LanesPerDirection();
   if (perDirection == 1) {
@@ -708,7 +730,9 @@ void CityLayout::BuildBlocks() {
       Vector2 mid = rect.Center();
       Box(name + "/Pavement", "sidewalk", {mid.x, d_.kerb / 2, mid.y}, {rect.x1 - rect.x0, d_.kerb, rect.z1 - rect.z0});
       CityRect inner{rect.x0 + d_.sidewalk, rect.z0 + d_.sidewalk, rect.x1 - d_.sidewalk, rect.z1 - d_.sidewalk};
-      quads_.push_back({"grass", d_.kerb + 0.005f, {{inner.x0, inner.z0}, {inner.x1, inner.z0}, {inner.x1, inner.z1}, {inner.x0, inner.z1}}});
+      quads_.push_back({"grass",
+                        d_.kerb + 0.005f,
+                        {{inner.x0, inner.z0}, {inner.x1, inner.z0}, {inner.x1, inner.z1}, {inner.x0, inner.z1}}});
       BuildBuildings(cell, inner, dice);
     }
 }
@@ -742,7 +766,8 @@ void CityLayout::BuildBuildings(const Cell& c, const CityRect& area, Dice& dice)
     if (w < 4 || l < 4) continue;
     float height = dice.Between(d_.buildingHeightMin, d_.buildingHeightMax);
     Vector2 mid = p.Center();
-    std::string name = "Block_" + std::to_string(c.column) + "_" + std::to_string(c.row) + "/Building" + std::to_string(++k);
+    std::string name =
+        "Block_" + std::to_string(c.column) + "_" + std::to_string(c.row) + "/Building" + std::to_string(++k);
     Box(name, k % 3 == 0 ? "buildingAlt" : "building", {mid.x, d_.kerb + height / 2, mid.y}, {w, height, l});
     Box(name + "Roof", "roof", {mid.x, d_.kerb + height + 0.4f, mid.y}, {w * 0.6f, 0.8f, l * 0.6f});
   }
@@ -774,7 +799,8 @@ void CityLayout::BuildParks(Dice& dice) {
           std::string tree = name + "/Tree" + std::to_string(++k);
           Box(tree, "trunk", {p.x, height / 2, p.y}, {0.4f, height, 0.4f});
           float crown = dice.Between(2.5f, 4);
-          Box(tree + "Crown", "crown", {p.x, height + crown / 2 - 0.5f, p.y}, {crown, crown, crown}, dice.Between(0, 90));
+          Box(tree + "Crown", "crown", {p.x, height + crown / 2 - 0.5f, p.y}, {crown, crown, crown},
+              dice.Between(0, 90));
         }
     }
 }
@@ -873,7 +899,8 @@ std::vector<int> CityLayout::LongStraights(float minLength) const {
   std::vector<int> out;
   for (size_t e = 0; e < edges_.size(); ++e) {
     const RoadEdge& edge = edges_[e];
-    float free = PathLength(edge.path) - nodes_[static_cast<size_t>(edge.a)].trim - nodes_[static_cast<size_t>(edge.b)].trim;
+    float free =
+        PathLength(edge.path) - nodes_[static_cast<size_t>(edge.a)].trim - nodes_[static_cast<size_t>(edge.b)].trim;
     if (edge.straight && edge.road == &d_.avenue && free >= minLength) out.push_back(static_cast<int>(e));
   }
   return out;
@@ -884,7 +911,8 @@ int CityLayout::LanePointOn(int edge, bool forward, float along, Vector2& headin
   for (const Lane& l : lanes_)
     if (l.edge == edge && l.forward == forward && (!best || l.index > best->index)) best = &l;
   if (!best || best->points.empty()) return -1;
-  size_t i = std::min(best->points.size() - 1, static_cast<size_t>(along * static_cast<float>(best->points.size() - 1) + 0.5f));
+  size_t i = std::min(best->points.size() - 1,
+                      static_cast<size_t>(along * static_cast<float>(best->points.size() - 1) + 0.5f));
   if (i + 1 >= best->points.size() && i > 0) --i;
   int id = best->points[i];
   heading = Heading(id);

@@ -59,8 +59,8 @@ struct CityDescription {
   float wallHeight = 3, wallThickness = 1;
   CellSpan parking{{1, 0}, {1, 0}}, stunt{{0, 1}, {0, 2}}, drift{{4, 1}, {4, 2}}, square{{2, 2}, {2, 2}};
   std::vector<Cell> parks;
-  std::map<std::string, std::string> palette;  // role -> material name
-  std::map<std::string, std::string> colors;   // material name -> #RRGGBB[AA]
+  std::map<std::string, std::string> palette;   // role -> material name
+  std::map<std::string, std::string> colors;    // material name -> #RRGGBB[AA]
   std::map<std::string, std::string> emission;  // material name -> emission colour
 
   float Size() const { return static_cast<float>(std::max(columns, rows)) * blockSize + 2 * margin; }

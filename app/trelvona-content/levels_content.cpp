@@ -8,8 +8,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "app/trelvona-content/city_content.h"
@@ -100,8 +100,10 @@ json Slot(const std::string& name, float x, float z, float yaw, float width, flo
   if (!active) slot["active"] = false;
   slot["position"] = Vec(x, 0.01f, z);
   slot["rotation"] = Vec(0, yaw, 0);
-  slot["components"] = json::array(
-      {{{"type", "Renderer"}, {"mesh", "box"}, {"meshScale", Vec(width, 0.02f, length)}, {"materials", {"ParkingArea"}}}});
+  slot["components"] = json::array({{{"type", "Renderer"},
+                                     {"mesh", "box"},
+                                     {"meshScale", Vec(width, 0.02f, length)},
+                                     {"materials", {"ParkingArea"}}}});
   const float edge = 0.2f;
   slot["children"] = json::array({
       Box("Inside", Vec(0, 0.5f, 0), Vec(width - 0.5f, 1, length - 0.6f), "", "Inside", true),
@@ -120,9 +122,9 @@ json Obstacle(const std::string& name, float x, float z, float yaw, json size) {
 }
 
 struct Family {
-  const char* city;     // "day" or "night"
-  const char* name;     // "Parking", ...
-  const char* root;     // mode root in the city
+  const char* city;  // "day" or "night"
+  const char* name;  // "Parking", ...
+  const char* root;  // mode root in the city
   const char* container;
   int count;
 };
@@ -135,10 +137,11 @@ std::string LevelPath(const Family& f, const std::string& levelName) {
 // content is laid out around the origin, the player starting there facing +z), and its
 // last child is the start place, where the car is put when the level is switched on.
 json StartPlace(const std::string& levelPath, Vector2 local, float yaw) {
-  return {{"name", "Start"},
-          {"position", Vec(local.x, 0.1f, local.y)},
-          {"rotation", Vec(0, yaw, 0)},
-          {"components", json::array({{{"type", "SpawnPoint"}, {"spawnPoint", levelPath + "/Start"}, {"cars", "/Cars"}}})}};
+  return {
+      {"name", "Start"},
+      {"position", Vec(local.x, 0.1f, local.y)},
+      {"rotation", Vec(0, yaw, 0)},
+      {"components", json::array({{{"type", "SpawnPoint"}, {"spawnPoint", levelPath + "/Start"}, {"cars", "/Cars"}}})}};
 }
 
 void PlaceLevel(json& level, const Frame& frame, const std::string& levelPath) {
@@ -159,7 +162,8 @@ struct ParkedCar {
     float a = yaw * 3.14159265f / 180.f;
     std::vector<std::pair<float, float>> out{{x, z}};
     for (float sx : {-0.9f, 0.9f})
-      for (float sz : {-2.15f, 2.15f}) out.push_back({x + sx * std::cos(a) + sz * std::sin(a), z - sx * std::sin(a) + sz * std::cos(a)});
+      for (float sz : {-2.15f, 2.15f})
+        out.push_back({x + sx * std::cos(a) + sz * std::sin(a), z - sx * std::sin(a) + sz * std::cos(a)});
     return out;
   }
 };
@@ -179,8 +183,10 @@ struct SlotPlace {
     if (lane.nearZ < 0 && lane.farZ > 0) {
       // The lane reaches over the whole slot; its far end is the side away from the approach.
       bool approachAhead = std::fabs(lane.farZ) > std::fabs(lane.nearZ);
-      if (approachAhead) nearZ -= kPastEnd;
-      else farZ += kPastEnd;
+      if (approachAhead)
+        nearZ -= kPastEnd;
+      else
+        farZ += kPastEnd;
     }
     return std::fabs(lx) < lane.halfWidth + kMargin && lz > nearZ && lz < farZ;
   }
@@ -236,7 +242,9 @@ ParkingLevel MakeParking(Dice& dice, int index, int count) {
   Dice redraw(static_cast<uint32_t>(index) * 7919u + 17u);
   for (int c = 0; c < cones; ++c) {
     float cx = dice.Between(-6, 6), cz = dice.Between(6, z - 6);
-    auto blocked = [&] { return std::any_of(placed.begin(), placed.end(), [&](const SlotPlace& p) { return p.Blocks(cx, cz); }); };
+    auto blocked = [&] {
+      return std::any_of(placed.begin(), placed.end(), [&](const SlotPlace& p) { return p.Blocks(cx, cz); });
+    };
     for (int attempt = 0; attempt < 8 && blocked(); ++attempt) {
       cx = redraw.Between(-6, 6);
       cz = redraw.Between(6, z - 6);
@@ -268,7 +276,8 @@ std::vector<std::pair<std::string, const ParkingLevel*>> SortedByTool(const std:
   sort->FinalizeLevels();
   std::vector<std::pair<std::string, const ParkingLevel*>> out;
   for (auto& child : container->children()) {
-    size_t generated = static_cast<size_t>(std::find(byGenerated.begin(), byGenerated.end(), child.get()) - byGenerated.begin());
+    size_t generated =
+        static_cast<size_t>(std::find(byGenerated.begin(), byGenerated.end(), child.get()) - byGenerated.begin());
     out.emplace_back(child->name(), &levels[generated]);
   }
   return out;
@@ -334,10 +343,11 @@ json ParkourSet(const Family& f, Dice& dice, const Frame& park) {
     float slotX = dice.Between(-3, 3), width = 3.2f - 0.6f * t, length = 5.8f - 0.5f * t;
     ClearEntryLane(children, EntryLane::Of(width, length, ApproachZ(slotX, z, 0, length)), slotX, z);
     children.push_back(Slot("Slot1", slotX, z, 0, width, length, true));
-    json level = {{"name", name},
-                  {"active", false},
-                  {"components", json::array({{{"type", "ParkourInfo"}, {"parkingArea", {LevelPath(f, name) + "/Slot1"}}}})},
-                  {"children", children}};
+    json level = {
+        {"name", name},
+        {"active", false},
+        {"components", json::array({{{"type", "ParkourInfo"}, {"parkingArea", {LevelPath(f, name) + "/Slot1"}}}})},
+        {"children", children}};
     PlaceLevel(level, park, LevelPath(f, name));
     list.push_back(level);
   }
@@ -395,8 +405,8 @@ json CheckpointSet(const Family& f, Dice& dice, const CityLayout& city) {
       // Across the whole road, from kerb to kerb.
       float halfWidth = 0;
       Vector2 centre = city.RoadCentre(at, halfWidth);
-      json gate = Box("Gate" + std::to_string(g + 1), Vec(centre.x, 2, centre.y), Vec(2 * halfWidth - 0.4f, 4, 1), "Checkpoint",
-                      "Checkpoint", true, YawOf(city.Heading(at)));
+      json gate = Box("Gate" + std::to_string(g + 1), Vec(centre.x, 2, centre.y), Vec(2 * halfWidth - 0.4f, 4, 1),
+                      "Checkpoint", "Checkpoint", true, YawOf(city.Heading(at)));
       if (g > 0) gate["active"] = false;
       gateList.push_back(gate);
       sinceGate = 0;
@@ -409,7 +419,8 @@ json CheckpointSet(const Family& f, Dice& dice, const CityLayout& city) {
                     {"active", false},
                     {"components", json::array({{{"type", "CheckpointLevelInfos"}, {"levelTime", levelTime}}})},
                     {"children", json::array({{{"name", "Checkpoints"}, {"tag", "Checkpoints"}, {"children", gateList}},
-                                              StartPlace(path, points[static_cast<size_t>(start)].p, YawOf(city.Heading(start)))})}});
+                                              StartPlace(path, points[static_cast<size_t>(start)].p,
+                                                         YawOf(city.Heading(start)))})}});
   }
   return list;
 }
@@ -429,7 +440,10 @@ json DriftSet(const Family& f, Dice& dice, const Frame& yard) {
     for (float side : {-1.f, 1.f})
       finish["children"].push_back({{"name", side < 0 ? "LeftPost" : "RightPost"},
                                     {"position", Vec(side * 5.2f, 1, 0)},
-                                    {"components", json::array({{{"type", "Renderer"}, {"mesh", "box"}, {"meshScale", Vec(0.5f, 6, 0.5f)}, {"materials", {"FinishPost"}}}})}});
+                                    {"components", json::array({{{"type", "Renderer"},
+                                                                 {"mesh", "box"},
+                                                                 {"meshScale", Vec(0.5f, 6, 0.5f)},
+                                                                 {"materials", {"FinishPost"}}}})}});
     children.push_back(finish);
     int cones = 4 + i / 2;
     for (int c = 0; c < cones; ++c)
@@ -488,34 +502,33 @@ json CityLevels(const LevelCity& city, unsigned seed, const CityLayout& place) {
   Family checkpoint{city.name, counts[2].first, "Checkpoint", "CheckpointLevels", counts[2].second};
   Family drift{city.name, counts[3].first, "Drift", "DriftLevels", counts[3].second};
   Dice dice(seed * 31 + static_cast<unsigned>(city.buildIndex));
-  json controller = {
-      {"name", "GameModeController"},
-      {"position", Vec(0, 0.5f, 0)},
-      {"components", json::array({{{"type", "GameModeController"},
-                                   {"CheckpointLevels", Refs(checkpoint)},
-                                   {"ParkourLevels", Refs(parkour)},
-                                   {"DriftLevels", Refs(drift)},
-                                   {"ParkingLevels", Refs(parking)},
-                                   {"FreeDrive", "/FreeDrive"},
-                                   {"Parking", "/Parking"},
-                                   {"Parkour", "/Parkour"},
-                                   {"Drift", "/Drift"},
-                                   {"Checkpoint", "/Checkpoint"},
-                                   {"DriftCanvas", "/DriftCanvas"},
-                                   {"CrashCount", "/LevelHud/CrashCount"},
-                                   {"parkingSensorCanvas", "/LevelHud/ParkingSensorCanvas"},
-                                   {"cars", "/Cars"},
-                                   {"testDrivePanel", "/TestDrive/TestDrivePanel"},
-                                   {"testDriveTime", "/TestDrive/TestDriveTime"},
-                                   // The other subsystems' objects of the city, by their owners' paths.
-                                   {"resetButton", "/DrivingControls/ResetButton"},
-                                   {"drivingControlsCanvas", "/DrivingControls"},
-                                   {"spawnPoints", "/SpawnPoints"},
-                                   {"trafficSystem", "/TrafficSystem"},
-                                   {"trafficController", "/TrafficController"},
-                                   {"chatCanvas", "/ChatSystem/ChatCanvas"},
-                                   {"chatSystem", "/ChatSystem"},
-                                   {"multiplayerController", "/MultiplayerHUD"}}})}};
+  json controller = {{"name", "GameModeController"},
+                     {"position", Vec(0, 0.5f, 0)},
+                     {"components", json::array({{{"type", "GameModeController"},
+                                                  {"CheckpointLevels", Refs(checkpoint)},
+                                                  {"ParkourLevels", Refs(parkour)},
+                                                  {"DriftLevels", Refs(drift)},
+                                                  {"ParkingLevels", Refs(parking)},
+                                                  {"FreeDrive", "/FreeDrive"},
+                                                  {"Parking", "/Parking"},
+                                                  {"Parkour", "/Parkour"},
+                                                  {"Drift", "/Drift"},
+                                                  {"Checkpoint", "/Checkpoint"},
+                                                  {"DriftCanvas", "/DriftCanvas"},
+                                                  {"CrashCount", "/LevelHud/CrashCount"},
+                                                  {"parkingSensorCanvas", "/LevelHud/ParkingSensorCanvas"},
+                                                  {"cars", "/Cars"},
+                                                  {"testDrivePanel", "/TestDrive/TestDrivePanel"},
+                                                  {"testDriveTime", "/TestDrive/TestDriveTime"},
+                                                  // The other subsystems' objects of the city, by their owners' paths.
+                                                  {"resetButton", "/DrivingControls/ResetButton"},
+                                                  {"drivingControlsCanvas", "/DrivingControls"},
+                                                  {"spawnPoints", "/SpawnPoints"},
+                                                  {"trafficSystem", "/TrafficSystem"},
+                                                  {"trafficController", "/TrafficController"},
+                                                  {"chatCanvas", "/ChatSystem/ChatCanvas"},
+                                                  {"chatSystem", "/ChatSystem"},
+                                                  {"multiplayerController", "/MultiplayerHUD"}}})}};
   json objects = json::array({controller, {{"name", "FreeDrive"}, {"active", false}}});
   objects.push_back(ModeRoot("Parking", "ParkingLevels", ParkingSet(parking, dice, place.ParkingFrame())));
   objects.push_back(ModeRoot("Parkour", "ParkourLevels", ParkourSet(parkour, dice, place.StuntFrame())));
@@ -576,14 +589,18 @@ json TestDriveFigures() {
   for (const Row& r : {Row{"MaxSpeed", "TOP SPEED", "KM/H", -300, 150}, Row{"Torque", "TORQUE", "NM", -300, 70},
                        Row{"Brakes", "BRAKES", "NM", -300, -10}, Row{"Mass", "MASS", "", 350, 150},
                        Row{"Drive", "DRIVE", "", 350, 70}}) {
-    figures.push_back(aligned(Label(std::string(r.name) + "Title", r.title, r.x - 160, r.y, 260, 70, 32), "MiddleRight"));
+    figures.push_back(
+        aligned(Label(std::string(r.name) + "Title", r.title, r.x - 160, r.y, 260, 70, 32), "MiddleRight"));
     figures.push_back(Label(r.name, "", r.x + 60, r.y, 180, 70, 40));
-    if (*r.unit) figures.push_back(aligned(Label(std::string(r.name) + "Unit", r.unit, r.x + 220, r.y, 130, 70, 32), "MiddleLeft"));
+    if (*r.unit)
+      figures.push_back(
+          aligned(Label(std::string(r.name) + "Unit", r.unit, r.x + 220, r.y, 130, 70, 32), "MiddleLeft"));
   }
   return figures;
 }
 
-json Call(const std::string& target, const std::string& component, const std::string& method, json args = json::array()) {
+json Call(const std::string& target, const std::string& component, const std::string& method,
+          json args = json::array()) {
   json c = {{"target", target}, {"component", component}, {"method", method}};
   if (!args.empty()) c["args"] = std::move(args);
   return c;
@@ -592,7 +609,8 @@ json Call(const std::string& target, const std::string& component, const std::st
 json ButtonObject(const std::string& name, const std::string& caption, float x, float y, json calls, float w = 360,
                   float h = 110, const std::string& color = "#F2A900") {
   return {{"name", name},
-          {"components", json::array({Rect(x, y, w, h), {{"type", "Image"}, {"color", color}},
+          {"components", json::array({Rect(x, y, w, h),
+                                      {{"type", "Image"}, {"color", color}},
                                       {{"type", "Button"}, {"onClick", std::move(calls)}}})},
           {"children", json::array({Label("Label", caption, 0, 0, w, h, 36)})}};
 }
@@ -600,7 +618,8 @@ json ButtonObject(const std::string& name, const std::string& caption, float x, 
 // A button that is its picture alone.
 json PictureButton(const std::string& name, const std::string& sprite, float x, float y, json calls, float w, float h) {
   return {{"name", name},
-          {"components", json::array({Rect(x, y, w, h), {{"type", "Image"}, {"sprite", sprite}},
+          {"components", json::array({Rect(x, y, w, h),
+                                      {{"type", "Image"}, {"sprite", sprite}},
                                       {{"type", "Button"}, {"onClick", std::move(calls)}}})}};
 }
 
@@ -616,7 +635,9 @@ json Canvas(const std::string& name, json children, bool active = true, int orde
 // driving controls on the canvases below can be neither seen clearly nor pressed.
 json Backdrop() {
   return {{"name", "Backdrop"},
-          {"components", json::array({{{"type", "RectTransform"}, {"anchorMin", json::array({0, 0})}, {"anchorMax", json::array({1, 1})},
+          {"components", json::array({{{"type", "RectTransform"},
+                                       {"anchorMin", json::array({0, 0})},
+                                       {"anchorMax", json::array({1, 1})},
                                        {"sizeDelta", json::array({0, 0})}},
                                       {{"type", "Image"}, {"color", "#000000E8"}}})}};
 }
@@ -627,7 +648,8 @@ json Panel(const std::string& name, json children, bool active) {
   json o = Backdrop();
   o["name"] = name;
   if (!active) o["active"] = false;
-  json frame = {{"name", "Frame"}, {"components", json::array({Rect(0, 0, 1400, 900), {{"type", "Image"}, {"color", "#101820E0"}}})}};
+  json frame = {{"name", "Frame"},
+                {"components", json::array({Rect(0, 0, 1400, 900), {{"type", "Image"}, {"color", "#101820E0"}}})}};
   children.insert(children.begin(), std::move(frame));
   o["children"] = std::move(children);
   return o;
@@ -636,15 +658,20 @@ json Panel(const std::string& name, json children, bool active) {
 // A success panel: pays on start, doubles, skips, and leaves.
 json SuccessPanel(const std::string& name) {
   std::string self = "/LevelEnd/" + name;
-  return Panel(name,
-               json::array({Label("CompletedText", "Completed: ", 0, 300, 900, 100, 56), Label("RewardText", "0", 0, 180, 600, 100, 64),
-                            {{"name", "MoneyIcon"}, {"components", json::array({Rect(-170, 180, 80, 80), {{"type", "Image"}, {"sprite", "money"}, {"raycastTarget", false}}})}},
-                            ButtonObject("DoubleReward", "x2 REWARD", -400, 0, {Call(self, "LevelCompletedMenu", "DoubleReward")}),
-                            ButtonObject("NextLevel", "NEXT LEVEL", 0, 0, {Call(self, "LevelCompletedMenu", "NextLevel")}),
-                            ButtonObject("SkipLevel", "SKIP LEVEL", 400, 0, {Call(self, "LevelCompletedMenu", "SkipLevel")}),
-                            ButtonObject("Restart", "RESTART", -200, -200, {Call(self, "LevelCompletedMenu", "Restart")}),
-                            ButtonObject("MainMenu", "MAIN MENU", 200, -200, {Call(self, "LevelCompletedMenu", "MainMenu")})}),
-               false);
+  return Panel(
+      name,
+      json::array(
+          {Label("CompletedText", "Completed: ", 0, 300, 900, 100, 56),
+           Label("RewardText", "0", 0, 180, 600, 100, 64),
+           {{"name", "MoneyIcon"},
+            {"components", json::array({Rect(-170, 180, 80, 80),
+                                        {{"type", "Image"}, {"sprite", "money"}, {"raycastTarget", false}}})}},
+           ButtonObject("DoubleReward", "x2 REWARD", -400, 0, {Call(self, "LevelCompletedMenu", "DoubleReward")}),
+           ButtonObject("NextLevel", "NEXT LEVEL", 0, 0, {Call(self, "LevelCompletedMenu", "NextLevel")}),
+           ButtonObject("SkipLevel", "SKIP LEVEL", 400, 0, {Call(self, "LevelCompletedMenu", "SkipLevel")}),
+           ButtonObject("Restart", "RESTART", -200, -200, {Call(self, "LevelCompletedMenu", "Restart")}),
+           ButtonObject("MainMenu", "MAIN MENU", 200, -200, {Call(self, "LevelCompletedMenu", "MainMenu")})}),
+      false);
 }
 
 json WithComponent(json o, json component) {
@@ -657,7 +684,9 @@ json WithComponent(json o, json component) {
 json MenuPanel(json canvas, float backX = -750, float backY = -430) {
   std::string self = "/" + canvas["name"].get<std::string>() + "/BackButton";
   json back = ButtonObject("BackButton", "BACK", backX, backY,
-                           {Call(self, "MenuButton", "OnButtonClicked"), Call("/MenuCanvas/Balance", "GameObject", "SetActive", json::array({true}))}, 420, 110);
+                           {Call(self, "MenuButton", "OnButtonClicked"),
+                            Call("/MenuCanvas/Balance", "GameObject", "SetActive", json::array({true}))},
+                           420, 110);
   back["components"].push_back({{"type", "MenuButton"}, {"nextMenu", "/MenuCanvas/MainMenuPanel"}});
   canvas["children"].push_back(back);
   canvas["active"] = false;
@@ -684,11 +713,12 @@ json FailureMenu() {
   std::string self = "/LevelEnd/LevelFailed";
   json reason = Label("Reason", "", 0, 130, 1100, 90, 44);
   reason["components"][1]["color"] = "#FF9080";
-  json panel = Panel("LevelFailed",
-                     json::array({Label("FailedText", "LEVEL FAILED", 0, 250, 900, 120, 64), reason,
-                                  ButtonObject("Restart", "RESTART", -200, 0, {Call(self, "LevelCompletedMenu", "Restart")}),
-                                  ButtonObject("MainMenu", "MAIN MENU", 200, 0, {Call(self, "LevelCompletedMenu", "MainMenu")})}),
-                     false);
+  json panel = Panel(
+      "LevelFailed",
+      json::array({Label("FailedText", "LEVEL FAILED", 0, 250, 900, 120, 64), reason,
+                   ButtonObject("Restart", "RESTART", -200, 0, {Call(self, "LevelCompletedMenu", "Restart")}),
+                   ButtonObject("MainMenu", "MAIN MENU", 200, 0, {Call(self, "LevelCompletedMenu", "MainMenu")})}),
+      false);
   panel = WithComponent(panel, {{"type", "LevelCompletedMenu"},
                                 {"rewardController", "/RewardController"},
                                 {"canvas", "/LevelHud"},
@@ -714,22 +744,32 @@ json ResultCanvas(const std::string& type, const std::string& labelField, const 
 json CityPanels() {
   json rewards = {{"name", "RewardController"},
                   {"components", json::array({{{"type", "RewardController"},
-                                               {"parkingStartReward", 200}, {"parkingIncreaseAmount", 20},
-                                               {"parkourStartReward", 300}, {"parkourIncreaseAmount", 30},
-                                               {"driftStartReward", 400}, {"driftIncreaseAmount", 40},
-                                               {"checkpointStartReward", 350}, {"checkpointIncreaseAmount", 35},
-                                               {"EventStartReward", 500}, {"EventIncreaseAmount", 50},
+                                               {"parkingStartReward", 200},
+                                               {"parkingIncreaseAmount", 20},
+                                               {"parkourStartReward", 300},
+                                               {"parkourIncreaseAmount", 30},
+                                               {"driftStartReward", 400},
+                                               {"driftIncreaseAmount", 40},
+                                               {"checkpointStartReward", 350},
+                                               {"checkpointIncreaseAmount", 35},
+                                               {"EventStartReward", 500},
+                                               {"EventIncreaseAmount", 50},
                                                {"speedCheckReward", 250}}})}};
   const std::string pause = "/PauseCanvas/PausePanel";
-  json hud = Canvas("LevelHud",
-                    json::array({PictureButton("PauseButton", "hud_pause", 860, 460,
-                                               {Call(pause, "PauseMenu", "Pause"), Call("/PauseCanvas", "ResPause", "Pause")}, 120, 120),
-                                 Label("CrashCount", "0/3", -520, 460, 240, 100, 48, false),
-                                 {{"name", "ParkingSensorCanvas"}, {"active", false}, {"components", json::array({Rect(0, -380, 600, 200)})}}}));
+  json hud =
+      Canvas("LevelHud",
+             json::array({PictureButton("PauseButton", "hud_pause", 860, 460,
+                                        {Call(pause, "PauseMenu", "Pause"), Call("/PauseCanvas", "ResPause", "Pause")},
+                                        120, 120),
+                          Label("CrashCount", "0/3", -520, 460, 240, 100, 48, false),
+                          {{"name", "ParkingSensorCanvas"},
+                           {"active", false},
+                           {"components", json::array({Rect(0, -380, 600, 200)})}}}));
   json pausePanel = WithComponent(
       Panel("PausePanel",
             json::array({Label("Title", "PAUSED", 0, 300, 900, 120, 64),
-                         ButtonObject("Resume", "RESUME", 0, 150, {Call(pause, "PauseMenu", "Resume"), Call("/PauseCanvas", "ResPause", "Resume")}),
+                         ButtonObject("Resume", "RESUME", 0, 150,
+                                      {Call(pause, "PauseMenu", "Resume"), Call("/PauseCanvas", "ResPause", "Resume")}),
                          ButtonObject("Restart", "RESTART", 0, 20, {Call(pause, "PauseMenu", "Restart")}),
                          ButtonObject("SkipLevel", "SKIP LEVEL", 0, -110, {Call(pause, "PauseMenu", "SkipLevel")}),
                          ButtonObject("MainMenu", "MAIN MENU", 0, -240, {Call(pause, "PauseMenu", "MainMenu")})}),
@@ -737,43 +777,47 @@ json CityPanels() {
       {{"type", "PauseMenu"}, {"skipLevel", pause + "/SkipLevel"}, {"restart", pause + "/Restart"}});
   json pauseCanvas = WithComponent(Canvas("PauseCanvas", json::array({pausePanel}), true, 30),
                                    {{"type", "ResPause"}, {"Res", {"/LevelHud"}}});
-  json levelEnd = Canvas("LevelEnd", json::array({SuccessMenu("LevelCompleted"), SuccessMenu("ParkourCompleted"), FailureMenu()}), true, 20);
+  json levelEnd =
+      Canvas("LevelEnd", json::array({SuccessMenu("LevelCompleted"), SuccessMenu("ParkourCompleted"), FailureMenu()}),
+             true, 20);
   // The panel at the end of a test drive: the car's figures and the way back to the garage.
   const std::string info = "/TestDrive/TestDrivePanel/Info";
-  json testDrivePanel = Panel("TestDrivePanel",
-                              json::array({Label("Title", "TEST DRIVE OVER", 0, 300, 900, 120, 56),
-                                           WithComponent({{"name", "Info"},
-                                                          {"children", TestDriveFigures()}},
-                                                         {{"type", "TestDriveCarInformation"},
-                                                          {"maxSpeed", info + "/MaxSpeed"},
-                                                          {"torque", info + "/Torque"},
-                                                          {"brakes", info + "/Brakes"},
-                                                          {"massText", info + "/Mass"},
-                                                          {"driveChoiceText", info + "/Drive"},
-                                                          {"cars", "/Cars"}}),
-                                           WithComponent(ButtonObject("MainMenu", "GARAGE", 0, -250,
-                                                                      {Call("/TestDrive/TestDrivePanel/MainMenu", "TestDriveButton", "MainMenu")}),
-                                                         {{"type", "TestDriveButton"}})}),
-                              false);
-  json testDrive = Canvas("TestDrive", json::array({Label("TestDriveTime", "30", 0, 460, 200, 100, 64, false), testDrivePanel}));
-  json driftCanvas = Canvas("DriftCanvas",
-                            json::array({{{"name", "InGame"},
-                                          {"active", false},
-                                          {"children", json::array({Label("StartTime", "0:00", -820, 340, 240, 80, 44),
-                                                                    Label("TimeLeft", "TIMELEFT: 0", 0, 460, 500, 90, 48),
-                                                                    Label("Score", "SCORE: 0/0", 0, 370, 600, 80, 44),
-                                                                    Label("Goal", "", 0, 300, 1200, 60, 30)})}},
-                                         {{"name", "BgImages"},
-                                          {"active", false},
-                                          // Below the goal line, clear of it.
-                                          {"components", json::array({Rect(0, 165, 420, 180), {{"type", "Image"}, {"color", "#00000080"}}})},
-                                          {"children", json::array({Label("Coefficient", "", 0, 40, 400, 80, 52),
-                                                                    Label("CurrentScore", "", 0, -40, 400, 80, 48)})}}}));
+  json testDrivePanel = Panel(
+      "TestDrivePanel",
+      json::array(
+          {Label("Title", "TEST DRIVE OVER", 0, 300, 900, 120, 56),
+           WithComponent({{"name", "Info"}, {"children", TestDriveFigures()}}, {{"type", "TestDriveCarInformation"},
+                                                                                {"maxSpeed", info + "/MaxSpeed"},
+                                                                                {"torque", info + "/Torque"},
+                                                                                {"brakes", info + "/Brakes"},
+                                                                                {"massText", info + "/Mass"},
+                                                                                {"driveChoiceText", info + "/Drive"},
+                                                                                {"cars", "/Cars"}}),
+           WithComponent(ButtonObject("MainMenu", "GARAGE", 0, -250,
+                                      {Call("/TestDrive/TestDrivePanel/MainMenu", "TestDriveButton", "MainMenu")}),
+                         {{"type", "TestDriveButton"}})}),
+      false);
+  json testDrive =
+      Canvas("TestDrive", json::array({Label("TestDriveTime", "30", 0, 460, 200, 100, 64, false), testDrivePanel}));
+  json driftCanvas = Canvas(
+      "DriftCanvas",
+      json::array({{{"name", "InGame"},
+                    {"active", false},
+                    {"children", json::array({Label("StartTime", "0:00", -820, 340, 240, 80, 44),
+                                              Label("TimeLeft", "TIMELEFT: 0", 0, 460, 500, 90, 48),
+                                              Label("Score", "SCORE: 0/0", 0, 370, 600, 80, 44),
+                                              Label("Goal", "", 0, 300, 1200, 60, 30)})}},
+                   {{"name", "BgImages"},
+                    {"active", false},
+                    // Below the goal line, clear of it.
+                    {"components", json::array({Rect(0, 165, 420, 180), {{"type", "Image"}, {"color", "#00000080"}}})},
+                    {"children", json::array({Label("Coefficient", "", 0, 40, 400, 80, 52),
+                                              Label("CurrentScore", "", 0, -40, 400, 80, 48)})}}}));
   json driftResult = ResultCanvas("DriftModeCanvas", "driftCompletedLevel", "DriftNextLevel");
   driftResult["children"].push_back(Label("TotalScore", "SCORE: 0", 0, 150, 600, 90, 48));
-  return {{"objects", json::array({rewards, hud, pauseCanvas, levelEnd, driftCanvas,
-                                   driftResult,
-                                   ResultCanvas("CheckpointModeCanvas", "levelCompletedLevel", "CheckpointNextLevel"), testDrive})}};
+  return {{"objects", json::array({rewards, hud, pauseCanvas, levelEnd, driftCanvas, driftResult,
+                                   ResultCanvas("CheckpointModeCanvas", "levelCompletedLevel", "CheckpointNextLevel"),
+                                   testDrive})}};
 }
 
 namespace {
@@ -822,11 +866,15 @@ constexpr float kTile = 96, kTileSpacing = 110;
 constexpr float kHeaderWidth = 280, kLockWidth = 70, kRowLead = 370, kRowWidth = 1860, kRowHeight = 104;
 
 // A level tile: its sprite is the family's picture or the lock, its number below it.
-json LevelTile(const std::string& name, const std::string& sprite, float x, json click, bool open, json extra = json::array()) {
-  json components = json::array({RectFromLeft(x, 0, kTile, kTile), {{"type", "Image"}, {"sprite", sprite}},
+json LevelTile(const std::string& name, const std::string& sprite, float x, json click, bool open,
+               json extra = json::array()) {
+  json components = json::array({RectFromLeft(x, 0, kTile, kTile),
+                                 {{"type", "Image"}, {"sprite", sprite}},
                                  {{"type", "Button"}, {"interactable", open}, {"onClick", std::move(click)}}});
   for (auto& c : extra) components.push_back(c);
-  return {{"name", name}, {"components", components}, {"children", json::array({Label("Label", name, 0, -30, kTile, 36, 28)})}};
+  return {{"name", name},
+          {"components", components},
+          {"children", json::array({Label("Label", name, 0, -30, kTile, 36, 28)})}};
 }
 
 json LevelButton(const std::string& path, int index, const MenuFamily& f) {
@@ -864,10 +912,11 @@ json SectionHeader(const MenuFamily& f) {
   if (key.empty()) return header;
   // The lock sits beside the header's caption, never over it.
   json lock = {{"name", "Lock"},
-               {"components", json::array({Rect(kHeaderWidth / 2 + 5 + kLockWidth / 2, 0, kLockWidth, kTile), {{"type", "Image"}, {"sprite", "watch_ad"}},
+               {"components", json::array({Rect(kHeaderWidth / 2 + 5 + kLockWidth / 2, 0, kLockWidth, kTile),
+                                           {{"type", "Image"}, {"sprite", "watch_ad"}},
                                            {{"type", "Button"},
-                                            {"onClick", json::array({Call("/MenuManager", "NightModeAds", "OnClickButton",
-                                                                          json::array({key}))})}}})}};
+                                            {"onClick", json::array({Call("/MenuManager", "NightModeAds",
+                                                                          "OnClickButton", json::array({key}))})}}})}};
   header["children"].insert(header["children"].begin(), lock);
   return header;
 }
@@ -883,30 +932,39 @@ json LevelSelect(json& manager) {
     json buttons = json::array();
     for (int i = 0; i < count; ++i) buttons.push_back(LevelButton(rowPath + "/Buttons/" + std::to_string(i + 1), i, f));
     json tiles = {{"name", "Buttons"},
-                  {"components", json::array({RectFromLeft(0, 0, kRowLead + kTileSpacing * static_cast<float>(count), kRowHeight)})},
+                  {"components",
+                   json::array({RectFromLeft(0, 0, kRowLead + kTileSpacing * static_cast<float>(count), kRowHeight)})},
                   {"children", buttons}};
     // The content is laid out from its left edge.
     tiles["components"][0]["pivot"] = json::array({0, 0.5});
-    rows.push_back({{"name", f.name},
-                    {"components", json::array({Rect(0, y, kRowWidth, kRowHeight),
-                                                {{"type", "ScrollRect"}, {"content", rowPath + "/Buttons"}, {"vertical", false}},
-                                                {{"type", "LevelRow"}, {"levelType", f.type}, {"scroll", rowPath},
-                                                 {"viewWidth", kRowWidth}, {"buttonSpacing", kTileSpacing}, {"lead", kRowLead}}})},
-                    // The header after the tiles, on a strip of the menu's background, so
-                    // tiles scrolled left pass out of sight under it.
-                    {"children", json::array({tiles,
-                                              {{"name", "HeaderBack"},
-                                               {"components", json::array({RectFromLeft(kRowLead / 2, 0, kRowLead, kRowHeight),
-                                                                           {{"type", "Image"}, {"color", "#1E2A3A"}}})}},
-                                              SectionHeader(f)})}});
+    rows.push_back(
+        {{"name", f.name},
+         {"components", json::array({Rect(0, y, kRowWidth, kRowHeight),
+                                     {{"type", "ScrollRect"}, {"content", rowPath + "/Buttons"}, {"vertical", false}},
+                                     {{"type", "LevelRow"},
+                                      {"levelType", f.type},
+                                      {"scroll", rowPath},
+                                      {"viewWidth", kRowWidth},
+                                      {"buttonSpacing", kTileSpacing},
+                                      {"lead", kRowLead}}})},
+         // The header after the tiles, on a strip of the menu's background, so
+         // tiles scrolled left pass out of sight under it.
+         {"children", json::array({tiles,
+                                   {{"name", "HeaderBack"},
+                                    {"components", json::array({RectFromLeft(kRowLead / 2, 0, kRowLead, kRowHeight),
+                                                                {{"type", "Image"}, {"color", "#1E2A3A"}}})}},
+                                   SectionHeader(f)})}});
     manager[f.parentField] = rowPath + "/Buttons";
     manager[std::string("unlocked") + f.spriteStem] = Sprite(true, f);
     manager[std::string("locked") + f.spriteStem] = Sprite(false, f);
     y -= kRowHeight + 6;
   }
   const float viewHeight = 880;
-  json content = {{"name", "Content"}, {"components", json::array({Rect(0, 0, kRowWidth, viewHeight)})}, {"children", rows}};
-  json scroll = {{"name", "Scroll"}, {"components", json::array({Rect(0, -50, kRowWidth, viewHeight)})}, {"children", json::array({content})}};
+  json content = {
+      {"name", "Content"}, {"components", json::array({Rect(0, 0, kRowWidth, viewHeight)})}, {"children", rows}};
+  json scroll = {{"name", "Scroll"},
+                 {"components", json::array({Rect(0, -50, kRowWidth, viewHeight)})},
+                 {"children", json::array({content})}};
   // The rows fill the screen below its BACK button.
   return MenuPanel(Canvas("LevelSelect", json::array({scroll})), -740, 475);
 }
@@ -933,15 +991,21 @@ json DayLists() {
     for (int i = 0; i < count; ++i) {
       std::string name = std::to_string(i);
       refs.push_back(path + "/" + name);
-      buttons.push_back({{"name", name},
-                         {"components", json::array({Rect(static_cast<float>(i % kPerRow) * 110 - 605, -static_cast<float>(i / kPerRow) * 110, 96, 96),
-                                                     {{"type", "Image"}, {"sprite", "lockedLevel"}},
-                                                     {{"type", "Button"}, {"onClick", {Call(path, l.type, l.op, json::array({i}))}}}})},
-                         {"children", json::array({Label("Label", std::to_string(i + 1), 0, -30, kTile, 36, 28)})}});
+      buttons.push_back(
+          {{"name", name},
+           {"components",
+            json::array(
+                {Rect(static_cast<float>(i % kPerRow) * 110 - 605, -static_cast<float>(i / kPerRow) * 110, 96, 96),
+                 {{"type", "Image"}, {"sprite", "lockedLevel"}},
+                 {{"type", "Button"}, {"onClick", {Call(path, l.type, l.op, json::array({i}))}}}})},
+           {"children", json::array({Label("Label", std::to_string(i + 1), 0, -30, kTile, 36, 28)})}});
     }
     panels.push_back({{"name", l.family},
                       {"components", json::array({Rect(0, 0, 1400, 900),
-                                                  {{"type", l.type}, {l.buttonsField, refs}, {"unlockedImage", "unlockedLevel"}, {"lockedImage", "lockedLevel"}}})},
+                                                  {{"type", l.type},
+                                                   {l.buttonsField, refs},
+                                                   {"unlockedImage", "unlockedLevel"},
+                                                   {"lockedImage", "lockedLevel"}}})},
                       {"children", buttons}});
   }
   return Canvas("DayLevelLists", panels, false, 12);
@@ -952,15 +1016,23 @@ struct MissionCounter {
   const char* title;
 };
 const MissionCounter kMissionCounters[] = {
-    {"CarMission", "Buy cars"},           {"WheelMission", "Buy rim colours"},      {"Normal", "Buy normal paints"},
-    {"Matte", "Buy matte paints"},        {"Chrome", "Buy chrome paints"},          {"Camouflage", "Buy camouflage paints"},
-    {"Spoiler", "Buy spoilers"},          {"SpeedCheckMission", "Pass speed checks"}, {"MysteryBoxMission", "Collect mystery boxes"},
+    {"CarMission", "Buy cars"},
+    {"WheelMission", "Buy rim colours"},
+    {"Normal", "Buy normal paints"},
+    {"Matte", "Buy matte paints"},
+    {"Chrome", "Buy chrome paints"},
+    {"Camouflage", "Buy camouflage paints"},
+    {"Spoiler", "Buy spoilers"},
+    {"SpeedCheckMission", "Pass speed checks"},
+    {"MysteryBoxMission", "Collect mystery boxes"},
 };
 const int kMissionTargets[] = {1, 3, 5, 10};
 
 // A currency's icon left of its balance.
 json BalanceIcon(const std::string& name, const std::string& sprite, float x, float y) {
-  return {{"name", name}, {"components", json::array({Rect(x, y, 56, 56), {{"type", "Image"}, {"sprite", sprite}, {"raycastTarget", false}}})}};
+  return {{"name", name},
+          {"components",
+           json::array({Rect(x, y, 56, 56), {{"type", "Image"}, {"sprite", sprite}, {"raycastTarget", false}}})}};
 }
 
 json MissionEntry(const MissionCounter& c, int target, int row) {
@@ -969,33 +1041,45 @@ json MissionEntry(const MissionCounter& c, int target, int row) {
   // Gold for the long targets, money for all; the amounts grow with the target.
   bool gold = target >= 5;
   int reward = gold ? target * 5 : target * 500;
-  return {{"name", name},
-          {"components", json::array({Rect(0, 380 - static_cast<float>(row) * 90, 1300, 84),
-                                      {{"type", "MissionsInfo"},
-                                       {"name", c.key},
-                                       {"amount", target},
-                                       {"collect", self + "/Collect"},
-                                       {"goldIcon", self + "/GoldIcon"},
-                                       {"moneyIcon", self + "/MoneyIcon"},
-                                       {"goldText", self + "/GoldText"},
-                                       {"moneyText", self + "/MoneyText"},
-                                       {"countText", self + "/Count"},
-                                       {"money", !gold},
-                                       {"moneyT", "/MissionsPanel/Balance/Money"},
-                                       {"goldT", "/MissionsPanel/Balance/Gold"},
-                                       {"gold", gold},
-                                       {"rewardAmount", reward}}})},
-          {"children", json::array({{{"name", "Icon"}, {"components", json::array({Rect(-615, 0, 64, 64), {{"type", "Image"}, {"sprite", std::string("mission_") + c.key}}})}},
-                                    Label("Title", std::string(c.title) + ": " + std::to_string(target), -350, 0, 460, 80, 32),
-                                    Label("Count", "0/" + std::to_string(target), 0, 0, 160, 80, 32),
-                                    {{"name", "GoldIcon"}, {"active", false}, {"components", json::array({Rect(150, 0, 60, 60), {{"type", "Image"}, {"sprite", "gold"}}})}},
-                                    Label("GoldText", "0", 230, 0, 100, 80, 32, false),
-                                    {{"name", "MoneyIcon"}, {"active", false}, {"components", json::array({Rect(150, 0, 60, 60), {{"type", "Image"}, {"sprite", "money"}}})}},
-                                    Label("MoneyText", "0", 230, 0, 100, 80, 32, false),
-                                    {{"name", "Collect"},
-                                     {"components", json::array({Rect(500, 0, 240, 74), {{"type", "Image"}, {"color", "#909090"}},
-                                                                 {{"type", "Button"}, {"interactable", false}, {"onClick", {Call(self, "MissionsInfo", "Collect")}}}})},
-                                     {"children", json::array({Label("Caption0", "COLLECT", 0, 0, 240, 74, 30), Label("Caption1", "DONE", 0, 0, 240, 74, 30, false)})}}})}};
+  return {
+      {"name", name},
+      {"components", json::array({Rect(0, 380 - static_cast<float>(row) * 90, 1300, 84),
+                                  {{"type", "MissionsInfo"},
+                                   {"name", c.key},
+                                   {"amount", target},
+                                   {"collect", self + "/Collect"},
+                                   {"goldIcon", self + "/GoldIcon"},
+                                   {"moneyIcon", self + "/MoneyIcon"},
+                                   {"goldText", self + "/GoldText"},
+                                   {"moneyText", self + "/MoneyText"},
+                                   {"countText", self + "/Count"},
+                                   {"money", !gold},
+                                   {"moneyT", "/MissionsPanel/Balance/Money"},
+                                   {"goldT", "/MissionsPanel/Balance/Gold"},
+                                   {"gold", gold},
+                                   {"rewardAmount", reward}}})},
+      {"children",
+       json::array({{{"name", "Icon"},
+                     {"components", json::array({Rect(-615, 0, 64, 64),
+                                                 {{"type", "Image"}, {"sprite", std::string("mission_") + c.key}}})}},
+                    Label("Title", std::string(c.title) + ": " + std::to_string(target), -350, 0, 460, 80, 32),
+                    Label("Count", "0/" + std::to_string(target), 0, 0, 160, 80, 32),
+                    {{"name", "GoldIcon"},
+                     {"active", false},
+                     {"components", json::array({Rect(150, 0, 60, 60), {{"type", "Image"}, {"sprite", "gold"}}})}},
+                    Label("GoldText", "0", 230, 0, 100, 80, 32, false),
+                    {{"name", "MoneyIcon"},
+                     {"active", false},
+                     {"components", json::array({Rect(150, 0, 60, 60), {{"type", "Image"}, {"sprite", "money"}}})}},
+                    Label("MoneyText", "0", 230, 0, 100, 80, 32, false),
+                    {{"name", "Collect"},
+                     {"components", json::array({Rect(500, 0, 240, 74),
+                                                 {{"type", "Image"}, {"color", "#909090"}},
+                                                 {{"type", "Button"},
+                                                  {"interactable", false},
+                                                  {"onClick", {Call(self, "MissionsInfo", "Collect")}}}})},
+                     {"children", json::array({Label("Caption0", "COLLECT", 0, 0, 240, 74, 30),
+                                               Label("Caption1", "DONE", 0, 0, 240, 74, 30, false)})}}})}};
 }
 
 json MissionsPanel() {
@@ -1012,27 +1096,44 @@ json MissionsPanel() {
     auto& y = e["components"][0]["anchoredPosition"][1];
     y = y.get<float>() - 380 + height / 2 - margin - 45;
   }
-  json list = {{"name", "Missions"}, {"components", json::array({Rect(0, viewHeight / 2 - height / 2, 1300, height)})}, {"children", entries}};
-  json view = {{"name", "Viewport"},
-               {"components", json::array({Rect(0, (viewTop + viewBottom) / 2, 1300, viewHeight),
-                                           {{"type", "ScrollRect"}, {"content", "/MissionsPanel/Viewport/Missions"}, {"horizontal", false}}})},
-               {"children", json::array({list})}};
-  json panel = Canvas("MissionsPanel",
-                      json::array({ButtonObject("Refresh", "MISSIONS", 0, 470, {Call("/MissionsPanel", "MissionsController", "CheckMissions")}, 400, 90, "#3050A0"),
-                                   {{"name", "Balance"},
-                                    {"components", json::array({{{"type", "MenuBalance"}, {"moneyText", "/MissionsPanel/Balance/Money"}, {"goldText", "/MissionsPanel/Balance/Gold"}}})},
-                                    {"children", json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80),
-                                                              BalanceIcon("MoneyIcon", "money", -810, 470), BalanceIcon("GoldIcon", "gold", -520, 470)})}},
-                                   view}),
-                      false, 14);
-  return MenuPanel(WithComponent(panel, {{"type", "MissionsController"}, {"missionsObject", "/MissionsPanel/Viewport/Missions"}}));
+  json list = {{"name", "Missions"},
+               {"components", json::array({Rect(0, viewHeight / 2 - height / 2, 1300, height)})},
+               {"children", entries}};
+  json view = {
+      {"name", "Viewport"},
+      {"components",
+       json::array({Rect(0, (viewTop + viewBottom) / 2, 1300, viewHeight),
+                    {{"type", "ScrollRect"}, {"content", "/MissionsPanel/Viewport/Missions"}, {"horizontal", false}}})},
+      {"children", json::array({list})}};
+  json panel = Canvas(
+      "MissionsPanel",
+      json::array(
+          {ButtonObject("Refresh", "MISSIONS", 0, 470, {Call("/MissionsPanel", "MissionsController", "CheckMissions")},
+                        400, 90, "#3050A0"),
+           {{"name", "Balance"},
+            {"components", json::array({{{"type", "MenuBalance"},
+                                         {"moneyText", "/MissionsPanel/Balance/Money"},
+                                         {"goldText", "/MissionsPanel/Balance/Gold"}}})},
+            {"children",
+             json::array({Label("Money", "00", -700, 470, 240, 80), Label("Gold", "00", -450, 470, 240, 80),
+                          BalanceIcon("MoneyIcon", "money", -810, 470), BalanceIcon("GoldIcon", "gold", -520, 470)})}},
+           view}),
+      false, 14);
+  return MenuPanel(
+      WithComponent(panel, {{"type", "MissionsController"}, {"missionsObject", "/MissionsPanel/Viewport/Missions"}}));
 }
 
 json ProgressPanel() {
-  const std::pair<const char*, const char*> labels[] = {{"parking", "PARKING"}, {"parkour", "PARKOUR"}, {"timeTrial", "CHECKPOINT"}, {"drift", "DRIFT"},
-                                                        {"parkingNight", "PARKING NIGHT"}, {"parkourNight", "PARKOUR NIGHT"},
-                                                        {"timeTrialNight", "CHECKPOINT NIGHT"}, {"driftNight", "DRIFT NIGHT"}};
-  json children = json::array({ButtonObject("Refresh", "PROGRESS", 0, 420, {Call("/ProgressPanel", "Progress", "CheckProgress")}, 400, 90, "#3050A0")});
+  const std::pair<const char*, const char*> labels[] = {{"parking", "PARKING"},
+                                                        {"parkour", "PARKOUR"},
+                                                        {"timeTrial", "CHECKPOINT"},
+                                                        {"drift", "DRIFT"},
+                                                        {"parkingNight", "PARKING NIGHT"},
+                                                        {"parkourNight", "PARKOUR NIGHT"},
+                                                        {"timeTrialNight", "CHECKPOINT NIGHT"},
+                                                        {"driftNight", "DRIFT NIGHT"}};
+  json children = json::array({ButtonObject(
+      "Refresh", "PROGRESS", 0, 420, {Call("/ProgressPanel", "Progress", "CheckProgress")}, 400, 90, "#3050A0")});
   json progress = {{"type", "Progress"}};
   float y = 300;
   for (auto& [field, title] : labels) {
@@ -1149,7 +1250,8 @@ class LevelCheck {
     const Transform& t = box.gameObject()->transform();
     std::vector<Vector2> corners;
     for (int i = 0; i < 8; ++i) {
-      Vector3 local{box.center.x + box.size.x * ((i & 1) ? 0.5f : -0.5f), box.center.y + box.size.y * ((i & 2) ? 0.5f : -0.5f),
+      Vector3 local{box.center.x + box.size.x * ((i & 1) ? 0.5f : -0.5f),
+                    box.center.y + box.size.y * ((i & 2) ? 0.5f : -0.5f),
                     box.center.z + box.size.z * ((i & 4) ? 0.5f : -0.5f)};
       Vector3 p = frame.InverseTransformPoint(t.TransformPoint(local));
       corners.push_back({p.x, p.z});
@@ -1160,8 +1262,10 @@ class LevelCheck {
   // Separating axes: the lane's two and the box's own two sides, seen from above.
   static bool OnLane(const std::vector<Vector2>& footprint, const Vector2& boxSide, const Vector2& boxFront,
                      const EntryLane& lane) {
-    std::vector<Vector2> laneCorners = {{-lane.halfWidth, lane.nearZ}, {lane.halfWidth, lane.nearZ},
-                                        {-lane.halfWidth, lane.farZ}, {lane.halfWidth, lane.farZ}};
+    std::vector<Vector2> laneCorners = {{-lane.halfWidth, lane.nearZ},
+                                        {lane.halfWidth, lane.nearZ},
+                                        {-lane.halfWidth, lane.farZ},
+                                        {lane.halfWidth, lane.farZ}};
     // A side standing upright has no footprint axis, and is skipped.
     return OutlinesOverlap(footprint, laneCorners, {Vector2{1, 0}, Vector2{0, 1}, boxSide, boxFront});
   }
@@ -1174,13 +1278,15 @@ class LevelCheck {
     GameObject* side = slot->FindChild("Outside4");
     if (!approach) return Problem(file, slot->Path(), "slot has no \"Approach\" point");
     if (!end || !side) return;  // reported by CheckSlot
-    EntryLane lane = EntryLane::Of(2 * std::abs(side->transform().localPosition().x),
-                                   2 * std::abs(end->transform().localPosition().z), approach->transform().localPosition().z);
+    EntryLane lane =
+        EntryLane::Of(2 * std::abs(side->transform().localPosition().x),
+                      2 * std::abs(end->transform().localPosition().z), approach->transform().localPosition().z);
     const Transform& frame = slot->transform();
     for (auto* box : level->GetComponentsInChildren<BoxCollider>(true)) {
       if (box->isTrigger) continue;
       const Transform& t = box->gameObject()->transform();
-      Vector3 sideAxis = frame.InverseTransformDirection(t.right()), frontAxis = frame.InverseTransformDirection(t.forward());
+      Vector3 sideAxis = frame.InverseTransformDirection(t.right()),
+              frontAxis = frame.InverseTransformDirection(t.forward());
       if (OnLane(Footprint(*box, frame), {sideAxis.x, sideAxis.z}, {frontAxis.x, frontAxis.z}, lane))
         Problem(file, box->gameObject()->Path(), "stands in the entry lane of " + slot->Path());
     }
@@ -1205,8 +1311,10 @@ class LevelCheck {
   void CheckCheckpointLevels(const std::string& file, GameObject* container) {
     for (auto& level : container->children()) {
       auto* info = level->GetComponent<CheckpointLevelInfos>();
-      if (!info) Problem(file, level->Path(), "CheckpointLevelInfos: missing");
-      else if (info->levelTime <= 0) Problem(file, level->Path(), "CheckpointLevelInfos.levelTime: not above 0");
+      if (!info)
+        Problem(file, level->Path(), "CheckpointLevelInfos: missing");
+      else if (info->levelTime <= 0)
+        Problem(file, level->Path(), "CheckpointLevelInfos.levelTime: not above 0");
       GameObject* gates = nullptr;
       for (auto& c : level->children())
         if (c->tag() == "Checkpoints") gates = c.get();
@@ -1260,9 +1368,11 @@ class LevelCheck {
       }
       for (size_t k = 0; k < s.list->size(); ++k)
         if ((*s.list)[k] != container->GetChild(static_cast<int>(k)))
-          Problem(file, "/GameModeController", std::string("GameModeController.") + s.field + "[" + std::to_string(k) +
-                                                   "]: not level " + std::to_string(k) + " of " + where);
-      levelCounts[city.counts[i].first] = static_cast<int>(std::min<size_t>(s.list->size(), static_cast<size_t>(container->childCount())));
+          Problem(file, "/GameModeController",
+                  std::string("GameModeController.") + s.field + "[" + std::to_string(k) + "]: not level " +
+                      std::to_string(k) + " of " + where);
+      levelCounts[city.counts[i].first] =
+          static_cast<int>(std::min<size_t>(s.list->size(), static_cast<size_t>(container->childCount())));
       if (i == 0) CheckSlotLevels<ParkingInfo>(file, container, "ParkingInfo");
       if (i == 1) CheckSlotLevels<ParkourInfo>(file, container, "ParkourInfo", true);
       if (i == 2) CheckCheckpointLevels(file, container);
@@ -1276,8 +1386,9 @@ class LevelCheck {
     if (it == levelCounts.end()) return;  // its city did not load, which is reported already
     int levels = it->second;
     if (buttons > levels)
-      Problem("generated/levels/menu_levels.json", where,
-              std::to_string(buttons) + " " + family + " buttons but " + std::to_string(levels) + " levels in the city");
+      Problem(
+          "generated/levels/menu_levels.json", where,
+          std::to_string(buttons) + " " + family + " buttons but " + std::to_string(levels) + " levels in the city");
   }
 
   void CheckMenu(const std::map<std::string, int>& levelCounts) {
@@ -1302,7 +1413,9 @@ class LevelCheck {
       }
     }
     if (GameObject* lists = Root(*scene, "DayLevelLists")) {
-      auto count = [&](const char* family, size_t n) { CheckButtons(std::string("/DayLevelLists/") + family, family, static_cast<int>(n), levelCounts); };
+      auto count = [&](const char* family, size_t n) {
+        CheckButtons(std::string("/DayLevelLists/") + family, family, static_cast<int>(n), levelCounts);
+      };
       for (auto& panel : lists->children()) {
         if (auto* l = panel->GetComponent<LevelController>()) count("Parking", l->levelButtons.size());
         if (auto* l = panel->GetComponent<DriftLevelController>()) count("Drift", l->driftLevelButtons.size());

@@ -23,7 +23,8 @@ struct ContentOptions {
 
 // Reads the command line into `o`: -1 to go on, or the exit status.
 int ReadCommandLine(int argc, char** argv, ContentOptions& o) {
-  CommandLine cli("trelvona-content", "trelvona-content: generates the game's repetitive content, and checks the content folder");
+  CommandLine cli("trelvona-content",
+                  "trelvona-content: generates the game's repetitive content, and checks the content folder");
   CLI::App& app = cli.app();
   std::string contentDir = "content", seed;
   app.add_option("--content", contentDir, "The content folder")->type_name("DIR")->capture_default_str();
@@ -41,7 +42,8 @@ int ReadCommandLine(int argc, char** argv, ContentOptions& o) {
   std::vector<std::string> unknown = app.remaining(true);
   if (!unknown.empty() && (unknown.front() == "generate" || unknown.front() == "check"))
     return cli.Refuse("takes one command, got \"" + unknown.front() + "\" after another");
-  if (!unknown.empty()) return cli.Refuse("\"" + unknown.front() + "\" is neither a flag nor a command (generate, check)");
+  if (!unknown.empty())
+    return cli.Refuse("\"" + unknown.front() + "\" is neither a flag nor a command (generate, check)");
   if (!generate->parsed() && !check->parsed()) return cli.Refuse("needs a command: generate or check");
   o.context.contentDir = contentDir;
   if (seedFlag->count()) {

@@ -26,24 +26,28 @@ namespace {
 
 // Glyphs of the icon font by their names there.
 const std::map<std::string, int> kGlyphs = {
-    {"lock", 0xe897},          {"lock_open", 0xe898},      {"local_parking", 0xe54f}, {"cyclone", 0xebd5},
-    {"sports_score", 0xf06e},  {"terrain", 0xe564},        {"nights_stay", 0xea46},   {"paid", 0xf041},
-    {"diamond", 0xead5},       {"directions_car", 0xe531}, {"map", 0xe55b},           {"speed", 0xe9e4},
-    {"stop", 0xe047},          {"chevron_left", 0xe5cb},   {"chevron_right", 0xe5cc}, {"pan_tool", 0xe925},
-    {"bolt", 0xea0b},          {"radio_button_unchecked", 0xe836}, {"gamepad", 0xe30f}, {"swap_vert", 0xe8d5},
-    {"campaign", 0xef49},      {"restart_alt", 0xf053},    {"cameraswitch", 0xefeb},  {"pause", 0xe034},
-    {"ondemand_video", 0xe63a}, {"album", 0xe019},         {"format_paint", 0xe243},  {"flight", 0xe539},
-    {"card_giftcard", 0xe8f6}, {"north", 0xf1e0},          {"north_east", 0xf1e1},    {"east", 0xf1df},
-    {"south_east", 0xf1e4},    {"south", 0xf1e3},          {"south_west", 0xf1e5},    {"west", 0xf1e6},
-    {"north_west", 0xf1e2},    {"warning", 0xe002},        {"tune", 0xe429},          {"flag", 0xe153},
-    {"public", 0xe80b},        {"car_repair", 0xea56},     {"assignment", 0xe85d},    {"trending_up", 0xe8e5},
-    {"settings", 0xe8b8},      {"calendar_today", 0xe935}, {"redeem", 0xe8b1},
+    {"lock", 0xe897},           {"lock_open", 0xe898},     {"local_parking", 0xe54f},
+    {"cyclone", 0xebd5},        {"sports_score", 0xf06e},  {"terrain", 0xe564},
+    {"nights_stay", 0xea46},    {"paid", 0xf041},          {"diamond", 0xead5},
+    {"directions_car", 0xe531}, {"map", 0xe55b},           {"speed", 0xe9e4},
+    {"stop", 0xe047},           {"chevron_left", 0xe5cb},  {"chevron_right", 0xe5cc},
+    {"pan_tool", 0xe925},       {"bolt", 0xea0b},          {"radio_button_unchecked", 0xe836},
+    {"gamepad", 0xe30f},        {"swap_vert", 0xe8d5},     {"campaign", 0xef49},
+    {"restart_alt", 0xf053},    {"cameraswitch", 0xefeb},  {"pause", 0xe034},
+    {"ondemand_video", 0xe63a}, {"album", 0xe019},         {"format_paint", 0xe243},
+    {"flight", 0xe539},         {"card_giftcard", 0xe8f6}, {"north", 0xf1e0},
+    {"north_east", 0xf1e1},     {"east", 0xf1df},          {"south_east", 0xf1e4},
+    {"south", 0xf1e3},          {"south_west", 0xf1e5},    {"west", 0xf1e6},
+    {"north_west", 0xf1e2},     {"warning", 0xe002},       {"tune", 0xe429},
+    {"flag", 0xe153},           {"public", 0xe80b},        {"car_repair", 0xea56},
+    {"assignment", 0xe85d},     {"trending_up", 0xe8e5},   {"settings", 0xe8b8},
+    {"calendar_today", 0xe935}, {"redeem", 0xe8b1},
 };
 
 // Where a glyph goes in its image, as fractions of the image from the top-left.
 using Area = std::array<float, 4>;
 const Area kWhole = {0.12f, 0.12f, 0.88f, 0.88f};
-const Area kTileTop = {0.2f, 0.06f, 0.8f, 0.62f};    // above a level tile's number
+const Area kTileTop = {0.2f, 0.06f, 0.8f, 0.62f};      // above a level tile's number
 const Area kButtonTop = {0.22f, 0.08f, 0.78f, 0.64f};  // above a HUD button's caption
 
 json Glyph(const std::string& icon, const char* colour, const Area& area = kWhole) {
@@ -94,27 +98,41 @@ json Sprites() {
   s["gold"] = s["icon_gold"] = Picture("#00000000", json::array({Glyph("diamond", "#FFB800")}));
   s["icon_car"] = Picture("#00000000", json::array({Glyph("directions_car", "#4FA3FF")}));
   // Missions, by the counter they watch.
-  const std::pair<const char*, const char*> missions[] = {
-      {"CarMission", "directions_car"}, {"WheelMission", "album"},          {"Normal", "format_paint"},
-      {"Matte", "format_paint"},        {"Chrome", "format_paint"},         {"Camouflage", "format_paint"},
-      {"Spoiler", "flight"},            {"SpeedCheckMission", "speed"},     {"MysteryBoxMission", "card_giftcard"}};
-  for (auto& [key, icon] : missions) s[std::string("mission_") + key] = Picture("#00000000", json::array({Glyph(icon, "#F2A900")}));
+  const std::pair<const char*, const char*> missions[] = {{"CarMission", "directions_car"},
+                                                          {"WheelMission", "album"},
+                                                          {"Normal", "format_paint"},
+                                                          {"Matte", "format_paint"},
+                                                          {"Chrome", "format_paint"},
+                                                          {"Camouflage", "format_paint"},
+                                                          {"Spoiler", "flight"},
+                                                          {"SpeedCheckMission", "speed"},
+                                                          {"MysteryBoxMission", "card_giftcard"}};
+  for (auto& [key, icon] : missions)
+    s[std::string("mission_") + key] = Picture("#00000000", json::array({Glyph(icon, "#F2A900")}));
   // Maps: the mini-map cameras' views, a map glyph while none draws.
   for (const char* map : {"DayMap", "NightMap", "FullMap"})
     s[map] = Picture("#22303A", json::array({Glyph("map", "#8899AA", {0.3f, 0.3f, 0.7f, 0.7f})}), true);
   // The main menu's buttons: white glyphs the button's icon image tints.
   const std::pair<const char*, const char*> menu[] = {
-      {"menu_levels", "flag"},          {"menu_free_drive", "directions_car"}, {"menu_online", "public"},
-      {"menu_garage", "car_repair"},    {"menu_missions", "assignment"},       {"menu_progress", "trending_up"},
-      {"menu_settings", "settings"},    {"menu_daily", "calendar_today"},      {"menu_free_rewards", "redeem"},
-      {"menu_watch_ad", "ondemand_video"}};
+      {"menu_levels", "flag"},         {"menu_free_drive", "directions_car"},
+      {"menu_online", "public"},       {"menu_garage", "car_repair"},
+      {"menu_missions", "assignment"}, {"menu_progress", "trending_up"},
+      {"menu_settings", "settings"},   {"menu_daily", "calendar_today"},
+      {"menu_free_rewards", "redeem"}, {"menu_watch_ad", "ondemand_video"}};
   for (auto& [name, icon] : menu) s[name] = Picture("#00000000", json::array({Glyph(icon, "#FFFFFF")}));
   // The driving HUD.
-  const std::pair<const char*, const char*> hud[] = {
-      {"hud_gas", "speed"},          {"hud_brake", "stop"},         {"hud_left", "chevron_left"},
-      {"hud_right", "chevron_right"}, {"hud_handbrake", "pan_tool"}, {"hud_nitrous", "bolt"},
-      {"hud_wheel", "radio_button_unchecked"}, {"hud_stick", "gamepad"}, {"hud_gear", "swap_vert"},
-      {"hud_horn", "campaign"},      {"hud_reset", "restart_alt"},  {"hud_camera", "cameraswitch"}};
+  const std::pair<const char*, const char*> hud[] = {{"hud_gas", "speed"},
+                                                     {"hud_brake", "stop"},
+                                                     {"hud_left", "chevron_left"},
+                                                     {"hud_right", "chevron_right"},
+                                                     {"hud_handbrake", "pan_tool"},
+                                                     {"hud_nitrous", "bolt"},
+                                                     {"hud_wheel", "radio_button_unchecked"},
+                                                     {"hud_stick", "gamepad"},
+                                                     {"hud_gear", "swap_vert"},
+                                                     {"hud_horn", "campaign"},
+                                                     {"hud_reset", "restart_alt"},
+                                                     {"hud_camera", "cameraswitch"}};
   for (auto& [name, icon] : hud) s[name] = HudButton(icon);
   s["hud_pause"] = Picture("#202020", json::array({Glyph("pause", "#FFFFFF")}));
   // The next checkpoint gate, by the way it lies from the car.
@@ -125,7 +143,7 @@ json Sprites() {
   // beside a locked button's caption, the warning of a purchase that cannot be paid.
   s["garage_button"] = Picture("#303840", json::array());
   s["watch_ad"] = Picture("#B02030", json::array({Glyph("lock", "#FFFFFF", {0.15f, 0.06f, 0.85f, 0.5f}),
-                                                   Glyph("ondemand_video", "#FFFFFF", {0.15f, 0.5f, 0.85f, 0.94f})}));
+                                                  Glyph("ondemand_video", "#FFFFFF", {0.15f, 0.5f, 0.85f, 0.94f})}));
   s["locked_badge"] = Picture("#00000000", json::array({Glyph("lock", "#A0A0A0")}));
   s["warning"] = Picture("#00000000", json::array({Glyph("warning", "#FF5040")}));
   return s;
@@ -158,8 +176,10 @@ void CollectSprites(GameObject& o, std::vector<SpriteUse>& uses, std::set<std::s
       if (e.access->IsProperty() || e.access->TypeName() != "string") continue;
       std::string value = e.access->Get().text;
       if (value.empty()) continue;
-      if (e.name == "targetTexture") drawnInto.insert(value);
-      else if (HoldsSprite(e.name)) uses.push_back({&o, std::string(c->TypeName()) + "." + e.name, value});
+      if (e.name == "targetTexture")
+        drawnInto.insert(value);
+      else if (HoldsSprite(e.name))
+        uses.push_back({&o, std::string(c->TypeName()) + "." + e.name, value});
     }
   }
   for (auto& ch : o.children()) CollectSprites(*ch, uses, drawnInto);
@@ -213,10 +233,11 @@ class SpriteCheck {
     for (auto& root : scene.roots) CollectSprites(*root, uses, drawnInto);
     for (auto& use : uses) {
       if (!pictures_.count(use.sprite))
-        problems_.push_back(file + ": " + use.object->Path() + ": " + use.field + ": sprite \"" + use.sprite + "\" has no picture");
+        problems_.push_back(file + ": " + use.object->Path() + ": " + use.field + ": sprite \"" + use.sprite +
+                            "\" has no picture");
       else if (views_.count(use.sprite) && !drawnInto.count(use.sprite))
-        problems_.push_back(file + ": " + use.object->Path() + ": " + use.field + ": no camera of the scene draws the map \"" +
-                            use.sprite + "\"");
+        problems_.push_back(file + ": " + use.object->Path() + ": " + use.field +
+                            ": no camera of the scene draws the map \"" + use.sprite + "\"");
     }
   }
 

@@ -80,7 +80,8 @@ Pixel Facade(int x, int y) {
 
 // The tread of a tyre, wrapped once around its side (u) and across its width (v).
 Pixel Tyre(int x, int y) {
-  bool groove = (x % 16) < 4 || std::abs(y - kSize / 2) < 8 || std::abs(y - kSize / 4) < 4 || std::abs(y - 3 * kSize / 4) < 4;
+  bool groove =
+      (x % 16) < 4 || std::abs(y - kSize / 2) < 8 || std::abs(y - kSize / 4) < 4 || std::abs(y - 3 * kSize / 4) < 4;
   return Grey((groove ? 14 : 34) + 8 * Hash(x, y, 7));
 }
 
@@ -116,9 +117,11 @@ std::string Png(const std::function<Pixel(int, int)>& pattern) {
       o[2] = static_cast<std::uint8_t>(p.b), o[3] = static_cast<std::uint8_t>(p.a);
     }
   std::string out;
-  stbi_write_png_to_func([](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
-  }, &out, kSize, kSize, 4, pixels.data(), kSize * 4);
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+      },
+      &out, kSize, kSize, 4, pixels.data(), kSize * 4);
   return out;
 }
 

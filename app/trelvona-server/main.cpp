@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   const auto& c = host.config();
   bool ipv6 = c.host.find(':') != std::string::npos;
-  std::printf("trelvona-server listening on udp %s%s%s:%u (rooms and chat, %d ticks/s)\n", ipv6 ? "[" : "", c.host.c_str(),
-              ipv6 ? "]" : "", host.port(), c.tickRate);
+  std::printf("trelvona-server listening on udp %s%s%s:%u (rooms and chat, %d ticks/s)\n", ipv6 ? "[" : "",
+              c.host.c_str(), ipv6 ? "]" : "", host.port(), c.tickRate);
   if (metrics) std::printf("metrics on http://%s:%d/metrics\n", options.metricsHost.c_str(), metrics->port());
   std::fflush(stdout);
   host.Run(g_stop);

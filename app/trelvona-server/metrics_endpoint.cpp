@@ -6,7 +6,8 @@
 
 namespace trelvona {
 
-MetricsEndpoint::MetricsEndpoint(Source source) : source_(std::move(source)), http_(std::make_unique<httplib::Server>()) {}
+MetricsEndpoint::MetricsEndpoint(Source source)
+    : source_(std::move(source)), http_(std::make_unique<httplib::Server>()) {}
 
 MetricsEndpoint::~MetricsEndpoint() {
   if (!thread_.joinable()) return;

@@ -47,8 +47,8 @@ void ServerLog::Write(ServiceLogLevel level, std::string_view text) {
   gmtime_r(&seconds, &utc);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::fprintf(file_, "%s.%03dZ %s %.*s\n", stamp, static_cast<int>(millis), LevelName(level), static_cast<int>(text.size()),
-               text.data());
+  std::fprintf(file_, "%s.%03dZ %s %.*s\n", stamp, static_cast<int>(millis), LevelName(level),
+               static_cast<int>(text.size()), text.data());
   std::fflush(file_);
 }
 

@@ -1,7 +1,8 @@
 #include "app/trelvona-server/toml_config.h"
 
-#include <sstream>
 #include <toml++/toml.h>
+
+#include <sstream>
 
 namespace trelvona {
 namespace {

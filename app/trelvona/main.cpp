@@ -1,4 +1,6 @@
 // trelvona: plays the game in a window, or headless through an automation script.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +8,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "app/command_line/command_line.h"
 #include "app/runtime/game_runtime.h"
@@ -44,21 +45,24 @@ struct CheckedFlags {
 void AddPlayFlags(CLI::App& app, GameOptions& o, CheckedFlags& checked) {
   app.add_flag("--headless", o.headless, "Run without a window");
   app.add_option("--script", o.script, "Run an automation script and exit with its status")->type_name("FILE");
-  checked.dataDir = app.add_option("--data-dir", o.runtime.dataDir,
-                                   "Keep the profile and everything the game writes in DIR (default: the user data folder)")
-                        ->type_name("DIR");
-  checked.seed = app.add_option("--seed", checked.seedText, "Fix every random draw of the game (0 to 4294967295)")
-                     ->type_name("N");
+  checked.dataDir =
+      app.add_option("--data-dir", o.runtime.dataDir,
+                     "Keep the profile and everything the game writes in DIR (default: the user data folder)")
+          ->type_name("DIR");
+  checked.seed =
+      app.add_option("--seed", checked.seedText, "Fix every random draw of the game (0 to 4294967295)")->type_name("N");
   app.add_flag("--verbose", o.verbose, "Echo each script line and the debug log");
   checked.server = app.add_option("--server", o.runtime.server,
-                 "Use the room service at HOST:PORT instead of an in-process one; several nodes separated by commas are tried in turn")
+                                  "Use the room service at HOST:PORT instead of an in-process one; several nodes "
+                                  "separated by commas are tried in turn")
                        ->type_name("HOST:PORT[,HOST:PORT...]");
   app.add_flag("--dev", o.runtime.developmentBuild, "Development build: the loading screen skips its minimum time");
 }
 
 void AddWindowFlags(CLI::App& app, GameOptions& o, CheckedFlags& checked) {
   const char* group = "Window options";
-  checked.size = app.add_option("--size", checked.sizeText, "Window size (default 1280x720)")->type_name("WxH")->group(group);
+  checked.size =
+      app.add_option("--size", checked.sizeText, "Window size (default 1280x720)")->type_name("WxH")->group(group);
   checked.frames = app.add_option("--frames", checked.framesText, "Stop after N frames")->type_name("N")->group(group);
   app.add_option("--screenshot", o.window.screenshot, "Write the last frame as PNG (with --frames)")
       ->type_name("FILE")
@@ -99,7 +103,8 @@ int CheckValues(const CommandLine& cli, GameOptions& o, const CheckedFlags& chec
   }
   if (checked.frames->count()) {
     std::optional<long long> frames = WindowNumber(checked.framesText);
-    if (!frames) return cli.Refuse("--frames takes a whole number above 0, got \"" + Clipped(checked.framesText) + "\"");
+    if (!frames)
+      return cli.Refuse("--frames takes a whole number above 0, got \"" + Clipped(checked.framesText) + "\"");
     o.window.frames = static_cast<int>(*frames);
   }
   if (checked.size->count()) {

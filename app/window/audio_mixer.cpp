@@ -60,8 +60,8 @@ void AudioMixer::Sync(Engine& engine) {
 
 namespace {
 // Adds the voice into `out`; false when it has finished.
-bool Render(float* out, int frames, double& position, const std::vector<float>& s, float volume,
-            float pitch, bool loop) {
+bool Render(float* out, int frames, double& position, const std::vector<float>& s, float volume, float pitch,
+            bool loop) {
   const double n = static_cast<double>(s.size());
   if (n < 2) return false;
   for (int i = 0; i < frames; ++i) {
@@ -87,7 +87,8 @@ void AudioMixer::Mix(float* out, int frames) {
     if (!v.done && v.samples) v.done = !Render(out, frames, v.position, *v.samples, v.volume, v.pitch, v.loop);
   for (auto& v : oneShots_)
     if (!v.done && v.samples) v.done = !Render(out, frames, v.position, *v.samples, v.volume, v.pitch, false);
-  oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(), [](const Voice& v) { return v.done; }), oneShots_.end());
+  oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(), [](const Voice& v) { return v.done; }),
+                  oneShots_.end());
   for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
 }
 

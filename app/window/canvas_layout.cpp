@@ -24,7 +24,8 @@ CanvasRect CanvasRect::Intersect(const CanvasRect& o) const {
 namespace {
 
 bool IsWidget(const GameObject& o) {
-  return o.GetComponent<Image>() || o.GetComponent<Text>() || o.GetComponent<Selectable>() || o.GetComponent<ScrollRect>();
+  return o.GetComponent<Image>() || o.GetComponent<Text>() || o.GetComponent<Selectable>() ||
+         o.GetComponent<ScrollRect>();
 }
 
 }  // namespace

@@ -76,17 +76,20 @@ std::vector<std::vector<Word>> WrapRows(ImFont* font, const std::vector<std::vec
 
 // Lays the runs out word by word, wrapping at the rect's width, and draws each line at
 // the text's alignment.
-void DrawText(ImDrawList& list, ImFont* font, const Px& px, const std::vector<std::vector<TextRun>>& lines,
-              float size, const std::string& alignment, float alpha) {
+void DrawText(ImDrawList& list, ImFont* font, const Px& px, const std::vector<std::vector<TextRun>>& lines, float size,
+              const std::string& alignment, float alpha) {
   std::string al = Lower(alignment);
   float maxWidth = std::max(1.f, px.max.x - px.min.x);
   std::vector<std::vector<Word>> rows = WrapRows(font, lines, size, maxWidth);
   float lineHeight = size * CanvasLayout::kLineSpacing;
   float total = lineHeight * static_cast<float>(rows.size());
   float top;
-  if (al.find("upper") != std::string::npos || al.find("top") != std::string::npos) top = px.min.y;
-  else if (al.find("lower") != std::string::npos || al.find("bottom") != std::string::npos) top = px.max.y - total;
-  else top = (px.min.y + px.max.y - total) * 0.5f;
+  if (al.find("upper") != std::string::npos || al.find("top") != std::string::npos)
+    top = px.min.y;
+  else if (al.find("lower") != std::string::npos || al.find("bottom") != std::string::npos)
+    top = px.max.y - total;
+  else
+    top = (px.min.y + px.max.y - total) * 0.5f;
   for (size_t r = 0; r < rows.size(); ++r) {
     float width = 0;
     for (auto& w : rows[r]) width += w.width;
@@ -135,7 +138,8 @@ bool Shown(const WidgetNode& n) {
 float CanvasPainter::TextHeight(ImFont* font, const Text& text, float width) {
   auto lines = RichText::Lines(text.text, text.color, text.richText);
   float size = std::max(1.f, static_cast<float>(text.fontSize));
-  return static_cast<float>(WrapRows(font, lines, size, std::max(1.f, width)).size()) * size * CanvasLayout::kLineSpacing;
+  return static_cast<float>(WrapRows(font, lines, size, std::max(1.f, width)).size()) * size *
+         CanvasLayout::kLineSpacing;
 }
 
 std::vector<std::string> CanvasPainter::ShownTexts(const std::vector<WidgetNode>& layout) {
@@ -143,7 +147,8 @@ std::vector<std::string> CanvasPainter::ShownTexts(const std::vector<WidgetNode>
   for (const WidgetNode& n : layout) {
     if (!Shown(n)) continue;
     for (auto& cp : n.object->components())
-      if (auto* text = dynamic_cast<Text*>(cp.get()); text && text->enabled() && !text->destroying() && !text->text.empty())
+      if (auto* text = dynamic_cast<Text*>(cp.get());
+          text && text->enabled() && !text->destroying() && !text->text.empty())
         texts.push_back(text->text);
   }
   return texts;
@@ -159,7 +164,8 @@ void CanvasPainter::Draw(ImDrawList& list, const std::vector<WidgetNode>& layout
     // what lies on them: a caption stays as bright as a button that can be pressed.
     float& dim = dims[i];
     if (n.parent >= 0) dim = dims[static_cast<size_t>(n.parent)];
-    if (auto* s = n.object->GetComponent<Selectable>(); s && s->enabled() && !s->CanReceiveInput()) dim = std::min(dim, 0.55f);
+    if (auto* s = n.object->GetComponent<Selectable>(); s && s->enabled() && !s->CanReceiveInput())
+      dim = std::min(dim, 0.55f);
     if (!Shown(n)) continue;
     Px px = ToWindow(box, n.rect);
     Px clip = ToWindow(box, n.clip);
@@ -170,17 +176,22 @@ void CanvasPainter::Draw(ImDrawList& list, const std::vector<WidgetNode>& layout
       if (auto* img = dynamic_cast<Image*>(c)) {
         if (frame.renderTextures && frame.renderTextures->count(img->sprite)) continue;
         Color color = img->color;
-        color.r *= dim; color.g *= dim; color.b *= dim;
+        color.r *= dim;
+        color.g *= dim;
+        color.b *= dim;
         ImVec2 max = px.max;
         if (img->fillAmount < 1) max.x = px.min.x + (px.max.x - px.min.x) * std::clamp(img->fillAmount, 0.f, 1.f);
         // A sprite without a picture shows its colour alone; a name is never drawn as text.
-        const SpriteAtlas::Picture* picture = frame.sprites && !img->sprite.empty() ? frame.sprites->Find(img->sprite) : nullptr;
-        if (picture) DrawPicture(list, frame.iconFont, *picture, px, max, color, n.alpha);
-        else list.AddRectFilled(px.min, max, Col(color, n.alpha));
+        const SpriteAtlas::Picture* picture =
+            frame.sprites && !img->sprite.empty() ? frame.sprites->Find(img->sprite) : nullptr;
+        if (picture)
+          DrawPicture(list, frame.iconFont, *picture, px, max, color, n.alpha);
+        else
+          list.AddRectFilled(px.min, max, Col(color, n.alpha));
       } else if (auto* text = dynamic_cast<Text*>(c)) {
         auto lines = RichText::Lines(text->text, text->color, text->richText);
-        DrawText(list, frame.font, px, lines, std::max(1.f, static_cast<float>(text->fontSize) * scale), text->alignment,
-                 n.alpha * dim);
+        DrawText(list, frame.font, px, lines, std::max(1.f, static_cast<float>(text->fontSize) * scale),
+                 text->alignment, n.alpha * dim);
       } else if (auto* toggle = dynamic_cast<Toggle*>(c)) {
         float side = std::min(px.max.y - px.min.y, 48 * scale);
         ImVec2 a(px.min.x, (px.min.y + px.max.y - side) * 0.5f), b(a.x + side, a.y + side);
@@ -194,10 +205,12 @@ void CanvasPainter::Draw(ImDrawList& list, const std::vector<WidgetNode>& layout
         float cy = (px.min.y + px.max.y) * 0.5f, th = std::max(2.f, (px.max.y - px.min.y) * 0.25f);
         float t = std::clamp(slider->normalizedValue(), 0.f, 1.f);
         float hx = px.min.x + (px.max.x - px.min.x) * t;
-        list.AddRectFilled(ImVec2(px.min.x, cy - th * 0.5f), ImVec2(px.max.x, cy + th * 0.5f), Col({0.2f, 0.2f, 0.2f, 0.8f}, n.alpha), th);
+        list.AddRectFilled(ImVec2(px.min.x, cy - th * 0.5f), ImVec2(px.max.x, cy + th * 0.5f),
+                           Col({0.2f, 0.2f, 0.2f, 0.8f}, n.alpha), th);
         list.AddRectFilled(ImVec2(px.min.x, cy - th * 0.5f), ImVec2(hx, cy + th * 0.5f),
                            Col(Color::FromBytes(242, 169, 0), n.alpha * dim), th);
-        list.AddCircleFilled(ImVec2(hx, cy), std::max(4.f, (px.max.y - px.min.y) * 0.45f), Col(Color::White(), n.alpha * dim));
+        list.AddCircleFilled(ImVec2(hx, cy), std::max(4.f, (px.max.y - px.min.y) * 0.45f),
+                             Col(Color::White(), n.alpha * dim));
       } else if (auto* field = dynamic_cast<InputField*>(c)) {
         bool editing = frame.pointer && frame.pointer->editing() == field;
         std::string shown = editing ? frame.pointer->editText() : field->text();

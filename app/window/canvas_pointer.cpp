@@ -80,11 +80,16 @@ bool CanvasPointer::Find(const std::vector<WidgetNode>& layout, Vector2 at, Grab
       if (auto* s = dynamic_cast<Selectable*>(c)) {
         // A widget that cannot take input still swallows the pointer, as on a phone.
         if (!s->CanReceiveInput()) return false;
-        if (dynamic_cast<Button*>(c)) g.kind = Kind::Button;
-        else if (dynamic_cast<Toggle*>(c)) g.kind = Kind::Toggle;
-        else if (dynamic_cast<Slider*>(c)) g.kind = Kind::Slider;
-        else if (dynamic_cast<InputField*>(c)) g.kind = Kind::Field;
-        else continue;
+        if (dynamic_cast<Button*>(c))
+          g.kind = Kind::Button;
+        else if (dynamic_cast<Toggle*>(c))
+          g.kind = Kind::Toggle;
+        else if (dynamic_cast<Slider*>(c))
+          g.kind = Kind::Slider;
+        else if (dynamic_cast<InputField*>(c))
+          g.kind = Kind::Field;
+        else
+          continue;
       } else if (dynamic_cast<ScrollRect*>(c)) {
         g.kind = Kind::Scroll;
       } else if (WidgetOps::IsInputWidget(c)) {

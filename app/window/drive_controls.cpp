@@ -21,25 +21,39 @@ struct KeyBinding {
   std::vector<std::string> keys;
 };
 const KeyBinding kKeys[] = {
-    {"gas", {"Up", "W"}},          {"brake", {"Down", "S"}},
-    {"left", {"Left", "A"}},       {"right", {"Right", "D"}},
-    {"handbrake", {"Space"}},      {"nitrous", {"Left Shift", "Right Shift"}},
-    {"horn", {"H"}},               {"camera", {"C"}},
-    {"reset", {"R"}},              {"pause", {"Escape"}},
+    {"gas", {"Up", "W"}},
+    {"brake", {"Down", "S"}},
+    {"left", {"Left", "A"}},
+    {"right", {"Right", "D"}},
+    {"handbrake", {"Space"}},
+    {"nitrous", {"Left Shift", "Right Shift"}},
+    {"horn", {"H"}},
+    {"camera", {"C"}},
+    {"reset", {"R"}},
+    {"pause", {"Escape"}},
     // Gears: a tap on the gear control, or one gear straight away.
-    {"gear", {"G"}},               {"drive", {"E"}},
-    {"reverse", {"Q"}},            {"park", {"P"}},
+    {"gear", {"G"}},
+    {"drive", {"E"}},
+    {"reverse", {"Q"}},
+    {"park", {"P"}},
     // The car's lights: the indicators and the hazard lights.
-    {"leftIndicator", {"Z"}},      {"rightIndicator", {"X"}},
+    {"leftIndicator", {"Z"}},
+    {"rightIndicator", {"X"}},
     {"hazard", {"F"}},
 };
 
 // Controller buttons per action (SDL button names); the sticks, triggers and the held
 // buttons are read in the window.
 const KeyBinding kPadButtons[] = {
-    {"horn", {"x"}},    {"camera", {"y"}},          {"reset", {"back"}},
-    {"pause", {"start"}}, {"gear", {"rightshoulder"}}, {"park", {"leftshoulder"}},
-    {"leftIndicator", {"dpleft"}}, {"rightIndicator", {"dpright"}}, {"hazard", {"dpdown"}},
+    {"horn", {"x"}},
+    {"camera", {"y"}},
+    {"reset", {"back"}},
+    {"pause", {"start"}},
+    {"gear", {"rightshoulder"}},
+    {"park", {"leftshoulder"}},
+    {"leftIndicator", {"dpleft"}},
+    {"rightIndicator", {"dpright"}},
+    {"hazard", {"dpdown"}},
 };
 
 // The driving panel component and its widget fields, then object names to fall back on.
@@ -140,10 +154,14 @@ void PressedActions(const KeyBinding (&table)[N], const std::set<std::string>& p
   s.leftIndicator = any("leftIndicator");
   s.rightIndicator = any("rightIndicator");
   s.hazard = any("hazard");
-  if (any("gear")) s.gear = GearWish::Cycle;
-  else if (any("drive")) s.gear = GearWish::Drive;
-  else if (any("reverse")) s.gear = GearWish::Reverse;
-  else if (any("park")) s.gear = GearWish::Park;
+  if (any("gear"))
+    s.gear = GearWish::Cycle;
+  else if (any("drive"))
+    s.gear = GearWish::Drive;
+  else if (any("reverse"))
+    s.gear = GearWish::Reverse;
+  else if (any("park"))
+    s.gear = GearWish::Park;
 }
 
 }  // namespace
@@ -188,7 +206,7 @@ void DriveControls::Shift(Engine& engine, GearWish wish, const Reachable& reacha
   }
   auto* gear = static_cast<GearSelector*>(reach(FindGear(engine)));
   if (!gear) return;
-  gear->SetDirection(wish == GearWish::Drive ? GearSelector::kDrive
+  gear->SetDirection(wish == GearWish::Drive     ? GearSelector::kDrive
                      : wish == GearWish::Reverse ? GearSelector::kReverse
                                                  : GearSelector::kPark);
 }
@@ -209,7 +227,7 @@ Component* DriveControls::FindWidget(Engine& engine, const std::string& action) 
       FieldEntry* e = f.Find(name);
       if (!e) continue;
       Value v = e->access->Get();
-      GameObject* o = v.kind == Value::Kind::Object      ? v.object
+      GameObject* o = v.kind == Value::Kind::Object                     ? v.object
                       : v.kind == Value::Kind::Component && v.component ? v.component->gameObject()
                                                                         : nullptr;
       if (Component* w = ActiveWidget(o)) return w;
@@ -270,8 +288,12 @@ void DriveControls::Apply(Engine& engine, const DriveState& s, const Reachable& 
     want("left", std::max(0.f, -s.steer));
     want("right", std::max(0.f, s.steer));
   }
-  for (auto [flag, action] : {std::pair{s.horn, "horn"}, {s.camera, "camera"}, {s.reset, "reset"}, {s.pause, "pause"},
-                              {s.leftIndicator, "leftIndicator"}, {s.rightIndicator, "rightIndicator"},
+  for (auto [flag, action] : {std::pair{s.horn, "horn"},
+                              {s.camera, "camera"},
+                              {s.reset, "reset"},
+                              {s.pause, "pause"},
+                              {s.leftIndicator, "leftIndicator"},
+                              {s.rightIndicator, "rightIndicator"},
                               {s.hazard, "hazard"}}) {
     if (!flag) continue;
     Component* button = reach(FindButton(engine, action));

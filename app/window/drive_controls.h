@@ -24,7 +24,7 @@ enum class GearWish { None, Cycle, Drive, Reverse, Park };
 // One frame of driving wishes, whatever device they came from.
 struct DriveState {
   float gas = 0, brake = 0, steer = 0 /* -1 left .. 1 right */, handbrake = 0, nitrous = 0;
-  bool horn = false, camera = false, reset = false, pause = false;  // pressed this frame
+  bool horn = false, camera = false, reset = false, pause = false;     // pressed this frame
   bool leftIndicator = false, rightIndicator = false, hazard = false;  // pressed this frame
   GearWish gear = GearWish::None;
   void Merge(const DriveState& o);

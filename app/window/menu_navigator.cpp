@@ -60,7 +60,8 @@ std::vector<int> MenuNavigator::Controls(const std::vector<WidgetNode>& layout) 
     CanvasRect r = Seen(n);
     bool onScreen = r.width() >= 1 && r.height() >= 1;
     // A list entry scrolled out of its view still takes the focus: the view follows it.
-    if ((onScreen && CanvasPointer::Reaches(layout, n.object)) || (!onScreen && ShownScrollView(layout, static_cast<int>(i)) >= 0))
+    if ((onScreen && CanvasPointer::Reaches(layout, n.object)) ||
+        (!onScreen && ShownScrollView(layout, static_cast<int>(i)) >= 0))
       out.push_back(static_cast<int>(i));
   }
   return out;
@@ -141,15 +142,18 @@ bool MenuNavigator::Step(Engine& engine, CanvasPointer& pointer, const std::vect
 }
 
 // A focused entry of a scrolled list is brought into its view, as the wheel would.
-void MenuNavigator::ScrollIntoView(Engine& engine, CanvasPointer& pointer, const std::vector<WidgetNode>& layout, int node) {
+void MenuNavigator::ScrollIntoView(Engine& engine, CanvasPointer& pointer, const std::vector<WidgetNode>& layout,
+                                   int node) {
   int view = ShownScrollView(layout, node);
   if (view < 0) return;
   const CanvasRect& r = layout[static_cast<size_t>(node)].rect;
   CanvasRect v = Seen(layout[static_cast<size_t>(view)]);
   constexpr float kNotch = 60;  // canvas units the wheel scrolls a notch
   float notches = 0;
-  if (r.y0 < v.y0) notches = -std::ceil((v.y0 - r.y0) / kNotch);
-  else if (r.y1 > v.y1) notches = std::ceil((r.y1 - v.y1) / kNotch);
+  if (r.y0 < v.y0)
+    notches = -std::ceil((v.y0 - r.y0) / kNotch);
+  else if (r.y1 > v.y1)
+    notches = std::ceil((r.y1 - v.y1) / kNotch);
   if (notches != 0) pointer.Wheel(engine, layout, Middle(v), notches);
 }
 

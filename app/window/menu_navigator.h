@@ -1,9 +1,9 @@
 #pragma once
 // Menus by keyboard or gamepad alone: the arrow keys and the d-pad move a focus from
-// control to control across the screen (a scrolled list follows it), Enter, Space or the pad's A button presses the focused one as a
-// click would, and a ring shows where the focus is. Only while no
-// driving control can be reached: in the city the same keys drive the car, and the
-// pause and level-end panels, which cover the driving controls, take the arrows again.
+// control to control across the screen (a scrolled list follows it), Enter, Space or the pad's A button presses the
+// focused one as a click would, and a ring shows where the focus is. Only while no driving control can be reached: in
+// the city the same keys drive the car, and the pause and level-end panels, which cover the driving controls, take the
+// arrows again.
 #include <set>
 #include <string>
 #include <vector>

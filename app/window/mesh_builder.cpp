@@ -69,8 +69,10 @@ void Column(Sink& s, int axis, float half, int segments) {
     // Wound to face along the normals, whichever way the angle turns around this axis.
     Vector3 facing = Vector3::Cross(b - a, c - a);
     s.Vertex(a, na, ua, va);
-    if (Vector3::Dot(facing, na + nb + nc) < 0) s.Vertex(c, nc, uc, vc), s.Vertex(b, nb, ub, vb);
-    else s.Vertex(b, nb, ub, vb), s.Vertex(c, nc, uc, vc);
+    if (Vector3::Dot(facing, na + nb + nc) < 0)
+      s.Vertex(c, nc, uc, vc), s.Vertex(b, nb, ub, vb);
+    else
+      s.Vertex(b, nb, ub, vb), s.Vertex(c, nc, uc, vc);
   };
   const float n = static_cast<float>(segments);
   for (int i = 0; i < segments; ++i) {
@@ -79,7 +81,9 @@ void Column(Sink& s, int axis, float half, int segments) {
     Vector3 n0 = radial(a0), n1 = radial(a1);
     tri(at(a0, -half), n0, u0, 0, at(a1, half), n1, u1, 1, at(a1, -half), n1, u1, 0);
     tri(at(a0, -half), n0, u0, 0, at(a0, half), n0, u0, 1, at(a1, half), n1, u1, 1);
-    auto cap = [&](float angle) { return std::make_pair(0.5f + 0.5f * std::cos(angle), 0.5f + 0.5f * std::sin(angle)); };
+    auto cap = [&](float angle) {
+      return std::make_pair(0.5f + 0.5f * std::cos(angle), 0.5f + 0.5f * std::sin(angle));
+    };
     auto [cu0, cv0] = cap(a0);
     auto [cu1, cv1] = cap(a1);
     tri(capN * half, capN, 0.5f, 0.5f, at(a0, half), capN, cu0, cv0, at(a1, half), capN, cu1, cv1);
@@ -94,14 +98,14 @@ void Arrow(Sink& s) {
   for (auto [b, c] : {std::make_pair(left, notch), std::make_pair(notch, right)}) {
     bool flip = Vector3::Dot(Vector3::Cross(b - tip, c - tip), n) < 0;
     s.Vertex(tip, n, 0.5f, 0);
-    if (flip) s.Vertex(c, n, 1, 1), s.Vertex(b, n, 0, 1);
-    else s.Vertex(b, n, 0, 1), s.Vertex(c, n, 1, 1);
+    if (flip)
+      s.Vertex(c, n, 1, 1), s.Vertex(b, n, 0, 1);
+    else
+      s.Vertex(b, n, 0, 1), s.Vertex(c, n, 1, 1);
   }
 }
 
-void Plane(Sink& s) {
-  s.Quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {0, 1, 0});
-}
+void Plane(Sink& s) { s.Quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {0, 1, 0}); }
 
 }  // namespace
 

@@ -20,7 +20,7 @@ struct MeshData {
   Vector3 center;
   float radius = 0;
   float top = 0;  // the highest vertex
-  void Bound();  // sets center, radius and top from the vertices
+  void Bound();   // sets center, radius and top from the vertices
 };
 
 class MeshBuilder {

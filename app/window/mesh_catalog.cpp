@@ -32,7 +32,8 @@ bool ReadFloats(const tinygltf::Model& m, int accessorIndex, int width, std::vec
     return false;
   out.resize(a.count * static_cast<size_t>(width));
   for (size_t i = 0; i < a.count; ++i)
-    std::memcpy(&out[i * static_cast<size_t>(width)], &buffer.data[start + i * stride], static_cast<size_t>(width) * sizeof(float));
+    std::memcpy(&out[i * static_cast<size_t>(width)], &buffer.data[start + i * stride],
+                static_cast<size_t>(width) * sizeof(float));
   return true;
 }
 
@@ -46,9 +47,10 @@ bool ReadIndices(const tinygltf::Model& m, int accessorIndex, size_t vertexCount
   if (a.bufferView < 0) return false;
   const auto& view = m.bufferViews[static_cast<size_t>(a.bufferView)];
   const auto& buffer = m.buffers[static_cast<size_t>(view.buffer)];
-  size_t size = a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT ? 4
+  size_t size = a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT     ? 4
                 : a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? 2
-                : a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ? 1 : 0;
+                : a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE  ? 1
+                                                                            : 0;
   if (!size) return false;
   size_t start = view.byteOffset + a.byteOffset;
   if (start + a.count * size > buffer.data.size()) return false;
@@ -73,7 +75,8 @@ void ReadSectionLook(const tinygltf::Model& m, int materialIndex, MeshSection& s
   int tex = mat.pbrMetallicRoughness.baseColorTexture.index;
   if (tex >= 0 && tex < static_cast<int>(m.textures.size())) {
     int source = m.textures[static_cast<size_t>(tex)].source;
-    if (source >= 0 && source < static_cast<int>(m.images.size())) s.texture = m.images[static_cast<size_t>(source)].name;
+    if (source >= 0 && source < static_cast<int>(m.images.size()))
+      s.texture = m.images[static_cast<size_t>(source)].name;
   }
 }
 
@@ -100,8 +103,9 @@ bool AppendPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, Cat
   for (size_t t = 0; t < indices.size(); t += 3)
     for (size_t corner : {t, t + 2, t + 1}) {
       size_t v = indices[corner];
-      out.data.vertices.insert(out.data.vertices.end(), {-pos[v * 3], pos[v * 3 + 1], pos[v * 3 + 2], -normal[v * 3],
-                                                         normal[v * 3 + 1], normal[v * 3 + 2], uv[v * 2], uv[v * 2 + 1]});
+      out.data.vertices.insert(out.data.vertices.end(),
+                               {-pos[v * 3], pos[v * 3 + 1], pos[v * 3 + 2], -normal[v * 3], normal[v * 3 + 1],
+                                normal[v * 3 + 2], uv[v * 2], uv[v * 2 + 1]});
     }
   out.sections.push_back(s);
   return true;

@@ -25,7 +25,7 @@ struct MeshSection {
   Color color{1, 1, 1, 1};   // sRGB, as scene materials give theirs
   Color emission{0, 0, 0, 1};
   float gloss = 0;
-  std::string texture;       // a texture of the content folder's textures/, by name
+  std::string texture;  // a texture of the content folder's textures/, by name
 };
 
 struct CatalogMesh {

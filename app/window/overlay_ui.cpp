@@ -134,8 +134,10 @@ bool OverlayUi::DrawConsole(Console& console, const Letterbox& box, std::string&
   auto history = [](ImGuiInputTextCallbackData* data) -> int {
     auto* self = static_cast<std::pair<OverlayUi*, Console*>*>(data->UserData);
     size_t& recall = self->first->recall_;
-    if (data->EventKey == ImGuiKey_UpArrow) ++recall;
-    else if (recall > 0) --recall;
+    if (data->EventKey == ImGuiKey_UpArrow)
+      ++recall;
+    else if (recall > 0)
+      --recall;
     std::string text = recall ? self->second->Recall(recall - 1) : "";
     data->DeleteChars(0, data->BufTextLen);
     data->InsertChars(0, text.c_str());

@@ -16,8 +16,8 @@ bool PngReader::Decode(const std::vector<std::uint8_t>& bytes, PngImage& out, st
       stbi_is_16_bit_from_memory(bytes.data(), size))
     return error = std::string("not an 8-bit PNG picture: ") + stbi_failure_reason(), false;
   int width = 0, height = 0, channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 3),
-                                                   stbi_image_free);
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 3), stbi_image_free);
   if (!pixels) return error = std::string("bad PNG picture: ") + stbi_failure_reason(), false;
   out.width = width;
   out.height = height;

@@ -11,7 +11,9 @@ struct PngImage {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;  // top row first
   // Pixel at (x, y) from the top-left.
-  const std::uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3]; }
+  const std::uint8_t* at(int x, int y) const {
+    return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+  }
 };
 
 class PngReader {

@@ -7,13 +7,17 @@ namespace trelvona {
 namespace {
 
 bool NamedColor(const std::string& name, Color& out) {
-  static const std::map<std::string, Color> names{
-      {"red", Color::FromBytes(255, 0, 0)},     {"green", Color::FromBytes(0, 128, 0)},
-      {"blue", Color::FromBytes(0, 0, 255)},    {"white", Color::White()},
-      {"black", Color::Black()},                {"yellow", Color::FromBytes(255, 255, 0)},
-      {"orange", Color::FromBytes(255, 165, 0)}, {"grey", Color::FromBytes(128, 128, 128)},
-      {"gray", Color::FromBytes(128, 128, 128)}, {"cyan", Color::FromBytes(0, 255, 255)},
-      {"magenta", Color::FromBytes(255, 0, 255)}};
+  static const std::map<std::string, Color> names{{"red", Color::FromBytes(255, 0, 0)},
+                                                  {"green", Color::FromBytes(0, 128, 0)},
+                                                  {"blue", Color::FromBytes(0, 0, 255)},
+                                                  {"white", Color::White()},
+                                                  {"black", Color::Black()},
+                                                  {"yellow", Color::FromBytes(255, 255, 0)},
+                                                  {"orange", Color::FromBytes(255, 165, 0)},
+                                                  {"grey", Color::FromBytes(128, 128, 128)},
+                                                  {"gray", Color::FromBytes(128, 128, 128)},
+                                                  {"cyan", Color::FromBytes(0, 255, 255)},
+                                                  {"magenta", Color::FromBytes(255, 0, 255)}};
   auto it = names.find(name);
   if (it == names.end()) return false;
   out = it->second;
@@ -34,7 +38,8 @@ size_t Tag(const std::string& text, size_t i, std::vector<Color>& colors) {
   }
   if (tag.rfind("color=", 0) == 0) {
     std::string v = tag.substr(6);
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+      v = v.substr(1, v.size() - 2);
     Color c;
     if (Color::FromHex(v, c) || NamedColor(v, c)) {
       colors.push_back(c);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -60,7 +59,8 @@ struct Walker {
     if (!m) return;
     if (m->HasColor("_Color")) item.color = m->GetColor("_Color");
     item.gloss = std::clamp(m->GetFloat("_Glossiness"), 0.f, 1.f);
-    if (m->IsKeywordEnabled("_EMISSION") && m->HasColor("_EmissionColor")) item.emission = m->GetColor("_EmissionColor");
+    if (m->IsKeywordEnabled("_EMISSION") && m->HasColor("_EmissionColor"))
+      item.emission = m->GetColor("_EmissionColor");
     item.texture = m->GetTexture("_MainTex");
     item.worldTile = m->GetFloat("_WorldTile");
   }
@@ -330,7 +330,8 @@ CameraSetup SceneCollector::Setup(const Camera& camera, float aspect) {
     float h = camera.orthographicSize, w = h * aspect;
     s.projection = glm::ortho(-w, w, -h, h, s.nearPlane, s.farPlane);
   } else {
-    s.projection = glm::perspective(glm::radians(std::clamp(camera.fieldOfView, 1.f, 179.f)), aspect, s.nearPlane, s.farPlane);
+    s.projection =
+        glm::perspective(glm::radians(std::clamp(camera.fieldOfView, 1.f, 179.f)), aspect, s.nearPlane, s.farPlane);
   }
   s.background = camera.backgroundColor;
   return s;

@@ -7,10 +7,9 @@
 // look of the sky the cameras clear to. A car's wheels are drawn where its wheel model
 // puts them (spinning, steered, on the suspension), its lamp sections glow by its lights
 // and brakes. No GL here, so the list can be checked without a window.
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "app/window/mesh_catalog.h"
 #include "platform/engine/math.h"
@@ -24,9 +23,9 @@ struct DrawItem {
   int mesh = 0, section = 0;  // in the MeshCatalog
   glm::mat4 model{1.f};
   Color color{0.7f, 0.7f, 0.7f, 1};  // sRGB
-  float gloss = 0;                    // 0..1, the strength and tightness of the highlight
-  Color emission{0, 0, 0, 1};         // sRGB, added on top of the light
-  std::string texture;                // "" for none
+  float gloss = 0;                   // 0..1, the strength and tightness of the highlight
+  Color emission{0, 0, 0, 1};        // sRGB, added on top of the light
+  std::string texture;               // "" for none
   // Metres one repeat of the texture covers when it is laid on by world position (roads,
   // grass, facades: "_WorldTile" of the material); 0 lays it on by the mesh's own mapping.
   float worldTile = 0;
@@ -55,7 +54,7 @@ struct LightItem {
 // is at night), fog that hides the camera's far plane.
 struct SceneLook {
   bool night = false;
-  Color zenith, horizon, groundAmbient;  // sRGB
+  Color zenith, horizon, groundAmbient;         // sRGB
   glm::vec3 sunDirection{0.35f, 0.9f, -0.25f};  // towards the sun
   Color sunColor{1, 0.96f, 0.88f, 1};
   float sunIntensity = 1;

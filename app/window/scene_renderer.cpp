@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -239,12 +238,11 @@ bool InView(const std::array<glm::vec4, 6>& planes, const DrawItem& item) {
 bool SceneRenderer::Shading::Build(const char* vertex, const char* fragment, std::string& error) {
   if (!program.Build(vertex, fragment, error)) return false;
   const Program& s = program;
-  u = {s.At("uModel"),        s.At("uNormal"),     s.At("uViewProj"),   s.At("uSunViewProj"), s.At("uColor"),
-       s.At("uEmission"),     s.At("uGloss"),      s.At("uEye"),        s.At("uWorldTile"),   s.At("uNightGlow"),
-       s.At("uSunDir"),       s.At("uSunColor"),   s.At("uSkyAmbient"), s.At("uGroundAmbient"),
-       s.At("uFogColor"),     s.At("uFogDensity"), s.At("uShadows"),    s.At("uLightCount"),
-       s.At("uLightPos"),     s.At("uLightColor"), s.At("uLightDir"),   s.At("uAlbedo"),
-       s.At("uShadowMap")};
+  u = {s.At("uModel"),      s.At("uNormal"),   s.At("uViewProj"),   s.At("uSunViewProj"),   s.At("uColor"),
+       s.At("uEmission"),   s.At("uGloss"),    s.At("uEye"),        s.At("uWorldTile"),     s.At("uNightGlow"),
+       s.At("uSunDir"),     s.At("uSunColor"), s.At("uSkyAmbient"), s.At("uGroundAmbient"), s.At("uFogColor"),
+       s.At("uFogDensity"), s.At("uShadows"),  s.At("uLightCount"), s.At("uLightPos"),      s.At("uLightColor"),
+       s.At("uLightDir"),   s.At("uAlbedo"),   s.At("uShadowMap")};
   return true;
 }
 
@@ -298,7 +296,8 @@ bool SceneRenderer::Init(const std::string& contentDir, std::string& error) {
 
   glGenTextures(1, &shadowMap_);
   glBindTexture(GL_TEXTURE_2D, shadowMap_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+               nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -7,10 +7,9 @@
 // a shadow map fitted to the part of the view near the camera, hemisphere ambient, a few
 // nearest lamps per draw, emission, distance fog that fades into the sky's horizon; all in
 // linear colour, written out gamma-encoded.
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "app/window/mesh_catalog.h"
 #include "app/window/scene_collector.h"

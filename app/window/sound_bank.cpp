@@ -9,7 +9,9 @@ namespace {
 
 constexpr float kTau = 6.28318530718f;
 
-std::vector<float> Samples(float seconds) { return std::vector<float>(static_cast<size_t>(seconds * SoundBank::kRate)); }
+std::vector<float> Samples(float seconds) {
+  return std::vector<float>(static_cast<size_t>(seconds * SoundBank::kRate));
+}
 float T(size_t i) { return static_cast<float>(i) / SoundBank::kRate; }
 // Soft start and end so a clip never clicks.
 float Envelope(size_t i, size_t n, float attack, float release) {
@@ -44,7 +46,8 @@ std::vector<float> Horn() {
 
 std::vector<float> Beep() {
   auto s = Samples(0.12f);
-  for (size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::sin(kTau * 1000 * T(i)) * Envelope(i, s.size(), 0.005f, 0.02f);
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = 0.5f * std::sin(kTau * 1000 * T(i)) * Envelope(i, s.size(), 0.005f, 0.02f);
   return s;
 }
 

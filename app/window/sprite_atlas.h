@@ -4,10 +4,9 @@
 // renders the glyphs into its font atlas; a sprite that is a camera's view is drawn by
 // that camera, its picture standing in while no camera draws.
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "platform/engine/math.h"
 
@@ -15,7 +14,8 @@ namespace trelvona {
 
 class SpriteAtlas {
  public:
-  static constexpr const char* kIconFont = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+  static constexpr const char* kIconFont =
+      "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
   static constexpr const char* kManifest = "generated/sprites/sprites.json";
 
   struct Glyph {

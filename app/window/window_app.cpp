@@ -1,10 +1,10 @@
 #include "app/window/window_app.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cctype>
@@ -59,8 +59,8 @@ bool SceneHidden(const std::vector<WidgetNode>& layout) {
     auto* img = n.object->GetComponent<Image>();
     if (!img || !img->enabled() || img->color.a < 1 || n.alpha < 1) continue;
     const CanvasRect& r = n.rect;
-    if (r.x0 <= 0 && r.y0 <= 0 && r.x1 >= CanvasLayout::kWidth && r.y1 >= CanvasLayout::kHeight &&
-        n.clip.x0 <= 0 && n.clip.y0 <= 0 && n.clip.x1 >= CanvasLayout::kWidth && n.clip.y1 >= CanvasLayout::kHeight)
+    if (r.x0 <= 0 && r.y0 <= 0 && r.x1 >= CanvasLayout::kWidth && r.y1 >= CanvasLayout::kHeight && n.clip.x0 <= 0 &&
+        n.clip.y0 <= 0 && n.clip.x1 >= CanvasLayout::kWidth && n.clip.y1 >= CanvasLayout::kHeight)
       return true;
   }
   return false;
@@ -201,8 +201,8 @@ bool WindowApp::Open(std::string& error) {
   SDL_GL_MakeCurrent(m.window, m.gl);
   int samples = 0;
   glGetIntegerv(GL_SAMPLES, &samples);
-  std::printf("trelvona: drawing with %s, %d samples a pixel\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-              samples);
+  std::printf("trelvona: drawing with %s, %d samples a pixel\n",
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)), samples);
   SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
 
   IMGUI_CHECKVERSION();
@@ -386,8 +386,14 @@ std::vector<std::uint8_t> ReadBackBuffer(int width, int height) {
 }  // namespace
 
 WindowApp::Session::Session(WindowApp& owner, GameRuntime& game)
-    : app(owner), m(*owner.impl_), runtime(game), engine(game.engine()), runner(game), console(runner),
-      mixer(bank), audio(mixer) {
+    : app(owner),
+      m(*owner.impl_),
+      runtime(game),
+      engine(game.engine()),
+      runner(game),
+      console(runner),
+      mixer(bank),
+      audio(mixer) {
   AttachHooks();
   engine.SetService<TamperPanel>(&tamper);
   std::string audioError;
@@ -419,11 +425,14 @@ void WindowApp::Session::AttachHooks() {
   };
   app.LoadSprites(runtime.contentDir());
   // What the canvases show, as the screenshot tests ask for it.
-  runtime.properties()["$screen.texts"] = {[this] {
-    std::string all;
-    for (auto& t : CanvasPainter::ShownTexts(CanvasLayout::Build(engine, m.textMeasure))) all += (all.empty() ? "" : "\n") + t;
-    return Value::String(all);
-  }, nullptr};
+  runtime.properties()["$screen.texts"] = {
+      [this] {
+        std::string all;
+        for (auto& t : CanvasPainter::ShownTexts(CanvasLayout::Build(engine, m.textMeasure)))
+          all += (all.empty() ? "" : "\n") + t;
+        return Value::String(all);
+      },
+      nullptr};
   runtime.hooks().click = [this](float x, float y) -> std::string {
     if (OverlayUp()) return "";
     Size size = Measure();
@@ -533,8 +542,10 @@ void WindowApp::Session::OnMouse(const SDL_Event& ev, const EventFrame& f) {
   float px = f.size.px;
   if (ev.type == SDL_MOUSEMOTION) {
     Vector2 at{static_cast<float>(ev.motion.x) * px, static_cast<float>(ev.motion.y) * px};
-    if (f.blocked) engine.input().MoveMouse({at.x, static_cast<float>(f.size.dh) - at.y});
-    else f.mouse.Motion(at);
+    if (f.blocked)
+      engine.input().MoveMouse({at.x, static_cast<float>(f.size.dh) - at.y});
+    else
+      f.mouse.Motion(at);
   } else if (ev.type == SDL_MOUSEWHEEL) {
     if (f.blocked || f.imguiMouse) return;
     int mx = 0, my = 0;
@@ -629,7 +640,8 @@ void WindowApp::Session::FeedTilt() {
   float a[3] = {0, 0, 0};
   // SDL reports m/s² with gravity; the game reads multiples of g.
   if (SDL_SensorGetData(m.accelerometer, a, 3) == 0)
-    engine.input().SetAcceleration({a[0] / SDL_STANDARD_GRAVITY, a[1] / SDL_STANDARD_GRAVITY, a[2] / SDL_STANDARD_GRAVITY});
+    engine.input().SetAcceleration(
+        {a[0] / SDL_STANDARD_GRAVITY, a[1] / SDL_STANDARD_GRAVITY, a[2] / SDL_STANDARD_GRAVITY});
 }
 
 void WindowApp::Session::Tick() {
@@ -714,8 +726,9 @@ void WindowApp::Session::DrawScreenCameras(const std::vector<Camera*>& cameras, 
 }
 
 // Cameras drawing into a render texture show wherever an image names that texture.
-std::set<std::string> WindowApp::Session::DrawTextureCameras(const std::vector<WidgetNode>& layout, const Letterbox& box,
-                                                             const SceneLook& look, const Size& size) {
+std::set<std::string> WindowApp::Session::DrawTextureCameras(const std::vector<WidgetNode>& layout,
+                                                             const Letterbox& box, const SceneLook& look,
+                                                             const Size& size) {
   std::set<std::string> renderTextures;
   for (Camera* c : engine.FindObjectsOfType<Camera>()) {
     if (!c->isActiveAndEnabled() || c->targetTexture.empty()) continue;
@@ -758,7 +771,8 @@ void WindowApp::Session::DrawCanvases(const std::vector<WidgetNode>& layout, con
   OverlayUi::DrawTamper(tamper, drawBox);
   std::string entered;
   if (m.overlay.DrawConsole(console, drawBox, entered)) {
-    if (const Console::Entry* e = console.Submit(entered)) std::printf("> %s\n%s\n", e->line.c_str(), e->result.c_str());
+    if (const Console::Entry* e = console.Submit(entered))
+      std::printf("> %s\n%s\n", e->line.c_str(), e->result.c_str());
   }
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -795,9 +809,7 @@ void WindowApp::Session::HoldFrameRate(Uint64 frameStart) const {
   }
 }
 
-void WindowApp::Session::Finish() {
-  app.stats_.seconds = Seconds(SDL_GetPerformanceCounter() - statsStart_);
-}
+void WindowApp::Session::Finish() { app.stats_.seconds = Seconds(SDL_GetPerformanceCounter() - statsStart_); }
 
 // The renderer's shaders and meshes load once, on the first Run.
 bool WindowApp::StartRenderer(const std::string& contentDir) {

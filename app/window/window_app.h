@@ -14,8 +14,8 @@ class GameRuntime;
 
 struct WindowOptions {
   int width = 1280, height = 720;
-  int frames = 0;          // stop after this many frames (0: until the window closes)
-  std::string screenshot;  // PNG of the last frame, written when `frames` is reached
+  int frames = 0;                 // stop after this many frames (0: until the window closes)
+  std::string screenshot;         // PNG of the last frame, written when `frames` is reached
   std::vector<std::string> exec;  // console lines run once the first scene is up
   bool vsync = true;
   // Samples per pixel asked of the display: 0 none, N that many whatever draws them;
@@ -28,8 +28,8 @@ struct WindowOptions {
 
 struct WindowStats {
   int frames = 0;
-  double seconds = 0;      // wall time of the frames after the exec lines
-  double tickSeconds = 0;  // of which inside engine.Tick
+  double seconds = 0;           // wall time of the frames after the exec lines
+  double tickSeconds = 0;       // of which inside engine.Tick
   std::vector<double> frameMs;  // each of those frames, start to swap
   bool execFailed = false;
 };

@@ -17,8 +17,10 @@ void WindowMouse::Button(int button, bool down, Vector2 at) {
   input.MoveMouse(EngineAt(at));
   input.SetMouseButton(button, down);
   if (button != 0) return;
-  if (down) pointer_.Down(engine_, layout_, CanvasPointer::kMouse, box_.ToCanvas(at));
-  else pointer_.Up(engine_, layout_, CanvasPointer::kMouse, box_.ToCanvas(at));
+  if (down)
+    pointer_.Down(engine_, layout_, CanvasPointer::kMouse, box_.ToCanvas(at));
+  else
+    pointer_.Up(engine_, layout_, CanvasPointer::kMouse, box_.ToCanvas(at));
 }
 
 void WindowMouse::Wheel(Vector2 at, float notches) {

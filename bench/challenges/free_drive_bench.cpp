@@ -4,12 +4,13 @@
 // Traffic off and on; printed in milliseconds, as a share of a 60 Hz frame, and with the
 // distance the car drove. A failed script line, or a car that did not drive, stops the
 // bench with an error. A program, not a test.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "app/runtime/game_runtime.h"
 #include "app/runtime/script_runner.h"

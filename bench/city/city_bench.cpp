@@ -3,13 +3,14 @@
 // one physics step of the city's static world through the engine's physics backend with
 // 12 cars driving and 40 traffic cars. A program, not a test; prints milliseconds and
 // each figure's share of its goal.
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/runtime/game_runtime.h"
@@ -39,7 +40,8 @@ struct Game {
   std::unique_ptr<ScriptRunner> run;
   explicit Game(const char* name) {
     RuntimeOptions o;
-    o.dataDir = (fs::temp_directory_path() / ("trelvona-bench-city-" + std::string(name) + std::to_string(::getpid()))).string();
+    o.dataDir = (fs::temp_directory_path() / ("trelvona-bench-city-" + std::string(name) + std::to_string(::getpid())))
+                    .string();
     o.seeded = true;
     o.seed = 1;
     dataDir = o.dataDir;
@@ -93,7 +95,8 @@ double FreeDriveFrame(Game& g, int traffic) {
     g.Line("call @TrafficSystem LoadCars 0");
   }
   g.Line("run 2");
-  if (traffic > 0) std::printf("(free drive: %zu traffic cars)\n", g.rt->engine().FindObjectsOfType<TrafficCar>().size());
+  if (traffic > 0)
+    std::printf("(free drive: %zu traffic cars)\n", g.rt->engine().FindObjectsOfType<TrafficCar>().size());
   constexpr int kFrames = 600;
   auto t0 = Clock::now();
   for (int i = 0; i < kFrames; ++i) g.rt->Step(kFrame);
@@ -105,12 +108,14 @@ struct Drivers {
   std::vector<std::unique_ptr<VehicleModel>> cars;
   int tick = 0;
   Drivers(PhysicsWorld& world, const std::vector<Vector3>& at) {
-    for (const Vector3& p : at) cars.push_back(std::make_unique<VehicleModel>(world, CarDescription{}, p + Vector3{0, 0.05f, 0}, Quaternion{}));
+    for (const Vector3& p : at)
+      cars.push_back(std::make_unique<VehicleModel>(world, CarDescription{}, p + Vector3{0, 0.05f, 0}, Quaternion{}));
   }
   void Inputs() {
     ++tick;
     for (size_t i = 0; i < cars.size(); ++i)
-      cars[i]->SetInputs({.gas = 0.6f, .steer = 0.3f * std::sin(static_cast<float>(tick) * 0.01f + static_cast<float>(i))});
+      cars[i]->SetInputs(
+          {.gas = 0.6f, .steer = 0.3f * std::sin(static_cast<float>(tick) * 0.01f + static_cast<float>(i))});
   }
 };
 

@@ -43,7 +43,8 @@ void BM_Frame10000TrivialUpdates(benchmark::State& state) {
   state.counters["ms_per_frame"] = ms;
   state.counters["share_of_16.7ms"] = ms / (kFrame * 1000);
   char label[96];
-  std::snprintf(label, sizeof label, "%.3f ms per frame = %.2f %% of the 16.7 ms frame", ms, 100 * ms / (kFrame * 1000));
+  std::snprintf(label, sizeof label, "%.3f ms per frame = %.2f %% of the 16.7 ms frame", ms,
+                100 * ms / (kFrame * 1000));
   state.SetLabel(label);
 }
 BENCHMARK(BM_Frame10000TrivialUpdates)->Unit(benchmark::kMicrosecond);

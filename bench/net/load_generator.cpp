@@ -26,7 +26,7 @@ namespace trelvona {
 namespace {
 
 constexpr int kRoomSize = 12;
-constexpr int64_t kSendIntervalUs = 100000;  // the game's 10 records a second
+constexpr int64_t kSendIntervalUs = 100000;   // the game's 10 records a second
 constexpr int64_t kPingIntervalUs = 5000000;  // the room client's own ping
 constexpr int64_t kBucketUs = 10;
 constexpr int64_t kCutoffUs = static_cast<int64_t>(LoadGenerator::kLateCutoffMs * 1000);
@@ -45,7 +45,8 @@ constexpr int64_t kFullServiceUs = 10000;  // every host is serviced at least th
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
 int64_t NowUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 double ThreadCpuNow() {
@@ -64,7 +65,8 @@ std::string AddressText(uint32_t hostOrder) {
 enum class Stage { Waiting, Connecting, Connected, Welcomed, Streaming };
 
 const char* StageName(Stage s) {
-  static const char* names[] = {"not connecting yet", "connecting", "connected, not welcomed", "welcomed, not seated", "streaming"};
+  static const char* names[] = {"not connecting yet", "connecting", "connected, not welcomed", "welcomed, not seated",
+                                "streaming"};
   return names[static_cast<int>(s)];
 }
 
@@ -147,8 +149,9 @@ class Worker {
         // Players come into a room one by one, so each sends on a phase of its own; players
         // who entered together send within a few milliseconds of each other.
         int64_t together = (g * 7919 % 100) * 1000 + i * 1000;
-        firstSendDelay_.push_back(plan.phasesTogether ? together % kSendIntervalUs
-                                                      : std::uniform_int_distribution<int64_t>(0, kSendIntervalUs - 1)(rng));
+        firstSendDelay_.push_back(plan.phasesTogether
+                                      ? together % kSendIntervalUs
+                                      : std::uniform_int_distribution<int64_t>(0, kSendIntervalUs - 1)(rng));
         players_.push_back(p);
       }
     }
@@ -161,7 +164,8 @@ class Worker {
         bind.port = 0;
         h.host = enet_host_create(&bind, perHost, kChannelCount, 0, 0);
         if (!h.host) {
-          sh_.Fail("could not open a client host on " + AddressText(firstAddress + static_cast<uint32_t>(hosts_.size())));
+          sh_.Fail("could not open a client host on " +
+                   AddressText(firstAddress + static_cast<uint32_t>(hosts_.size())));
           return;
         }
         // One game client has a socket of its own; a host speaks for up to 64 of them, so it
@@ -232,7 +236,8 @@ class Worker {
   std::string Describe(const Player& p) const {
     const Room& r = rooms_[static_cast<size_t>(p.room)];
     return "player " + std::to_string(p.globalIndex) + " of room " + std::to_string(r.global) + " on node " +
-           std::to_string(r.node + 1) + " (port " + std::to_string(sh_.plan->nodePorts[static_cast<size_t>(r.node)]) + ")";
+           std::to_string(r.node + 1) + " (port " + std::to_string(sh_.plan->nodePorts[static_cast<size_t>(r.node)]) +
+           ")";
   }
 
   void TrackWindowCpu(int64_t now) {
@@ -367,8 +372,9 @@ class Worker {
       sh_.reconnects.fetch_add(1);
       return;
     }
-    sh_.Fail(Describe(p) + ": the connection closed (the node's or a timeout) while " + StageName(p.stage) + ", after " +
-             std::to_string(p.attempts) + " attempts; " + std::to_string(sh_.streaming.load()) + " players streaming by then");
+    sh_.Fail(Describe(p) + ": the connection closed (the node's or a timeout) while " + StageName(p.stage) +
+             ", after " + std::to_string(p.attempts) + " attempts; " + std::to_string(sh_.streaming.load()) +
+             " players streaming by then");
   }
 
   void Handle(Player& p, const uint8_t* data, size_t size) {
@@ -393,7 +399,8 @@ class Worker {
         msg::RoomJoined reply = msg::RoomJoined::Read(in);
         p.actor = reply.localActor;
         if (!in.ok() || p.actor < 1 || p.actor > kRoomSize)
-          return sh_.Fail(Describe(p) + ": seated as actor " + std::to_string(p.actor) + ", not one of a fresh room's 12", true);
+          return sh_.Fail(
+              Describe(p) + ": seated as actor " + std::to_string(p.actor) + ", not one of a fresh room's 12", true);
         room.byActor[static_cast<size_t>(p.actor)] = static_cast<int>(&p - players_.data());
         break;
       }
@@ -402,13 +409,15 @@ class Worker {
       case MsgType::LateStreamBatch: TakeRecords(room, in); break;
       case MsgType::Refused: {
         auto m = msg::Refused::Read(in);
-        return sh_.Fail(Describe(p) + ": refused by the node (" + std::to_string(m.code) + ", " + m.message + ")", true);
+        return sh_.Fail(Describe(p) + ": refused by the node (" + std::to_string(m.code) + ", " + m.message + ")",
+                        true);
       }
       case MsgType::JoinFailed:
       case MsgType::OpRefused: {
         auto m = msg::JoinFailed::Read(in);  // both are an operation, a code and a message
         return sh_.Fail(Describe(p) + (type == MsgType::JoinFailed ? ": join failed (" : ": request refused (") +
-                        std::to_string(m.code) + ", " + m.message + ")", true);
+                            std::to_string(m.code) + ", " + m.message + ")",
+                        true);
       }
       case MsgType::Redirect: return sh_.Fail(Describe(p) + ": redirected away from the room's own node", true);
       default: break;
@@ -432,7 +441,8 @@ class Worker {
 
   void TakeRecords(const Room& room, WireReader& in) {
     int64_t now = NowUs();
-    int64_t from = sh_.windowFrom.load(std::memory_order_relaxed), until = sh_.windowUntil.load(std::memory_order_relaxed);
+    int64_t from = sh_.windowFrom.load(std::memory_order_relaxed),
+            until = sh_.windowUntil.load(std::memory_order_relaxed);
     while (in.ok() && !in.AtEnd()) {
       msg::StreamRecord rec = msg::StreamRecord::Read(in);
       if (!in.ok()) break;
@@ -534,8 +544,9 @@ LoadResult LoadGenerator::Run(const LoadPlan& plan, const std::function<void()>&
     std::string who;
     for (auto& w : workers)
       if (who = w->FirstWaiting(); !who.empty()) break;
-    sh.Fail(std::to_string(sh.streaming.load()) + " of " + std::to_string(result.players) + " players seated and streaming after " +
-            std::to_string(static_cast<int>(plan.joinTimeoutSeconds)) + " s; " + who);
+    sh.Fail(std::to_string(sh.streaming.load()) + " of " + std::to_string(result.players) +
+            " players seated and streaming after " + std::to_string(static_cast<int>(plan.joinTimeoutSeconds)) +
+            " s; " + who);
   }
   sh.stop = true;
   for (auto& t : running) t.join();

@@ -14,10 +14,10 @@ namespace trelvona {
 struct LoadPlan {
   std::vector<uint16_t> nodePorts;  // the nodes on 127.0.0.1; room g lives on node g % count
   int roomsPerNode = 1;
-  std::string roomPrefix;           // room names are this plus the room's number
+  std::string roomPrefix;  // room names are this plus the room's number
   int threads = 4;
   int peersPerHost = 32;
-  uint32_t firstHostAddress = 0;    // host order; host h binds firstHostAddress + h
+  uint32_t firstHostAddress = 0;  // host order; host h binds firstHostAddress + h
   // A room's players send on phases of their own (as players who came in one by one), or
   // within 12 ms of each other (as players who entered together).
   bool phasesTogether = false;
@@ -32,7 +32,7 @@ struct LoadPlan {
 
 struct LoadResult {
   bool ok = false;
-  std::string error;  // why the players could not all join
+  std::string error;     // why the players could not all join
   bool refused = false;  // by a node's answer (a refusal, a failed join), not a lost connection or the time
   int players = 0;
   int hosts = 0;

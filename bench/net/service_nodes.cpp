@@ -28,7 +28,8 @@ int FreePort(int type) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
   int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
     port = ntohs(a.sin_port);
   close(fd);
   return port;
@@ -132,9 +133,11 @@ ServiceNodes::~ServiceNodes() {
 
 std::vector<ServiceNodes::Flag> ServiceNodes::ChangedFlags() {
   return {{"--max-peers", "4095",
-           "the default 1024 is an operator's cap on connections; the bench asks what one process holds, and ENet's host holds 4095"},
+           "the default 1024 is an operator's cap on connections; the bench asks what one process holds, and ENet's "
+           "host holds 4095"},
           {"--metrics-port", "0",
-           "off by default; a free port for the node's own counts (records in and relayed, datagrams, drops by reason), read at the "
+           "off by default; a free port for the node's own counts (records in and relayed, datagrams, drops by "
+           "reason), read at the "
            "window's edges"}};
 }
 
@@ -175,7 +178,9 @@ bool ServiceNodes::StartRedis(std::string* error) {
   }
   redisPort_ = FreePort(SOCK_STREAM);
   std::string log = dir_ + "/redis.log";
-  redis_ = Spawn({redisExe_, "--port", std::to_string(redisPort_), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no"}, log);
+  redis_ = Spawn(
+      {redisExe_, "--port", std::to_string(redisPort_), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no"},
+      log);
   auto deadline = Clock::now() + std::chrono::seconds(5);
   while (RedisCommand(redisPort_, {"PING"}) != "+PONG") {
     if (redis_ < 0 || Exited(redis_) || Clock::now() > deadline) {
@@ -199,8 +204,15 @@ bool ServiceNodes::StartNodes(int count, std::string* error) {
   for (int i = 0; i < count; ++i) {
     auto port = static_cast<uint16_t>(FreePort(SOCK_DGRAM));
     std::string log = dir_ + "/node-" + std::to_string(++started_) + ".log";
-    std::vector<std::string> args = {serverExe_, "--host", "127.0.0.1", "--port", std::to_string(port), "--advertise",
-                                     "127.0.0.1:" + std::to_string(port), "--redis", redis};
+    std::vector<std::string> args = {serverExe_,
+                                     "--host",
+                                     "127.0.0.1",
+                                     "--port",
+                                     std::to_string(port),
+                                     "--advertise",
+                                     "127.0.0.1:" + std::to_string(port),
+                                     "--redis",
+                                     redis};
     for (const auto& f : ChangedFlags()) args.insert(args.end(), {f.name, f.value});
     for (const auto& f : extra_) args.insert(args.end(), {f.name, f.value});
     pid_t pid = Spawn(args, log);
@@ -214,7 +226,8 @@ bool ServiceNodes::StartNodes(int count, std::string* error) {
         break;
       }
       if (pid < 0 || Exited(pid) || Clock::now() > deadline) {
-        *error = "node " + std::to_string(i + 1) + " (trelvona-server on udp port " + std::to_string(port) + ") did not start; " + LogTail(log);
+        *error = "node " + std::to_string(i + 1) + " (trelvona-server on udp port " + std::to_string(port) +
+                 ") did not start; " + LogTail(log);
         if (pid > 0 && !Exited(pid)) Stop(pid);
         return false;
       }
@@ -227,10 +240,12 @@ bool ServiceNodes::StartNodes(int count, std::string* error) {
   // Each node keeps a key of its own in the directory while it runs.
   auto deadline = Clock::now() + std::chrono::seconds(5);
   std::string reply;
-  while ((reply = RedisCommand(redisPort_, {"EVAL", "return #redis.call('KEYS', 'trelvona:node:*')", "0"})) != ":" + std::to_string(count)) {
+  while ((reply = RedisCommand(redisPort_, {"EVAL", "return #redis.call('KEYS', 'trelvona:node:*')", "0"})) !=
+         ":" + std::to_string(count)) {
     if (Clock::now() > deadline) {
-      *error = std::to_string(count) + " nodes started, but Redis lists " + (reply.empty() ? "nothing (no answer)" : reply) +
-               " node keys after 5 s; " + LogTail(dir_ + "/node-" + std::to_string(started_) + ".log");
+      *error = std::to_string(count) + " nodes started, but Redis lists " +
+               (reply.empty() ? "nothing (no answer)" : reply) + " node keys after 5 s; " +
+               LogTail(dir_ + "/node-" + std::to_string(started_) + ".log");
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -274,7 +289,8 @@ double ServiceNodes::RedisCpuSeconds() const { return ProcessCpuSeconds(redis_);
 bool ServiceNodes::AllRunning(std::string* error) {
   for (size_t i = 0; i < nodes_.size(); ++i)
     if (Exited(nodes_[i])) {
-      *error = "node " + std::to_string(i + 1) + " (udp port " + std::to_string(ports_[i]) + ") exited; " + LogTail(logs_[i]);
+      *error = "node " + std::to_string(i + 1) + " (udp port " + std::to_string(ports_[i]) + ") exited; " +
+               LogTail(logs_[i]);
       nodes_[i] = -1;
       return false;
     }

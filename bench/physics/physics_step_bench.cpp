@@ -196,8 +196,9 @@ int main() {
   std::printf("cars driving at the end: %d of 12; cars that stopped driving during the run: %d\n", cars.driving,
               cars.everStopped);
   if (cars.driving != 12 || cars.everStopped != 0) {
-    std::fprintf(stderr, "FAILED: not every car drove on the ground for the whole run; the figure above does not "
-                         "measure twelve driving cars\n");
+    std::fprintf(stderr,
+                 "FAILED: not every car drove on the ground for the whole run; the figure above does not "
+                 "measure twelve driving cars\n");
     return 1;
   }
   return 0;

@@ -84,9 +84,10 @@ class RawTable {
  public:
   explicit RawTable(const std::string& dir) {
     sqlite3_open((dir + "/raw.db").c_str(), &db_);
-    sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                      "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL)"
-                      " WITHOUT ROWID",
+    sqlite3_exec(db_,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                 "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL)"
+                 " WITHOUT ROWID",
                  nullptr, nullptr, nullptr);
     sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO kv(key, type, value) VALUES(?1, 0, ?2)", -1, &insert_, nullptr);
     sqlite3_prepare_v2(db_, "SELECT type, value FROM kv WHERE key = ?1", -1, &select_, nullptr);
@@ -159,9 +160,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nper second (median of %zu interleaved repetitions), and as a share of bare SQLite"
-                " with the same durability:\n",
-                perSecond_.empty() ? size_t{0} : perSecond_.begin()->second.size());
+    std::printf(
+        "\nper second (median of %zu interleaved repetitions), and as a share of bare SQLite"
+        " with the same durability:\n",
+        perSecond_.empty() ? size_t{0} : perSecond_.begin()->second.size());
     Ratio("PlainSetInt", "SqliteInsertOrReplace");
     Ratio("SecureSetInt", "SqliteInsertOrReplace");
     Ratio("PlainGetInt", "SqliteSelect");

@@ -3,13 +3,14 @@
 // car driving, beside the game's own frame cost in the same city without drawing
 // (headless). Any failed script line stops the bench with a failure and no figures.
 // Starts a private Xvfb when there is no display. A program, not a test.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/runtime/game_runtime.h"
@@ -37,7 +38,8 @@ const std::vector<std::string> kToCity = {"key set plain TrafficSystem int 1",
 constexpr int kFrames = 300;
 
 std::string TempDir(const char* what) {
-  return (fs::temp_directory_path() / ("trelvona-bench-" + std::string(what) + "-" + std::to_string(::getpid()))).string();
+  return (fs::temp_directory_path() / ("trelvona-bench-" + std::string(what) + "-" + std::to_string(::getpid())))
+      .string();
 }
 
 // A fixed seed starts free drive at the same spawn every run, so runs time the same drive.
@@ -122,7 +124,8 @@ int main() {
     lines.insert(lines.end(), kToCity.begin(), kToCity.end());
     for (auto& line : lines) {
       auto r = runner.RunLine(line);
-      if (r.status != LineStatus::Ok) return std::fprintf(stderr, "window bench: headless: %s: %s\n", line.c_str(), r.message.c_str()), 1;
+      if (r.status != LineStatus::Ok)
+        return std::fprintf(stderr, "window bench: headless: %s: %s\n", line.c_str(), r.message.c_str()), 1;
     }
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kFrames; ++i) rt.Step(1.f / 60.f);
@@ -144,18 +147,21 @@ int main() {
   if (!RunWindow("city", kToCity, city)) return 1;
   // The city's frame is only honest with the traffic on the roads and on the move.
   if (city.driving < 3) {
-    std::fprintf(stderr, "window bench: %d of %d traffic cars are driving in the day city\n", city.driving, city.traffic);
+    std::fprintf(stderr, "window bench: %d of %d traffic cars are driving in the day city\n", city.driving,
+                 city.traffic);
     return 1;
   }
 
-  std::printf("%-44s %10s %10s %10s %12s\n", "1280x720, software GL", "median ms", "p99 ms", "median fps", "engine.Tick");
+  std::printf("%-44s %10s %10s %10s %12s\n", "1280x720, software GL", "median ms", "p99 ms", "median fps",
+              "engine.Tick");
   auto row = [](const char* name, const Figures& f) {
     std::printf("%-44s %10.2f %10.2f %10.1f %12.2f\n", name, f.median, f.p99, 1000 / std::max(1e-9, f.median), f.tick);
   };
   row("menu", menu);
   row("day city, traffic on, driving", city);
   std::printf("traffic cars driving in the day city: %d of %d\n", city.driving, city.traffic);
-  std::printf("%-44s %10.2f %10s %10.1f\n", "day city game frame, headless (no drawing)", headlessMs, "", 1000 / headlessMs);
+  std::printf("%-44s %10.2f %10s %10.1f\n", "day city game frame, headless (no drawing)", headlessMs, "",
+              1000 / headlessMs);
   std::printf("city median / menu median: %.2f\n", city.median / std::max(1e-9, menu.median));
   return 0;
 }

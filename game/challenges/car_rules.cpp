@@ -43,7 +43,8 @@ void PointAtCar(Component& rule, GameObject* car) {
     if (empty) e->access->Set(value, nullptr);
   };
   if (auto* controller = car->GetComponent<VehicleController>()) fill("carController", Value::Comp(controller));
-  if (GameObject* footprint = car->FindChild(CarRules::kFootprintName)) fill("parkingDetector", Value::Object(footprint));
+  if (GameObject* footprint = car->FindChild(CarRules::kFootprintName))
+    fill("parkingDetector", Value::Object(footprint));
 }
 
 }  // namespace
@@ -60,8 +61,10 @@ void CarRules::Awake() {
   if (!cars) return;
   for (auto& car : cars->children()) {
     Fit(car.get(), carRules, car.get());
-    if (GameObject* footprint = car->FindChild(kFootprintName)) Fit(footprint, footprintRules, car.get());
-    else Log::Debug("CarRules: " + car->name() + " has no " + kFootprintName + " child");
+    if (GameObject* footprint = car->FindChild(kFootprintName))
+      Fit(footprint, footprintRules, car.get());
+    else
+      Log::Debug("CarRules: " + car->name() + " has no " + kFootprintName + " child");
   }
 }
 

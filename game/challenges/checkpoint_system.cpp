@@ -50,8 +50,10 @@ bool CheckpointSystem::Night() const { return CityOf(*this) == kNightCity; }
 void CheckpointSystem::Start() {
   playing = true;
   int index = SecurePrefs(*this).GetInt(Night() ? keys::kCheckpointNightLevelID : keys::kCheckpointLevelID, 0);
-  if (auto* info = FindComponentOn<CheckpointLevelInfos>(ChildAt(checkpointLevels, index))) levelTime = info->levelTime;
-  else Log::Debug("CheckpointSystem: no checkpoint level " + std::to_string(index));
+  if (auto* info = FindComponentOn<CheckpointLevelInfos>(ChildAt(checkpointLevels, index)))
+    levelTime = info->levelTime;
+  else
+    Log::Debug("CheckpointSystem: no checkpoint level " + std::to_string(index));
   checkPointObject = engine().FindWithTag("Checkpoints");
   ShowCountdown(true);
   checkPoints.clear();
@@ -93,7 +95,8 @@ void CheckpointSystem::ShowNextGate() {
   to.y = 0;
   gateText->text = GateLine(currentPoint, gates, to.Magnitude());
   if (gateArrow)
-    gateArrow->sprite = "gate_arrow_" + std::to_string(ArrowFor(Vector3::Dot(to, transform().forward()), Vector3::Dot(to, transform().right())));
+    gateArrow->sprite = "gate_arrow_" + std::to_string(ArrowFor(Vector3::Dot(to, transform().forward()),
+                                                                Vector3::Dot(to, transform().right())));
 }
 
 void CheckpointSystem::Fail() {
@@ -102,8 +105,10 @@ void CheckpointSystem::Fail() {
   HoldCar(carController);
   playing = false;
   ShowCountdown(false);
-  if (Night()) ReportFailure(*this, keys::kCheckpointNight, &GAManager::OnLevelFailedCheckpointNight);
-  else ReportFailure(*this, keys::kCheckpoint, &GAManager::OnLevelFailedCheckpoint);
+  if (Night())
+    ReportFailure(*this, keys::kCheckpointNight, &GAManager::OnLevelFailedCheckpointNight);
+  else
+    ReportFailure(*this, keys::kCheckpoint, &GAManager::OnLevelFailedCheckpoint);
 }
 
 void CheckpointSystem::OnTriggerEnter(Collider* other) {
@@ -129,8 +134,10 @@ void CheckpointSystem::Win() {
   ShowCountdown(false);
   SetActive(levelSuccesful, true);
   HoldCar(carController);
-  if (Night()) AdvanceUnlock(*this, keys::kCheckpointNight, &GAManager::OnLevelCompleteCheckpointNight);
-  else AdvanceUnlock(*this, keys::kCheckpoint, &GAManager::OnLevelCompleteCheckpoint);
+  if (Night())
+    AdvanceUnlock(*this, keys::kCheckpointNight, &GAManager::OnLevelCompleteCheckpointNight);
+  else
+    AdvanceUnlock(*this, keys::kCheckpoint, &GAManager::OnLevelCompleteCheckpoint);
 }
 
 }  // namespace trelvona

@@ -34,8 +34,8 @@ std::string CrashSystem::CrashMessage(int crashes) {
   if (crashes <= 0) return limit + " CRASHES FAIL THE LEVEL";
   if (crashes >= kCrashLimit) return "CRASH " + limit + "/" + limit;
   int left = kCrashLimit - crashes;
-  return "CRASH " + std::to_string(crashes) + "/" + limit + ": " + std::to_string(left) + " MORE FAIL" + (left == 1 ? "S" : "") +
-         " THE LEVEL";
+  return "CRASH " + std::to_string(crashes) + "/" + limit + ": " + std::to_string(left) + " MORE FAIL" +
+         (left == 1 ? "S" : "") + " THE LEVEL";
 }
 
 void CrashSystem::ShowMessage(const std::string& text) {
@@ -43,9 +43,11 @@ void CrashSystem::ShowMessage(const std::string& text) {
   crashMessage->text = text;
   SetActive(crashMessage->gameObject(), true);
   int shown = ++messageSerial_;
-  Invoke([this, shown] {
-    if (shown == messageSerial_ && crashMessage) SetActive(crashMessage->gameObject(), false);
-  }, kMessageSeconds);
+  Invoke(
+      [this, shown] {
+        if (shown == messageSerial_ && crashMessage) SetActive(crashMessage->gameObject(), false);
+      },
+      kMessageSeconds);
 }
 
 void CrashSystem::Crash() {

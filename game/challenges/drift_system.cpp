@@ -161,8 +161,10 @@ void DriftSystem::Succesful() {
     SetActive(inGame, false);
     playing = false;
     HoldCar(carController, 1);
-    if (Night()) AdvanceUnlock(*this, keys::kDriftNight, &GAManager::OnLevelCompleteDriftNight);
-    else AdvanceUnlock(*this, keys::kDrift, &GAManager::OnLevelCompleteDrift);
+    if (Night())
+      AdvanceUnlock(*this, keys::kDriftNight, &GAManager::OnLevelCompleteDriftNight);
+    else
+      AdvanceUnlock(*this, keys::kDrift, &GAManager::OnLevelCompleteDrift);
     return;
   }
   LevelFailReason::On(levelFailed, LevelFailReason::kScoreTooLow);
@@ -180,8 +182,10 @@ void DriftSystem::TimeOutCheck() {
   playing = false;
   int index = SecurePrefs(*this).GetInt(Night() ? keys::kDriftNightLevelID : keys::kDriftLevelID, 0);
   SetActive(ChildAt(ChildAt(driftLevels, index), 0), false);
-  if (Night()) ReportFailure(*this, keys::kDriftNight, &GAManager::OnLevelFailedDriftNight);
-  else ReportFailure(*this, keys::kDrift, &GAManager::OnLevelFailedDrift);
+  if (Night())
+    ReportFailure(*this, keys::kDriftNight, &GAManager::OnLevelFailedDriftNight);
+  else
+    ReportFailure(*this, keys::kDrift, &GAManager::OnLevelFailedDrift);
   HoldCar(carController);
 }
 

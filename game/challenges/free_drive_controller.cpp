@@ -18,8 +18,10 @@ void FreeDriveController::LoadFreeDriveNight() { Load(challenges::kNightCity, ke
 
 // The loader runs in the background, so the mode is written before the city starts.
 void FreeDriveController::Load(int city, std::string_view mode) {
-  if (auto* loader = SceneLoader::Instance(engine())) loader->ChangeScene(city);
-  else Log::Debug("FreeDriveController: no scene loader");
+  if (auto* loader = SceneLoader::Instance(engine()))
+    loader->ChangeScene(city);
+  else
+    Log::Debug("FreeDriveController: no scene loader");
   SecurePrefs(*this).SetString(keys::kGameMode, std::string(mode));
   challenges::ShowInterstitial(*this);
 }

@@ -8,8 +8,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
-#include "platform/engine/renderer.h"
 #include "platform/engine/material.h"
+#include "platform/engine/renderer.h"
 #include "platform/engine/ui/image.h"
 #include "platform/net/room_client.h"
 
@@ -92,7 +92,8 @@ void MiniMap::PlaceOwnMarker() {
   if (!car || !OwnedHere(car)) return;
   Vector3 p = car->transform().position();
   Quaternion q = Quaternion::Euler(MarkerRotation(car->transform().eulerAngles().y));
-  engine().Service<RoomClient>()->Instantiate(kMarkerTemplate, NetVec3{p.x, p.y, p.z}, NetQuat{q.x, q.y, q.z, q.w}, 0, {});
+  engine().Service<RoomClient>()->Instantiate(kMarkerTemplate, NetVec3{p.x, p.y, p.z}, NetQuat{q.x, q.y, q.z, q.w}, 0,
+                                              {});
   markerPlaced_ = true;
 }
 

@@ -16,7 +16,8 @@ void MysteryBoxInfo::Describe(Fields& f) {
 
 void MysteryBoxInfo::Start() {
   dayofTime = challenges::DayOfTime(*this);
-  if (SecurePrefs(*this).GetInt(keys::MysteryBoxCollected(name(), dayofTime == "Night"), 0) == 1) gameObject()->SetActive(false);
+  if (SecurePrefs(*this).GetInt(keys::MysteryBoxCollected(name(), dayofTime == "Night"), 0) == 1)
+    gameObject()->SetActive(false);
 }
 
 }  // namespace trelvona

@@ -109,8 +109,10 @@ void ParkingDetector::CompleteSlot() {
   playing = false;
   currentParkingArea += 1;
   ShowCounter();
-  if (currentParkingArea != parkingAreaCount) NextSlot();
-  else WinLevel();
+  if (currentParkingArea != parkingAreaCount)
+    NextSlot();
+  else
+    WinLevel();
 }
 
 void ParkingDetector::NextSlot() {
@@ -129,13 +131,17 @@ void ParkingDetector::WinLevel() {
   bool night = CityOf(*this) == kNightCity;
   if (ActiveInHierarchy(parkingLevels)) {
     SetActive(SuccesfulCanvas, true);
-    if (night) AdvanceUnlock(*this, keys::kParkingNight, &GAManager::OnLevelCompleteParkingNight);
-    else AdvanceUnlock(*this, keys::kParking, &GAManager::OnLevelCompleteParking);
+    if (night)
+      AdvanceUnlock(*this, keys::kParkingNight, &GAManager::OnLevelCompleteParkingNight);
+    else
+      AdvanceUnlock(*this, keys::kParking, &GAManager::OnLevelCompleteParking);
   }
   if (ActiveInHierarchy(parkourLevels)) {
     SetActive(ParkourModeSuccesfulCanvas, true);
-    if (night) AdvanceUnlock(*this, keys::kParkourNight, &GAManager::OnLevelCompleteParkourNight);
-    else AdvanceUnlock(*this, keys::kParkour, &GAManager::OnLevelCompleteParkour);
+    if (night)
+      AdvanceUnlock(*this, keys::kParkourNight, &GAManager::OnLevelCompleteParkourNight);
+    else
+      AdvanceUnlock(*this, keys::kParkour, &GAManager::OnLevelCompleteParkour);
   }
 }
 

@@ -6,11 +6,11 @@
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
 #include "game/levels/reward_controller.h"
-#include "platform/vehicle/gear_selector.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui/text.h"
+#include "platform/vehicle/gear_selector.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace trelvona {

@@ -82,7 +82,8 @@ void ParkingSensor::Describe(Fields& f) {
 ParkingSensor::Sensor ParkingSensor::SensorAt(int i) {
   switch (i) {
     case 0: return {&red, &yellow, &green, frontCenterRed, frontCenterYellow, frontCenterGreen, false, 0};
-    case 1: return {&red2, &yellow2, &green2, frontRightRed, frontRightYellow, frontRightGreen, false, frontSensorAngle};
+    case 1:
+      return {&red2, &yellow2, &green2, frontRightRed, frontRightYellow, frontRightGreen, false, frontSensorAngle};
     case 2: return {&red3, &yellow3, &green3, frontLeftRed, frontLeftYellow, frontLeftGreen, false, -frontSensorAngle};
     case 3: return {&red4, &yellow4, &green4, rearCenterRed, rearCenterYellow, rearCenterGreen, true, 0};
     case 4: return {&red5, &yellow5, &green5, rearRightRed, rearRightYellow, rearRightGreen, true, frontSensorAngle};

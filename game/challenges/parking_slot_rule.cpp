@@ -21,10 +21,14 @@ void SlotContact(SlotFlags flags, const Collider* other, bool entering) {
   const GameObject* o = other ? other->gameObject() : nullptr;
   if (!o) return;
   const std::string& name = o->name();
-  if (name == "Outside1") flags.isHitting1 = entering;
-  else if (name == "Outside2") flags.isHitting2 = entering;
-  else if (name == "Outside3") flags.isHitting3 = entering;
-  else if (name == "Outside4") flags.isHitting4 = entering;
+  if (name == "Outside1")
+    flags.isHitting1 = entering;
+  else if (name == "Outside2")
+    flags.isHitting2 = entering;
+  else if (name == "Outside3")
+    flags.isHitting3 = entering;
+  else if (name == "Outside4")
+    flags.isHitting4 = entering;
   if (o->CompareTag("Inside")) flags.isInside = entering;
 }
 
@@ -89,7 +93,8 @@ void ParkingSlotRule::OnTriggerExit(Collider* other) { challenges::SlotContact(F
 bool ParkingSlotRule::StepSlotStatus(bool& check, GameObject* gearImage) {
   isHittingAll = isHitting1 || isHitting2 || isHitting3 || isHitting4;
   int status = static_cast<int>(parkingStatus);
-  bool completed = challenges::StepSlot(Flags(), {check, isParking, parkingArea, gearImage, challenges::SpeedKmh(carController), gear}, status);
+  bool completed = challenges::StepSlot(
+      Flags(), {check, isParking, parkingArea, gearImage, challenges::SpeedKmh(carController), gear}, status);
   parkingStatus = static_cast<ParkingStatus>(status);
   return completed;
 }

@@ -18,7 +18,13 @@ class VehicleController;
 namespace challenges {
 
 // Status values, as both rules number them.
-enum SlotStatus { kNotParking = 0, kParkBetter = 1, kSlowDownToPark = 2, kParkingCanCompleted = 3, kParkingCompleted = 4 };
+enum SlotStatus {
+  kNotParking = 0,
+  kParkBetter = 1,
+  kSlowDownToPark = 2,
+  kParkingCanCompleted = 3,
+  kParkingCompleted = 4
+};
 
 struct SlotFlags {
   bool& isInside;

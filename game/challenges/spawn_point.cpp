@@ -15,8 +15,10 @@ void SpawnPoint::Describe(Fields& f) {
 }
 
 void SpawnPoint::Awake() {
-  if (challenges::GameMode(*this) == keys::kGameModeMultiplayer) playerCar = engine().FindWithTag("Player");
-  else playerCar = challenges::SelectedCar(*this, cars);
+  if (challenges::GameMode(*this) == keys::kGameModeMultiplayer)
+    playerCar = engine().FindWithTag("Player");
+  else
+    playerCar = challenges::SelectedCar(*this, cars);
 }
 
 void SpawnPoint::Start() {

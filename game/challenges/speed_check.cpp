@@ -78,8 +78,10 @@ void SpeedCheck::Measure(const SpeedCheckInfo& info) {
   if (speedText) speedText->text = std::to_string(static_cast<int>(std::lround(speed))) + " " + unitType;
   // The reward shows only once it is paid: a pass too slow earns nothing.
   if (moneyText) moneyText->text = "";
-  if (speed >= static_cast<float>(targetSpeed)) Passed();
-  else TooSlow();
+  if (speed >= static_cast<float>(targetSpeed))
+    Passed();
+  else
+    TooSlow();
 }
 
 void SpeedCheck::Passed() {

@@ -77,12 +77,16 @@ void TrafficController::TrafficOn() {
   bool wanted = on && on->isOn();
   int city = CityOf(*this);
   if (city == kDayCity) {
-    if (wanted) ShowDayTraffic();
-    else ClearDayTraffic();
+    if (wanted)
+      ShowDayTraffic();
+    else
+      ClearDayTraffic();
   } else if (city == kNightCity) {
     SetActive(trafficSystem, wanted);
-    if (wanted) EnableAllCars();
-    else DisableAllCars();
+    if (wanted)
+      EnableAllCars();
+    else
+      DisableAllCars();
   }
 }
 

@@ -74,8 +74,10 @@ void GameModeController::Awake() {
   FindPlayerCar();
   StoreMap();
   SetUpMode(mode);
-  if (mode == keys::kGameModeMultiplayer) SetUpOnline(secure.GetString(keys::kSelectedCar, ""));
-  else SetUpOffline();
+  if (mode == keys::kGameModeMultiplayer)
+    SetUpOnline(secure.GetString(keys::kSelectedCar, ""));
+  else
+    SetUpOffline();
   ApplyDriverAids();
 }
 
@@ -96,8 +98,10 @@ void GameModeController::FindPlayerCar() {
 void GameModeController::StoreMap() {
   Scene* scene = gameObject()->scene();
   int index = scene ? scene->buildIndex() : -1;
-  if (index == kDayCity) SecurePrefs(*this).SetInt(keys::kSecureMap, kDayCity);
-  else if (index == kNightCity) SecurePrefs(*this).SetInt(keys::kSecureMap, kNightCity);
+  if (index == kDayCity)
+    SecurePrefs(*this).SetInt(keys::kSecureMap, kDayCity);
+  else if (index == kNightCity)
+    SecurePrefs(*this).SetInt(keys::kSecureMap, kNightCity);
 }
 
 void GameModeController::SetUpMode(const std::string& mode) {
@@ -224,7 +228,8 @@ SpawnPose GameModeController::OnlineStart(RoomClient& room) const {
   std::vector<SpawnPose> places;
   if (spawnPoints)
     for (auto& place : spawnPoints->children())
-      if (GameObject* marker = StartMarker(*place)) places.push_back({marker->transform().position(), marker->transform().rotation()});
+      if (GameObject* marker = StartMarker(*place))
+        places.push_back({marker->transform().position(), marker->transform().rotation()});
   std::vector<Vector3> taken;
   for (const NetObject& o : room.Objects())
     if (o.ownerActor != room.LocalActor()) taken.push_back({o.position.x, o.position.y, o.position.z});
@@ -259,8 +264,10 @@ void GameModeController::ApplyDriverAids() {
   auto& secure = SecurePrefs(*this);
   auto apply = [&](std::string_view key, bool& aid) {
     int stored = secure.GetInt(key, 0);
-    if (stored == 1) aid = true;
-    else if (stored == 0) aid = false;
+    if (stored == 1)
+      aid = true;
+    else if (stored == 0)
+      aid = false;
   };
   apply(keys::kAbsToggle, playerCar->abs);
   apply(keys::kEspToggle, playerCar->esp);

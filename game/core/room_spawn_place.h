@@ -20,7 +20,7 @@ struct SpawnPose {
 SpawnPose FreeSpawnPlace(const std::vector<SpawnPose>& places, const std::vector<Vector3>& taken, int actorNumber,
                          const SpawnPose& fallback);
 
-inline constexpr float kRowSpacing = 4.f;       // metres between two cars side by side
-inline constexpr float kTakenRadius = 3.f;      // a car this close to a spot takes it
+inline constexpr float kRowSpacing = 4.f;   // metres between two cars side by side
+inline constexpr float kTakenRadius = 3.f;  // a car this close to a spot takes it
 
 }  // namespace trelvona

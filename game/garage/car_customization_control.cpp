@@ -84,8 +84,8 @@ void CarCustomizationControl::ApplyOwnerLook(const PropertyTable& owner) {
   if (camouflaged) camouflage = owner.Get("Camouflage").AsInt();
   if (material) {
     material->SetColor("_Color", FromUnits(owner, "R", "G", "B"));
-    material->SetColor("_SpecColor", Color::FromBytes(owner.Get("RS").AsInt(), owner.Get("GS").AsInt(),
-                                                      owner.Get("BS").AsInt(), 255));
+    material->SetColor(
+        "_SpecColor", Color::FromBytes(owner.Get("RS").AsInt(), owner.Get("GS").AsInt(), owner.Get("BS").AsInt(), 255));
     material->SetFloat("_Glossiness", owner.Get("Smoothness").AsFloat());
     std::string texture;
     // The pattern number comes from another player: one outside the list wears none.

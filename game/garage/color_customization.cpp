@@ -157,7 +157,8 @@ void ColorCustomization::ColorSelect(std::string pickedName) {
   secure.SetString(keys::kColorName, pickedName);
   if (garage) {
     if (CarInfo* info = FindCarInfo(garage->cars, carName)) carPaint = info->carPaint;
-    if (CarInfo* info = FindCarInfo(garage->cars, secure.GetString(keys::kSelectedCar, ""))) mainTexture = info->mainTexture;
+    if (CarInfo* info = FindCarInfo(garage->cars, secure.GetString(keys::kSelectedCar, "")))
+      mainTexture = info->mainTexture;
   }
   ColorInfo* picked = ColorInHand(pickedName);
   if (!picked) {

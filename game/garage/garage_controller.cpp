@@ -242,8 +242,10 @@ void GarageController::UpdateInformations() {
 
   ShowPriceOf(*info);
   currentCarsName = info->carName;
-  if (secure.GetInt(keys::CarOwned(currentCarsName), 0) == 1) ShowOwned();
-  else ShowNotOwned();
+  if (secure.GetInt(keys::CarOwned(currentCarsName), 0) == 1)
+    ShowOwned();
+  else
+    ShowNotOwned();
 
   SetLabel(carType, UpperCase(info->carType));
   AnimateFigures(*info->gameObject());
@@ -344,8 +346,7 @@ void GarageController::Select() {
   auto& secure = SecurePrefs(*this);
   // The displayed car must be owned too: `carName` alone is the selected car after any
   // browse, which would let a car nobody bought be selected.
-  if (secure.GetInt(keys::CarOwned(carName), 0) != 1 || secure.GetInt(keys::CarOwned(currentCarsName), 0) != 1)
-    return;
+  if (secure.GetInt(keys::CarOwned(carName), 0) != 1 || secure.GetInt(keys::CarOwned(currentCarsName), 0) != 1) return;
   int index = IndexOfCar(cars, currentCarsName);
   if (index < 0) return;
   childCount = index;

@@ -5,8 +5,8 @@
 #include "game/core/profile_keys.h"
 #include "game/garage/car_info.h"
 #include "game/garage/garage_controller.h"
-#include "platform/engine/ui/text.h"
 #include "platform/engine/renderer.h"
+#include "platform/engine/ui/text.h"
 
 namespace trelvona {
 
@@ -66,8 +66,8 @@ Material* MaterialOf(GameObject* object) {
 }
 
 bool BuyCarColour(Component& panel, std::string_view pickedKey,
-                  const std::function<std::string(std::string_view car, std::string_view colour)>& ownedKey,
-                  int price, std::string& carName, std::string& colorName, int& userMoney) {
+                  const std::function<std::string(std::string_view car, std::string_view colour)>& ownedKey, int price,
+                  std::string& carName, std::string& colorName, int& userMoney) {
   auto& secure = SecurePrefs(panel);
   auto* garage = GarageController::Instance(panel.engine());
   colorName = secure.GetString(pickedKey, "");

@@ -31,8 +31,8 @@ void ShowColourButtons(Button* buy, Button* select, GameObject* selectText, Game
 // bought for the garage's current car when the money reaches `price` and the car does not
 // own it yet. Fills in the car, the colour and the balance; true when it was bought.
 bool BuyCarColour(Component& panel, std::string_view pickedKey,
-                  const std::function<std::string(std::string_view car, std::string_view colour)>& ownedKey,
-                  int price, std::string& carName, std::string& colorName, int& userMoney);
+                  const std::function<std::string(std::string_view car, std::string_view colour)>& ownedKey, int price,
+                  std::string& carName, std::string& colorName, int& userMoney);
 
 // A car's neon as its stored choice says: the first child (the unlit look) shown exactly
 // when the choice is the off colour "Black", the second (the lit neon) otherwise. The

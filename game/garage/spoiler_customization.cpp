@@ -151,7 +151,8 @@ void SpoilerCustomization::LoadSpoiler() {
   GameObject* container = SpoilersOf(browsed);
   if (!container) return;
   if (secure.HasKey(keys::SpoilerSelected(browsed))) {
-    if (GameObject* fitted = container->FindChild(secure.GetString(keys::SpoilerSelected(browsed), ""))) fitted->SetActive(true);
+    if (GameObject* fitted = container->FindChild(secure.GetString(keys::SpoilerSelected(browsed), "")))
+      fitted->SetActive(true);
   } else {
     container->SetActive(false);
   }

@@ -1,5 +1,3 @@
 #include "game/garage/test_drive_controller.h"
 
-namespace trelvona {
-
-}  // namespace trelvona
+namespace trelvona {}  // namespace trelvona

@@ -9,8 +9,8 @@ class Turntable : public Component {
   TRELVONA_COMPONENT(Turntable)
  public:
   Ref<GameObject> load;  // turned with the disc (the garage's cars)
-  float speed = 10;             // degrees per second
-  float angle = 0;              // the yaw reached, degrees
+  float speed = 10;      // degrees per second
+  float angle = 0;       // the yaw reached, degrees
 
   void Describe(Fields& f) override;
   void Update() override;

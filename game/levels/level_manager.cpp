@@ -59,10 +59,13 @@ void LevelManager::OnDestroy() {
 
 std::optional<LevelManager::FamilyFields> LevelManager::FieldsOf(LevelType type) const {
   switch (type) {
-    case LevelType::Parking: return FamilyFields{&parkingLevelsParent, &unlockedParkingLevelSprite, &lockedParkingLevelSprite};
+    case LevelType::Parking:
+      return FamilyFields{&parkingLevelsParent, &unlockedParkingLevelSprite, &lockedParkingLevelSprite};
     case LevelType::Drift: return FamilyFields{&driftLevelsParent, &unlockedDriftLevelSprite, &lockedDriftLevelSprite};
-    case LevelType::Checkpoint: return FamilyFields{&timeLevelsParent, &unlockedTimeLevelSprite, &lockedTimeLevelSprite};
-    case LevelType::Parkour: return FamilyFields{&parkourLevelsParent, &unlockedParkourLevelSprite, &lockedParkourLevelSprite};
+    case LevelType::Checkpoint:
+      return FamilyFields{&timeLevelsParent, &unlockedTimeLevelSprite, &lockedTimeLevelSprite};
+    case LevelType::Parkour:
+      return FamilyFields{&parkourLevelsParent, &unlockedParkourLevelSprite, &lockedParkourLevelSprite};
     case LevelType::ParkingNight:
       return FamilyFields{&parkingNightLevelsParent, &unlockedParkingNightLevelSprite, &lockedParkingNightLevelSprite};
     case LevelType::DriftNight:

@@ -14,10 +14,10 @@ class LevelRow : public Component {
   TRELVONA_COMPONENT(LevelRow)
  public:
   LevelManager::LevelType levelType = LevelManager::LevelType::Parking;
-  Ref<ScrollRect> scroll;  // its content holds the buttons, side by side, left to right
-  float viewWidth = 0;           // canvas units
-  float buttonSpacing = 110;     // from one button's left edge to the next
-  float lead = 0;                // room before the first button (the row's header lies over it)
+  Ref<ScrollRect> scroll;     // its content holds the buttons, side by side, left to right
+  float viewWidth = 0;        // canvas units
+  float buttonSpacing = 110;  // from one button's left edge to the next
+  float lead = 0;             // room before the first button (the row's header lies over it)
 
   void Describe(Fields& f) override;
   void OnEnable() override;

@@ -1,8 +1,8 @@
 #include "game/levels/missions_controller.h"
 
 #include "game/levels/missions_info.h"
-#include "platform/engine/ui/button.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/ui/button.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {

@@ -40,9 +40,7 @@ void MissionsInfo::Start() { CheckMission(); }
 
 int MissionsInfo::Progress() const { return SecurePrefs(*this).GetInt(name, 0); }
 
-bool MissionsInfo::Collected() const {
-  return SecurePrefs(*this).GetInt(keys::MissionCollected(amount, name), 0) == 1;
-}
+bool MissionsInfo::Collected() const { return SecurePrefs(*this).GetInt(keys::MissionCollected(amount, name), 0) == 1; }
 
 void MissionsInfo::ShowRewardLabels() const {
   auto show = [this](GameObject* icon, Text* label) {

@@ -35,8 +35,8 @@ bool PauseMenu::Online() const {
 
 void PauseMenu::LockButtonsForMode() {
   std::string mode = SecurePrefs(*this).GetString(keys::kGameMode, "");
-  bool noLevel = mode == keys::kGameModeFreeDrive || mode == keys::kGameModeFreeDriveNight ||
-                 mode == keys::kGameModeMultiplayer;
+  bool noLevel =
+      mode == keys::kGameModeFreeDrive || mode == keys::kGameModeFreeDriveNight || mode == keys::kGameModeMultiplayer;
   // A test drive is one paid run: restarting or skipping would start a fresh one for free.
   bool testDrive = mode == keys::kGameModeTestDrive;
   if ((noLevel || testDrive) && skipLevel) skipLevel->interactable = false;

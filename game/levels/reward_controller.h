@@ -30,7 +30,9 @@ class RewardController : public Component {
   // The row of a "GameMode" value; null for modes that are not level families.
   static const LevelRow* RowFor(std::string_view mode);
   // start + increase × the played level index.
-  int LevelReward(const LevelRow& row, int levelIndex) const { return this->*row.start + this->*row.increase * levelIndex; }
+  int LevelReward(const LevelRow& row, int levelIndex) const {
+    return this->*row.start + this->*row.increase * levelIndex;
+  }
 
   void Describe(Fields& f) override;
 };

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "game/multiplayer/online_session.h"
 #include "game/core/keep_first.h"
+#include "game/multiplayer/online_session.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -122,8 +122,7 @@ void ChatGui::Start() {
   }
   isChatPanel = false;
   if (userId_.empty()) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now().time_since_epoch())
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                   .count();
     userId_ = "User " + std::to_string(static_cast<int>(ms % 99));
   }
@@ -155,8 +154,8 @@ void ChatGui::Connect() {
   // may have moved the room connection to.
   const RoomClient& room = s->room();
   bool onNode = !room.ServerHost().empty();
-  connected_ = s->chat().Connect(onNode ? room.ServerHost() : settings->host, onNode ? room.ServerPort() : settings->port,
-                                 settings->appVersion, room.ChatToken());
+  connected_ = s->chat().Connect(onNode ? room.ServerHost() : settings->host,
+                                 onNode ? room.ServerPort() : settings->port, settings->appVersion, room.ChatToken());
   if (Live(BaglantiDurumLabel)) BaglantiDurumLabel->SetActive(true);
 }
 
@@ -236,9 +235,12 @@ void ChatGui::OnUserUnsubscribed(const std::string& channel, const std::string& 
 }
 
 void ChatGui::DebugReturn(ChatDebugLevel level, const std::string& message) {
-  if (level == ChatDebugLevel::Error) Log::Error(message);
-  else if (level == ChatDebugLevel::Warning) Log::Warning(message);
-  else Log::Debug(message);
+  if (level == ChatDebugLevel::Error)
+    Log::Error(message);
+  else if (level == ChatDebugLevel::Warning)
+    Log::Warning(message);
+  else
+    Log::Debug(message);
 }
 
 void ChatGui::OnGetMessages(const std::string& channel, const std::vector<std::string>&,

@@ -141,8 +141,10 @@ void Emission::SetEmissionKeyword(bool on) {
   for (Material* m : RearLamps()) all.push_back(m);
   for (Material* m : all) {
     if (!m) continue;
-    if (on) m->EnableKeyword(kEmissionKeyword);
-    else m->DisableKeyword(kEmissionKeyword);
+    if (on)
+      m->EnableKeyword(kEmissionKeyword);
+    else
+      m->DisableKeyword(kEmissionKeyword);
   }
 }
 
@@ -219,9 +221,12 @@ void Emission::RearLightsMP() { RearLightsFor(true); }
 
 void Emission::RearLightsFor(bool pedalHeld) {
   if (!carController) return;
-  if (carController->brakeInput > 0 && pedalHeld) RearTo(Color{intensity, intensity, intensity, intensity});
-  else if (!carController->engineRunning) RearTo(Color::Black());
-  else RearTo(RunningRearLight());
+  if (carController->brakeInput > 0 && pedalHeld)
+    RearTo(Color{intensity, intensity, intensity, intensity});
+  else if (!carController->engineRunning)
+    RearTo(Color::Black());
+  else
+    RearTo(RunningRearLight());
 }
 
 // ---- the local car -------------------------------------------------------------------
@@ -326,7 +331,8 @@ void Emission::OnSerializeView(SerializationStream& stream) {
   if (stream.IsWriting()) {
     auto state = [](GameObject* button) {
       ButtonState s;
-      if (auto* b = button ? button->GetComponent<PressingButton>() : nullptr) s = {b->pressed, b->checkOn, b->checkOff};
+      if (auto* b = button ? button->GetComponent<PressingButton>() : nullptr)
+        s = {b->pressed, b->checkOn, b->checkOff};
       return s;
     };
     ButtonState l = state(leftIndicator), r = state(rightIndicator), h = state(hazardLights);
@@ -341,12 +347,18 @@ void Emission::OnSerializeView(SerializationStream& stream) {
   stream.Serialize(brake);
   if (stream.IsWriting()) return;
   if (carController) carController->brakeInput = brake;
-  if (left && leftCheckOn) LeftOnMP();
-  else if (!left && leftCheckOff) LeftOffMP();
-  if (right && rightCheckOn) RightOnMP();
-  else if (!right && rightCheckOff) RightOffMP();
-  if (hazard && hazardCheckOn) HazardOnMP();
-  else if (!hazard && hazardCheckOff) HazardOffMP();
+  if (left && leftCheckOn)
+    LeftOnMP();
+  else if (!left && leftCheckOff)
+    LeftOffMP();
+  if (right && rightCheckOn)
+    RightOnMP();
+  else if (!right && rightCheckOff)
+    RightOffMP();
+  if (hazard && hazardCheckOn)
+    HazardOnMP();
+  else if (!hazard && hazardCheckOff)
+    HazardOffMP();
   RearLightsMP();
 }
 

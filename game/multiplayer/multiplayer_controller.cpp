@@ -30,8 +30,10 @@ void MultiplayerController::Start() {
 void MultiplayerController::OnClickedButton() {
   check = !check;
   if (playerList) playerList->SetActive(check);
-  if (check) FillPlayerList();
-  else if (playerName) playerName->text.clear();
+  if (check)
+    FillPlayerList();
+  else if (playerName)
+    playerName->text.clear();
 }
 
 void MultiplayerController::FillPlayerList() {
@@ -50,8 +52,10 @@ void MultiplayerController::FillPlayerList() {
 void MultiplayerController::OnApplicationPause(bool paused) {
   if (!paused) return;
   if (OnlineSession* s = OnlineSession::Of(engine())) s->room().Disconnect();
-  if (SceneLoader* loader = SceneLoader::Instance(engine())) loader->ChangeScene(0);
-  else engine().LoadSceneAsync(0);
+  if (SceneLoader* loader = SceneLoader::Instance(engine()))
+    loader->ChangeScene(0);
+  else
+    engine().LoadSceneAsync(0);
 }
 
 }  // namespace trelvona

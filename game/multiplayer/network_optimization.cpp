@@ -1,5 +1,3 @@
 #include "game/multiplayer/network_optimization.h"
 
-namespace trelvona {
-
-}  // namespace trelvona
+namespace trelvona {}  // namespace trelvona

@@ -77,8 +77,10 @@ void OnlineSession::LoadRoomScene(int sceneIndex) {
 
 void OnlineSession::LoadScene(int sceneIndex) {
   pendingScene_ = sceneIndex;
-  if (SceneLoader* loader = SceneLoader::Instance(engine_)) loader->ChangeScene(sceneIndex);
-  else engine_.LoadSceneAsync(sceneIndex);
+  if (SceneLoader* loader = SceneLoader::Instance(engine_))
+    loader->ChangeScene(sceneIndex);
+  else
+    engine_.LoadSceneAsync(sceneIndex);
 }
 
 // ---- networked objects ------------------------------------------------------------
@@ -97,7 +99,8 @@ GameObject* OnlineSession::ObjectOf(int viewId) const {
 NetworkView* OnlineSession::ViewOf(int viewId) const { return NetworkView::Of(ObjectOf(viewId)); }
 
 void OnlineSession::Materialise() {
-  if (const Scene* active = engine_.activeScene(); active && active->buildIndex() == pendingScene_ && !engine_.loading())
+  if (const Scene* active = engine_.activeScene();
+      active && active->buildIndex() == pendingScene_ && !engine_.loading())
     pendingScene_ = -1;
   bool up = RoomSceneIsUp();
   std::vector<NetObject> objects = up ? room_.Objects() : std::vector<NetObject>{};
@@ -163,17 +166,31 @@ void OnlineSession::Make(const NetObject& o) {
 
 // ---- events -------------------------------------------------------------------------
 
-void OnlineSession::OnConnectedToMaster() { Each([](RoomCallbacks& c) { c.OnConnectedToMaster(); }); }
-void OnlineSession::OnDisconnected(DisconnectCause cause) { Each([&](RoomCallbacks& c) { c.OnDisconnected(cause); }); }
-void OnlineSession::OnJoinedLobby() { Each([](RoomCallbacks& c) { c.OnJoinedLobby(); }); }
-void OnlineSession::OnLeftLobby() { Each([](RoomCallbacks& c) { c.OnLeftLobby(); }); }
-void OnlineSession::OnRoomListUpdate(const std::vector<RoomInfo>& l) { Each([&](RoomCallbacks& c) { c.OnRoomListUpdate(l); }); }
-void OnlineSession::OnCreatedRoom() { Each([](RoomCallbacks& c) { c.OnCreatedRoom(); }); }
+void OnlineSession::OnConnectedToMaster() {
+  Each([](RoomCallbacks& c) { c.OnConnectedToMaster(); });
+}
+void OnlineSession::OnDisconnected(DisconnectCause cause) {
+  Each([&](RoomCallbacks& c) { c.OnDisconnected(cause); });
+}
+void OnlineSession::OnJoinedLobby() {
+  Each([](RoomCallbacks& c) { c.OnJoinedLobby(); });
+}
+void OnlineSession::OnLeftLobby() {
+  Each([](RoomCallbacks& c) { c.OnLeftLobby(); });
+}
+void OnlineSession::OnRoomListUpdate(const std::vector<RoomInfo>& l) {
+  Each([&](RoomCallbacks& c) { c.OnRoomListUpdate(l); });
+}
+void OnlineSession::OnCreatedRoom() {
+  Each([](RoomCallbacks& c) { c.OnCreatedRoom(); });
+}
 void OnlineSession::OnJoinedRoom() {
   if (!localProps_.empty()) room_.SetLocalPlayerProperties(localProps_);
   Each([](RoomCallbacks& c) { c.OnJoinedRoom(); });
 }
-void OnlineSession::OnLeftRoom() { Each([](RoomCallbacks& c) { c.OnLeftRoom(); }); }
+void OnlineSession::OnLeftRoom() {
+  Each([](RoomCallbacks& c) { c.OnLeftRoom(); });
+}
 void OnlineSession::OnCreateRoomFailed(int16_t code, const std::string& m) {
   Each([&](RoomCallbacks& c) { c.OnCreateRoomFailed(code, m); });
 }
@@ -183,17 +200,27 @@ void OnlineSession::OnJoinRoomFailed(int16_t code, const std::string& m) {
 void OnlineSession::OnJoinRandomFailed(int16_t code, const std::string& m) {
   Each([&](RoomCallbacks& c) { c.OnJoinRandomFailed(code, m); });
 }
-void OnlineSession::OnPlayerEnteredRoom(const NetPlayer& p) { Each([&](RoomCallbacks& c) { c.OnPlayerEnteredRoom(p); }); }
-void OnlineSession::OnPlayerLeftRoom(const NetPlayer& p) { Each([&](RoomCallbacks& c) { c.OnPlayerLeftRoom(p); }); }
-void OnlineSession::OnMasterClientSwitched(const NetPlayer& p) { Each([&](RoomCallbacks& c) { c.OnMasterClientSwitched(p); }); }
+void OnlineSession::OnPlayerEnteredRoom(const NetPlayer& p) {
+  Each([&](RoomCallbacks& c) { c.OnPlayerEnteredRoom(p); });
+}
+void OnlineSession::OnPlayerLeftRoom(const NetPlayer& p) {
+  Each([&](RoomCallbacks& c) { c.OnPlayerLeftRoom(p); });
+}
+void OnlineSession::OnMasterClientSwitched(const NetPlayer& p) {
+  Each([&](RoomCallbacks& c) { c.OnMasterClientSwitched(p); });
+}
 void OnlineSession::OnPlayerPropertiesUpdate(const NetPlayer& p, const PropertyTable& changed) {
   Each([&](RoomCallbacks& c) { c.OnPlayerPropertiesUpdate(p, changed); });
 }
 void OnlineSession::OnRoomPropertiesUpdate(const PropertyTable& changed) {
   Each([&](RoomCallbacks& c) { c.OnRoomPropertiesUpdate(changed); });
 }
-void OnlineSession::OnObjectInstantiated(const NetObject& o) { Each([&](RoomCallbacks& c) { c.OnObjectInstantiated(o); }); }
-void OnlineSession::OnObjectDestroyed(const NetObject& o) { Each([&](RoomCallbacks& c) { c.OnObjectDestroyed(o); }); }
+void OnlineSession::OnObjectInstantiated(const NetObject& o) {
+  Each([&](RoomCallbacks& c) { c.OnObjectInstantiated(o); });
+}
+void OnlineSession::OnObjectDestroyed(const NetObject& o) {
+  Each([&](RoomCallbacks& c) { c.OnObjectDestroyed(o); });
+}
 void OnlineSession::OnLoadScene(int sceneIndex) {
   if (!IsRoomCity(sceneIndex)) {
     Log::Warning("the room plays scene " + std::to_string(sceneIndex) + ", which this game does not have");

@@ -28,10 +28,18 @@ class NetworkView;
 class ChatRelay : public ChatListener {
  public:
   ChatListener* target = nullptr;
-  void DebugReturn(ChatDebugLevel l, const std::string& m) override { if (target) target->DebugReturn(l, m); }
-  void OnConnected() override { if (target) target->OnConnected(); }
-  void OnDisconnected() override { if (target) target->OnDisconnected(); }
-  void OnChatStateChange(ChatState s) override { if (target) target->OnChatStateChange(s); }
+  void DebugReturn(ChatDebugLevel l, const std::string& m) override {
+    if (target) target->DebugReturn(l, m);
+  }
+  void OnConnected() override {
+    if (target) target->OnConnected();
+  }
+  void OnDisconnected() override {
+    if (target) target->OnDisconnected();
+  }
+  void OnChatStateChange(ChatState s) override {
+    if (target) target->OnChatStateChange(s);
+  }
   void OnGetMessages(const std::string& c, const std::vector<std::string>& s,
                      const std::vector<std::string>& m) override {
     if (target) target->OnGetMessages(c, s, m);
@@ -42,11 +50,15 @@ class ChatRelay : public ChatListener {
   void OnSubscribed(const std::vector<std::string>& c, const std::vector<bool>& r) override {
     if (target) target->OnSubscribed(c, r);
   }
-  void OnUnsubscribed(const std::vector<std::string>& c) override { if (target) target->OnUnsubscribed(c); }
+  void OnUnsubscribed(const std::vector<std::string>& c) override {
+    if (target) target->OnUnsubscribed(c);
+  }
   void OnStatusUpdate(const std::string& u, int s, bool g, const std::string& m) override {
     if (target) target->OnStatusUpdate(u, s, g, m);
   }
-  void OnUserSubscribed(const std::string& c, const std::string& u) override { if (target) target->OnUserSubscribed(c, u); }
+  void OnUserSubscribed(const std::string& c, const std::string& u) override {
+    if (target) target->OnUserSubscribed(c, u);
+  }
   void OnUserUnsubscribed(const std::string& c, const std::string& u) override {
     if (target) target->OnUserUnsubscribed(c, u);
   }

@@ -1,6 +1,5 @@
 #include "game/multiplayer/player_name.h"
 
-
 #include "game/core/amount_text.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"

@@ -32,8 +32,8 @@ void RoomListEntry::Describe(Fields& f) {
   f.op("CheckPassword", &RoomListEntry::CheckPassword);
 }
 
-void RoomListEntry::Initialize(const std::string& roomName, uint8_t currentCount, uint8_t maxPlayer,
-                               bool latestStatus, bool isLocked, bool isNight) {
+void RoomListEntry::Initialize(const std::string& roomName, uint8_t currentCount, uint8_t maxPlayer, bool latestStatus,
+                               bool isLocked, bool isNight) {
   locked = isLocked;
   RoomName = roomName;
   status = latestStatus;

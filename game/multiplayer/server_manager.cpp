@@ -4,12 +4,12 @@
 
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
+#include "game/core/scene_loader.h"
 #include "game/multiplayer/fading_banner.h"
 #include "game/multiplayer/online_session.h"
 #include "game/multiplayer/room_list_entry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
-#include "game/core/scene_loader.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
@@ -225,8 +225,10 @@ void ServerManager::OnRoomListUpdate(const std::vector<RoomInfo>& rooms) {
 
 void ServerManager::UpdateCache(const std::vector<RoomInfo>& rooms) {
   for (const RoomInfo& r : rooms) {
-    if (!r.removedFromList) RoomCacheList[r.name] = r;
-    else RoomCacheList.erase(r.name);
+    if (!r.removedFromList)
+      RoomCacheList[r.name] = r;
+    else
+      RoomCacheList.erase(r.name);
   }
 }
 
@@ -310,8 +312,10 @@ void ServerManager::OnDisconnected(DisconnectCause cause) {
     if (cause != DisconnectCause::ClientLogic) LeaveLostRoom();
     return;
   }
-  if (reconnecting_) ReconnectLater();
-  else ShowFailure(false);
+  if (reconnecting_)
+    ReconnectLater();
+  else
+    ShowFailure(false);
 }
 
 // ---- a lost room -----------------------------------------------------------------------
@@ -322,8 +326,10 @@ void ServerManager::LeaveLostRoom() {
   OnlineSession* s = session();
   if (!s || SecurePrefs(*this).GetString(std::string(keys::kGameMode), "") != keys::kGameModeMultiplayer) return;
   s->MarkRoomLost();
-  if (SceneLoader* loader = SceneLoader::Instance(engine())) loader->ChangeScene(kMenuScene);
-  else engine().LoadSceneAsync(kMenuScene);
+  if (SceneLoader* loader = SceneLoader::Instance(engine()))
+    loader->ChangeScene(kMenuScene);
+  else
+    engine().LoadSceneAsync(kMenuScene);
 }
 
 // Opened as the player opens it, which also connects; until the lobby is reached again it
@@ -336,11 +342,13 @@ void ServerManager::ReturnToLobbyAfterLostRoom() {
 }
 
 void ServerManager::ReconnectLater() {
-  Invoke([this] {
-    OnlineSession* s = session();
-    if (!reconnecting_ || !s || !multiplayerMenu || !multiplayerMenu->activeInHierarchy()) return;
-    if (s->room().State() == ClientState::Disconnected) s->Connect();
-  }, kReconnectSeconds);
+  Invoke(
+      [this] {
+        OnlineSession* s = session();
+        if (!reconnecting_ || !s || !multiplayerMenu || !multiplayerMenu->activeInHierarchy()) return;
+        if (s->room().State() == ClientState::Disconnected) s->Connect();
+      },
+      kReconnectSeconds);
 }
 
 // The banner has faded by now; the lobby's log line keeps saying why the player is here.

@@ -1,8 +1,8 @@
 #include "game/rewards/day.h"
 
+#include "game/core/amount_text.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "game/core/amount_text.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
@@ -77,8 +77,10 @@ void Day::OnClickedButton() {
   using RewardType = DailyRewardsManager::RewardType;
   SecureStore& secure = SecurePrefs(*this);
   const std::string money(keys::kMoney), gold(keys::kGold);
-  if (rewardType == RewardType::Money) secure.SetInt(money, secure.GetInt(money, 0) + rewardAmount);
-  else if (rewardType == RewardType::Gold) secure.SetInt(gold, secure.GetInt(gold, 0) + rewardAmount);
+  if (rewardType == RewardType::Money)
+    secure.SetInt(money, secure.GetInt(money, 0) + rewardAmount);
+  else if (rewardType == RewardType::Gold)
+    secure.SetInt(gold, secure.GetInt(gold, 0) + rewardAmount);
   if (moneyText) moneyText->text = AmountText(secure.GetInt(money, 0));
   if (goldText) goldText->text = AmountText(secure.GetInt(gold, 0));
   if (dailyRewardsManager) dailyRewardsManager->DailyCheck();

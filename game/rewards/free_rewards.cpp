@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "game/core/amount_text.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "game/core/amount_text.h"
 #include "platform/config/config.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"

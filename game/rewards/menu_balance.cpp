@@ -1,8 +1,8 @@
 #include "game/rewards/menu_balance.h"
 
+#include "game/core/amount_text.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "game/core/amount_text.h"
 #include "platform/engine/ui/text.h"
 
 namespace trelvona {

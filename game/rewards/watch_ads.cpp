@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/core/amount_text.h"
 #include "game/core/profile.h"
 #include "game/core/profile_keys.h"
-#include "game/core/amount_text.h"
 #include "game/services/ads_manager.h"
 #include "platform/engine/device_clock.h"
 #include "platform/engine/game_object.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "game/core/keep_first.h"
 #include "platform/ads/ad_mediation.h"
 #include "platform/config/config.h"
-#include "game/core/keep_first.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 
@@ -138,8 +138,10 @@ Routine ADSManager::RewardedRoutine() {
 }
 
 void ADSManager::SetGameVolume(float volume) {
-  if (Busy()) gameVolume = volume;
-  else engine().listenerVolume = volume;
+  if (Busy())
+    gameVolume = volume;
+  else
+    engine().listenerVolume = volume;
 }
 
 void ADSManager::FinishInterstitial(bool shown) {

@@ -1,7 +1,7 @@
 #include "game/services/ga_manager.h"
 
-#include "platform/analytics/analytics.h"
 #include "game/core/keep_first.h"
+#include "platform/analytics/analytics.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 
@@ -34,9 +34,7 @@ void GAManager::Start() {
     Log::Debug("GAManager: analytics is not available; events are only logged");
 }
 
-void GAManager::OnDestroy() {
-  ReleaseKept(*this);
-}
+void GAManager::OnDestroy() { ReleaseKept(*this); }
 
 void GAManager::Progression(ProgressionStatus status, std::string_view prefix, int level) {
   std::string text = std::string(prefix) + std::to_string(level);
@@ -72,9 +70,7 @@ void GAManager::OnLevelCompleteCheckpointNight(int _level) {
 void GAManager::OnLevelFailedParking(int _level) {
   Progression(ProgressionStatus::Fail, "Parking Level Failed:", _level);
 }
-void GAManager::OnLevelFailedDrift(int _level) {
-  Progression(ProgressionStatus::Fail, "Drift Level Failed:", _level);
-}
+void GAManager::OnLevelFailedDrift(int _level) { Progression(ProgressionStatus::Fail, "Drift Level Failed:", _level); }
 void GAManager::OnLevelFailedCheckpoint(int _level) {
   Progression(ProgressionStatus::Fail, "Checkpoint Level Failed:", _level);
 }

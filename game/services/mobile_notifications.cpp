@@ -21,9 +21,7 @@ void MobileNotifications::Describe(Fields& f) {
 
 void MobileNotifications::Awake() { KeepFirstAcrossLoads(*this); }
 
-void MobileNotifications::OnDestroy() {
-  ReleaseKept(*this);
-}
+void MobileNotifications::OnDestroy() { ReleaseKept(*this); }
 
 void MobileNotifications::OnApplicationQuit() {
   if (engine().Instance<MobileNotifications>() != this) return;

@@ -13,15 +13,16 @@ void MusicManager::Describe(Fields& f) {
 }
 
 void MusicManager::Start() {
-  if (auto* music = musicSingleton ? musicSingleton->GetComponent<AudioSource>() : nullptr)
-    music->volume = kVolume;
+  if (auto* music = musicSingleton ? musicSingleton->GetComponent<AudioSource>() : nullptr) music->volume = kVolume;
 }
 
 void ApplyMusicOption(const Component& reader, AudioSource* music, float onVolume) {
   if (!music) return;
   int option = PlainPrefs(reader).GetInt(keys::kMusicBool);
-  if (option == 1) music->volume = onVolume;
-  else if (option == 0) music->volume = 0;
+  if (option == 1)
+    music->volume = onVolume;
+  else if (option == 0)
+    music->volume = 0;
 }
 
 void MusicManager::MusicMngr() {

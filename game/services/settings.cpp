@@ -255,8 +255,7 @@ void Settings::ChooseControlType(int type) {
       controllerSettings().SetMobileController(VehicleSettings::kTouchScreen);
       Paint(arrowIcon, kIconChosen);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -264,8 +263,10 @@ void Settings::ChooseGasType(int type) {
   Paint(static_cast<Component*>(gradualGas), Color::White());
   Paint(static_cast<Component*>(normalGas), Color::White());
   PlainPrefs(*this).SetInt(keys::kGasType, type);
-  if (type == 1) Paint(static_cast<Component*>(gradualGas), kIconChosen);
-  else if (type == 0) Paint(static_cast<Component*>(normalGas), kIconChosen);
+  if (type == 1)
+    Paint(static_cast<Component*>(gradualGas), kIconChosen);
+  else if (type == 0)
+    Paint(static_cast<Component*>(normalGas), kIconChosen);
   ShowGasPedals(type);
 }
 
@@ -276,8 +277,10 @@ void Settings::ChooseQualityLevel(int level) {
     Text* label;
     float farClipPlane;
   };
-  const Choice choices[] = {
-      {kLow, low, lowText, 150}, {kMedium, medium, mediumText, 200}, {kHigh, high, highText, 250}, {kUltra, ultra, ultraText, 300}};
+  const Choice choices[] = {{kLow, low, lowText, 150},
+                            {kMedium, medium, mediumText, 200},
+                            {kHigh, high, highText, 250},
+                            {kUltra, ultra, ultraText, 300}};
   for (const Choice& c : choices) Unchoose(c.button, c.label);
   PlainPrefs(*this).SetInt(keys::kQualityLevel, level);
   for (const Choice& c : choices) {
@@ -292,8 +295,10 @@ void Settings::ChooseFPS(int fps) {
   Unchoose(fps30, fps30Text);
   Unchoose(fps60, fps60Text);
   PlainPrefs(*this).SetInt(keys::kFPS, fps);
-  if (fps == 30) Choose(fps30, fps30Text);
-  else if (fps == 60) Choose(fps60, fps60Text);
+  if (fps == 30)
+    Choose(fps30, fps30Text);
+  else if (fps == 60)
+    Choose(fps60, fps60Text);
   engine().application().targetFrameRate = fps;
 }
 
@@ -302,8 +307,10 @@ void Settings::Music(int value) {
   Unchoose(musicOff, musicOffText);
   PlainPrefs(*this).SetInt(keys::kMusicBool, value);
   if (value != 0 && value != 1) return;
-  if (value == 1) Choose(musicOn, musicOnText);
-  else Choose(musicOff, musicOffText);
+  if (value == 1)
+    Choose(musicOn, musicOnText);
+  else
+    Choose(musicOff, musicOffText);
   Scene* scene = engine().activeScene();
   if (!scene || scene->buildIndex() != kMenuScene) return;
   if (GameObject* player = engine().FindWithTag("Music"))
@@ -314,21 +321,29 @@ void Settings::Sound(int value) {
   Unchoose(soundOn, soundOnText);
   Unchoose(soundOff, soundOffText);
   PlainPrefs(*this).SetInt(keys::kSoundBool, value);
-  if (value == 1) Choose(soundOn, soundOnText);
-  else if (value == 0) Choose(soundOff, soundOffText);
-  else return;
+  if (value == 1)
+    Choose(soundOn, soundOnText);
+  else if (value == 0)
+    Choose(soundOff, soundOffText);
+  else
+    return;
   float volume = value == 1 ? 1.f : 0.f;
-  if (ADSManager* ads = ADSManager::Instance(engine())) ads->SetGameVolume(volume);
-  else engine().listenerVolume = volume;
+  if (ADSManager* ads = ADSManager::Instance(engine()))
+    ads->SetGameVolume(volume);
+  else
+    engine().listenerVolume = volume;
 }
 
 void Settings::KmhMph(int unit) {
   Unchoose(kmh, kmhText);
   Unchoose(mph, mphText);
   PlainPrefs(*this).SetInt(keys::kKmhMphUnit, unit);
-  if (unit == VehicleSettings::kMph) Choose(mph, mphText);
-  else if (unit == VehicleSettings::kKmh) Choose(kmh, kmhText);
-  else return;
+  if (unit == VehicleSettings::kMph)
+    Choose(mph, mphText);
+  else if (unit == VehicleSettings::kKmh)
+    Choose(kmh, kmhText);
+  else
+    return;
   controllerSettings().units = unit;
 }
 
@@ -360,9 +375,12 @@ void Settings::SHelper() { StoreAid(sH, keys::kSHToggle); }
 
 void Settings::ActivateButtonColor(Value button) {
   GameObject* pressed = nullptr;
-  if (button.kind == Value::Kind::Object) pressed = button.object;
-  else if (button.kind == Value::Kind::Component && button.component) pressed = button.component->gameObject();
-  else if (button.kind == Value::Kind::String) pressed = engine().Find(button.text);
+  if (button.kind == Value::Kind::Object)
+    pressed = button.object;
+  else if (button.kind == Value::Kind::Component && button.component)
+    pressed = button.component->gameObject();
+  else if (button.kind == Value::Kind::String)
+    pressed = engine().Find(button.text);
   for (Button* tab : {controls, graphics, gameplay, language, music}) Paint(static_cast<Component*>(tab), kTabIdle);
   if (!pressed) return;
   for (Button* tab : {controls, graphics, gameplay, language, music})

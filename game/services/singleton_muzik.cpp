@@ -7,8 +7,6 @@ namespace trelvona {
 
 void SingletonMuzik::Awake() { KeepFirstAcrossLoads(*this); }
 
-void SingletonMuzik::OnDestroy() {
-  ReleaseKept(*this);
-}
+void SingletonMuzik::OnDestroy() { ReleaseKept(*this); }
 
 }  // namespace trelvona

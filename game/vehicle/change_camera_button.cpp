@@ -27,8 +27,7 @@ void ChangeCameraButton::ChangeCamera() {
   // Online our car arrives from the room service a few frames after the city starts, so
   // at start there may have been no car to find yet.
   if (!playerCar && InMultiplayerMode(*this)) playerCar = engine().FindWithTag(std::string(kPlayerTag));
-  if (auto* interior = playerCar ? playerCar->GetComponent<CarInterior>() : nullptr)
-    interior->InteriorCam();
+  if (auto* interior = playerCar ? playerCar->GetComponent<CarInterior>() : nullptr) interior->InteriorCam();
 }
 
 void ChangeCameraButton::Chassis() {

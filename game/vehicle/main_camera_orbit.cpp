@@ -102,7 +102,8 @@ void MainCameraOrbit::LateUpdate() {
   const float dt = engine().time().deltaTime;
   if (!target) return;
   if (PointerHeld() && in.GetKey(kLeftAltName) && in.GetKey(kLeftControlName)) {
-    desiredDistance -= PointerMotion().y * dt * static_cast<float>(zoomRate) * kChordZoomFactor * std::fabs(desiredDistance);
+    desiredDistance -=
+        PointerMotion().y * dt * static_cast<float>(zoomRate) * kChordZoomFactor * std::fabs(desiredDistance);
   } else if (PointerHeld()) {
     Vector2 motion = PointerMotion();
     xDeg += motion.x * xSpeed * kDragFactor;

@@ -35,12 +35,14 @@ Vector3 WidgetPosition(const Component* widget) {
   return widget->transform().position();
 }
 void PlaceWidget(Component* widget, const Vector3& at) {
-  if (auto* rect = widget->gameObject()->GetComponent<RectTransform>()) rect->anchoredPosition = {at.x, at.y};
-  else widget->transform().set_position(at);
+  if (auto* rect = widget->gameObject()->GetComponent<RectTransform>())
+    rect->anchoredPosition = {at.x, at.y};
+  else
+    widget->transform().set_position(at);
 }
 
-constexpr float kResetLift = 3;       // units straight up
-constexpr float kLaneDrop = 0.5f;     // above a lane, so the car settles onto its wheels
+constexpr float kResetLift = 3;    // units straight up
+constexpr float kLaneDrop = 0.5f;  // above a lane, so the car settles onto its wheels
 constexpr float kResetCooldown = 1.5f;
 constexpr float kHornPulse = 0.1f;
 
@@ -83,9 +85,7 @@ VehicleSettings& MobileButtons::settings() {
   return *controllerSettings_;
 }
 
-bool MobileButtons::MobileControls() {
-  return settings().controllerType() == VehicleSettings::ControllerType::Mobile;
-}
+bool MobileButtons::MobileControls() { return settings().controllerType() == VehicleSettings::ControllerType::Mobile; }
 
 void MobileButtons::Start() {
   if (brakeButton) orgBrakeButtonPos = WidgetPosition(brakeButton);
@@ -119,8 +119,10 @@ void MobileButtons::OnDisable() {
 
 void MobileButtons::CheckController() {
   if (!VehicleRegistry::For(engine()).activePlayerVehicle()) return;
-  if (MobileControls()) EnableButtons();
-  else DisableButtons();
+  if (MobileControls())
+    EnableButtons();
+  else
+    DisableButtons();
 }
 
 void MobileButtons::EnableButtons() {
@@ -138,9 +140,9 @@ void MobileButtons::EnableButtons() {
 }
 
 void MobileButtons::DisableButtons() {
-  for (Component* w : std::initializer_list<Component*>{gasButton, gradualGasButton, leftButton, rightButton, brakeButton,
-                                                        steeringWheel, handbrakeButton, NOSButton,
-                                                        NOSButtonSteeringWheel, joystick})
+  for (Component* w :
+       std::initializer_list<Component*>{gasButton, gradualGasButton, leftButton, rightButton, brakeButton,
+                                         steeringWheel, handbrakeButton, NOSButton, NOSButtonSteeringWheel, joystick})
     Show(w, false);
   Show(gearButton, false);
 }
@@ -203,8 +205,7 @@ void MobileButtons::ArrangeWidgets(int kind) {
       ShowNos(NOSButton);
       gyroInput = 0;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -29,8 +29,8 @@ class MobileButtons : public Component {
   Ref<GameObject> cars;
   Ref<GameObject> car;
   Ref<GameObject> roadLanes;  // the city's lanes: a reset puts the car back on the nearest
-  float gasInput = 0, brakeInput = 0, leftInput = 0, rightInput = 0, steeringWheelInput = 0,
-        handbrakeInput = 0, NOSInput = 1, gyroInput = 0, joystickInput = 0;
+  float gasInput = 0, brakeInput = 0, leftInput = 0, rightInput = 0, steeringWheelInput = 0, handbrakeInput = 0,
+        NOSInput = 1, gyroInput = 0, joystickInput = 0;
   bool canUseNos = false;
   bool check = true;
   Vector3 orgBrakeButtonPos;

@@ -182,8 +182,10 @@ void Orbit::OrbitStep() {
   // makes the smoothing and the inertia the same at every frame rate.
   const float t = engine().time().fixedDeltaTime;
   usedTime = t;
-  if (TouchNow()) TouchInput(t);
-  else MouseInput();
+  if (TouchNow())
+    TouchInput(t);
+  else
+    MouseInput();
   Rotate();
   PanInput(t);
   AvoidObstacles(t);
@@ -269,8 +271,10 @@ void Orbit::HoverAboveGround() {
   if (!EnableGroundHovering) return;
   RaycastHit hit;
   if (!engine().Raycast(transform().position(), {0, -1, 0}, hit)) return;
-  if (hit.distance > GroundHoverDistance) yMinLimit = storedLimit;
-  else if (hit.distance < GroundHoverDistance) yMinLimit = rotationXAxis;
+  if (hit.distance > GroundHoverDistance)
+    yMinLimit = storedLimit;
+  else if (hit.distance < GroundHoverDistance)
+    yMinLimit = rotationXAxis;
 }
 
 void Orbit::Place(float t) {

@@ -5,9 +5,7 @@ namespace {
 AdMediation* agent = nullptr;
 }
 
-std::string AdError::ToString() const {
-  return "code: " + std::to_string(code) + ", description: " + description;
-}
+std::string AdError::ToString() const { return "code: " + std::to_string(code) + ", description: " + description; }
 
 AdMediation::~AdMediation() {
   if (agent == this) agent = nullptr;

@@ -14,8 +14,7 @@ const AdError kNotInitialised{508, "Ads are not initialised"};
 
 }  // namespace
 
-LocalAdProvider::LocalAdProvider(const AdsSettings& settings, unsigned seed)
-    : settings_(settings), random_(seed) {}
+LocalAdProvider::LocalAdProvider(const AdsSettings& settings, unsigned seed) : settings_(settings), random_(seed) {}
 
 std::optional<RewardedOutcome> LocalAdProvider::ParseRewardedOutcome(std::string_view word) {
   if (word == "fill") return RewardedOutcome::Fill;
@@ -32,9 +31,7 @@ std::optional<InterstitialOutcome> LocalAdProvider::ParseInterstitialOutcome(std
   return std::nullopt;
 }
 
-bool LocalAdProvider::Chance(double rate) {
-  return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < rate;
-}
+bool LocalAdProvider::Chance(double rate) { return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < rate; }
 
 template <typename Outcome>
 Outcome LocalAdProvider::NextOutcome(std::deque<Outcome>& script, bool filled) {
@@ -68,9 +65,8 @@ void LocalAdProvider::Init(const std::string& appKey, const std::vector<std::str
 
 void LocalAdProvider::ValidateIntegration() {
   // The key is not printed: only whether one is present.
-  Log::Debug(std::string("ads: integration ") + (initialized_ ? "initialised" : "not initialised") +
-             ", app key " + (appKey_.empty() ? "missing" : "present") + ", " +
-             std::to_string(adUnits_.size()) + " ad units");
+  Log::Debug(std::string("ads: integration ") + (initialized_ ? "initialised" : "not initialised") + ", app key " +
+             (appKey_.empty() ? "missing" : "present") + ", " + std::to_string(adUnits_.size()) + " ad units");
 }
 
 void LocalAdProvider::LoadInterstitial() {
@@ -114,9 +110,7 @@ void LocalAdProvider::ShowInterstitial() {
     case InterstitialOutcome::NoFill:
       Later([this] { events.interstitialShowFailed.Emit(initialized_ ? kNoFill : kNotInitialised); });
       break;
-    case InterstitialOutcome::Fail:
-      Later([this] { events.interstitialShowFailed.Emit(kShowFailed); });
-      break;
+    case InterstitialOutcome::Fail: Later([this] { events.interstitialShowFailed.Emit(kShowFailed); }); break;
   }
 }
 
@@ -126,9 +120,7 @@ bool LocalAdProvider::PeekRewardedAvailable() const {
   return !rewardedScript_.empty() && rewardedScript_.front() != RewardedOutcome::NoFill;
 }
 
-bool LocalAdProvider::IsRewardedVideoAvailable() {
-  return !TakeNoFill(rewardedScript_) && PeekRewardedAvailable();
-}
+bool LocalAdProvider::IsRewardedVideoAvailable() { return !TakeNoFill(rewardedScript_) && PeekRewardedAvailable(); }
 
 void LocalAdProvider::ShowRewardedVideo() {
   if (IsShowing()) return;
@@ -145,17 +137,13 @@ void LocalAdProvider::ShowRewardedVideo() {
     case RewardedOutcome::NoFill:
       Later([this] { events.rewardedVideoShowFailed.Emit(initialized_ ? kNoFill : kNotInitialised); });
       break;
-    case RewardedOutcome::Fail:
-      Later([this] { events.rewardedVideoShowFailed.Emit(kShowFailed); });
-      break;
+    case RewardedOutcome::Fail: Later([this] { events.rewardedVideoShowFailed.Emit(kShowFailed); }); break;
   }
 }
 
 void LocalAdProvider::OnApplicationPause(bool paused) { paused_ = paused; }
 
-double LocalAdProvider::TimeLeft() const {
-  return IsShowing() ? std::max(0.0, duration_ - elapsed_) : 0.0;
-}
+double LocalAdProvider::TimeLeft() const { return IsShowing() ? std::max(0.0, duration_ - elapsed_) : 0.0; }
 
 void LocalAdProvider::Begin(AdKind kind, double seconds, bool skip) {
   showing_ = kind;

@@ -1,10 +1,10 @@
 #include "platform/analytics/analytics.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <filesystem>
-
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include "platform/engine/log.h"
 
@@ -72,10 +72,11 @@ Analytics::Analytics(const std::string& dataDirectory, AnalyticsSettings setting
   }
   sqlite3_busy_timeout(db_->handle, 2000);
   Exec("PRAGMA journal_mode=WAL");
-  Exec("CREATE TABLE IF NOT EXISTS events ("
-       "id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, status TEXT NOT NULL, "
-       "text TEXT NOT NULL, value REAL NOT NULL, time_ms INTEGER NOT NULL, "
-       "sent INTEGER NOT NULL DEFAULT 0)");
+  Exec(
+      "CREATE TABLE IF NOT EXISTS events ("
+      "id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, status TEXT NOT NULL, "
+      "text TEXT NOT NULL, value REAL NOT NULL, time_ms INTEGER NOT NULL, "
+      "sent INTEGER NOT NULL DEFAULT 0)");
 }
 
 Analytics::~Analytics() = default;
@@ -103,8 +104,7 @@ void Analytics::AddDesignEvent(std::string_view name, double value) {
   Insert(AnalyticsEventKind::Design, ProgressionStatus::Start, name, value);
 }
 
-void Analytics::Insert(AnalyticsEventKind kind, ProgressionStatus status, std::string_view text,
-                       double value) {
+void Analytics::Insert(AnalyticsEventKind kind, ProgressionStatus status, std::string_view text, double value) {
   Statement s(db_->handle, "INSERT INTO events (kind, status, text, value, time_ms) VALUES (?, ?, ?, ?, ?)");
   bool ok = s.ok();
   if (ok) {

@@ -10,8 +10,8 @@
 // "text":"...","value":0,"time":MILLISECONDS}, ...]}. Ids are stable, so a collector can
 // drop the repeats that follow a lost acknowledgement.
 #include <chrono>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -1,5 +1,7 @@
 #include "platform/config/config.h"
 
+#include <toml++/toml.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -8,8 +10,6 @@
 #include <sstream>
 #include <variant>
 #include <vector>
-
-#include <toml++/toml.h>
 
 #include "platform/engine/log.h"
 
@@ -56,8 +56,7 @@ std::vector<Binding> Bindings(Config& c) {
   };
 }
 
-[[noreturn]] void Fail(const std::string& source, const toml::source_region& where,
-                       const std::string& reason) {
+[[noreturn]] void Fail(const std::string& source, const toml::source_region& where, const std::string& reason) {
   std::ostringstream out;
   out << source << ":" << where.begin.line << ": " << reason;
   throw ConfigError(out.str());
@@ -89,21 +88,13 @@ void Apply(const Binding& b, const toml::node& node, const std::string& source) 
 
 }  // namespace
 
-std::string WebSettings::WorldClockUrl() const {
-  return "http://" + worldClockHost + "/api/json/est/now";
-}
+std::string WebSettings::WorldClockUrl() const { return "http://" + worldClockHost + "/api/json/est/now"; }
 
-std::string LinkSettings::StorePageUrl() const {
-  return "https://" + storeHost + "/store/apps/details?id=" + appId;
-}
+std::string LinkSettings::StorePageUrl() const { return "https://" + storeHost + "/store/apps/details?id=" + appId; }
 
-std::string LinkSettings::PhotoPageUrl() const {
-  return "https://" + photoHost + "/" + photoProfile + "/";
-}
+std::string LinkSettings::PhotoPageUrl() const { return "https://" + photoHost + "/" + photoProfile + "/"; }
 
-std::string LinkSettings::VideoPageUrl() const {
-  return "https://" + videoHost + "/channel/" + videoChannelId;
-}
+std::string LinkSettings::VideoPageUrl() const { return "https://" + videoHost + "/channel/" + videoChannelId; }
 
 std::string Config::DefaultDirectory() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
@@ -149,15 +140,14 @@ Config Config::Parse(const std::string& text, const std::string& sourceName) {
   for (const auto& [tableName, tableNode] : root) {
     const toml::table* table = tableNode.as_table();
     if (!table) {
-      Log::Warning(sourceName + ":" + std::to_string(tableNode.source().begin.line) +
-                   ": unknown setting " + std::string(tableName.str()));
+      Log::Warning(sourceName + ":" + std::to_string(tableNode.source().begin.line) + ": unknown setting " +
+                   std::string(tableName.str()));
       continue;
     }
     for (const auto& [key, node] : *table) {
       std::string name = std::string(tableName.str()) + "." + std::string(key.str());
       if (!known.count(name)) {
-        Log::Warning(sourceName + ":" + std::to_string(node.source().begin.line) +
-                     ": unknown setting " + name);
+        Log::Warning(sourceName + ":" + std::to_string(node.source().begin.line) + ": unknown setting " + name);
       }
     }
   }

@@ -74,16 +74,16 @@ class Component : public Referable {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool live_ = false;          // receiving per-frame calls
+  bool live_ = false;  // receiving per-frame calls
   bool destroying_ = false;
   bool pendingStart_ = false;
   size_t liveIndex_ = 0;
 };
 
 // Declares the type name a component is registered and found by.
-#define TRELVONA_COMPONENT(Type)                                  \
- public:                                                          \
-  static constexpr const char* kTypeName = #Type;                 \
+#define TRELVONA_COMPONENT(Type)                  \
+ public:                                          \
+  static constexpr const char* kTypeName = #Type; \
   const char* TypeName() const override { return kTypeName; }
 
 }  // namespace trelvona

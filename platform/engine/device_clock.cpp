@@ -86,8 +86,8 @@ bool DeviceClock::Parse(const std::string& text, LocalDateTime& out) {
   } else {
     return false;
   }
-  if (!IsDate(t.year, t.month, t.day) || t.hour < 0 || t.hour > 23 ||
-      t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59)
+  if (!IsDate(t.year, t.month, t.day) || t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 ||
+      t.second > 59)
     return false;
   out = t;
   return true;
@@ -109,13 +109,28 @@ std::string LocalDateTime::Format(const std::string& pattern) const {
   };
   for (size_t i = 0; i < pattern.size();) {
     auto at = [&](const char* tok) { return pattern.compare(i, std::char_traits<char>::length(tok), tok) == 0; };
-    if (at("yyyy")) { char b[8]; std::snprintf(b, sizeof b, "%04d", year); out += b; i += 4; }
-    else if (at("MM")) { out += two(month); i += 2; }
-    else if (at("dd")) { out += two(day); i += 2; }
-    else if (at("HH")) { out += two(hour); i += 2; }
-    else if (at("mm")) { out += two(minute); i += 2; }
-    else if (at("ss")) { out += two(second); i += 2; }
-    else out += pattern[i++];
+    if (at("yyyy")) {
+      char b[8];
+      std::snprintf(b, sizeof b, "%04d", year);
+      out += b;
+      i += 4;
+    } else if (at("MM")) {
+      out += two(month);
+      i += 2;
+    } else if (at("dd")) {
+      out += two(day);
+      i += 2;
+    } else if (at("HH")) {
+      out += two(hour);
+      i += 2;
+    } else if (at("mm")) {
+      out += two(minute);
+      i += 2;
+    } else if (at("ss")) {
+      out += two(second);
+      i += 2;
+    } else
+      out += pattern[i++];
   }
   return out;
 }

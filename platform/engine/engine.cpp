@@ -1,8 +1,7 @@
 #include "platform/engine/engine.h"
 
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/camera.h"
 #include "platform/engine/collider.h"
@@ -86,8 +85,7 @@ int Engine::AddFrameHook(FramePhase phase, std::function<void()> fn) {
 }
 
 void Engine::RemoveFrameHook(int id) {
-  hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; }),
-               hooks_.end());
+  hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; }), hooks_.end());
 }
 
 void Engine::RunHooks(FramePhase phase) {
@@ -146,7 +144,10 @@ void Engine::RunInvokes() {
   size_t count = invokes_.size();
   for (size_t i = 0; i < count; ++i) {
     if (invokes_[i].cancelled || invokes_[i].due > time_.time + 1e-9) continue;
-    if (invokes_[i].owner->destroying_) { invokes_[i].cancelled = true; continue; }
+    if (invokes_[i].owner->destroying_) {
+      invokes_[i].cancelled = true;
+      continue;
+    }
     auto fn = invokes_[i].fn;  // the call may add invokes and move the vector
     if (invokes_[i].repeat >= 0) {
       invokes_[i].due += std::max(invokes_[i].repeat, 1e-4f);
@@ -333,12 +334,14 @@ void Engine::ProcessDestroys() {
   for (Component* c : comps) {
     if (!c || !c->gameObject_->scene()) continue;
     GameObject* o = c->gameObject_;
-    auto it = std::find_if(o->components_.begin(), o->components_.end(),
-                           [c](const auto& p) { return p.get() == c; });
+    auto it = std::find_if(o->components_.begin(), o->components_.end(), [c](const auto& p) { return p.get() == c; });
     if (it == o->components_.end()) continue;
     CancelRoutines(c);
     CancelInvokes(c);
-    if (c->live_) { ComponentLeftLive(c); c->OnDisable(); }
+    if (c->live_) {
+      ComponentLeftLive(c);
+      c->OnDisable();
+    }
     if (c->awoken_) c->OnDestroy();
     ComponentGone(c);
     // The callbacks may have changed the list; find the component again.
@@ -349,15 +352,20 @@ void Engine::ProcessDestroys() {
   auto queue = std::move(destroyQueue_);
   destroyQueue_.clear();
   for (auto& [o, when] : queue) {
-    if (when <= time_.time + 1e-9) due.push_back(o);
-    else destroyQueue_.push_back({o, when});
+    if (when <= time_.time + 1e-9)
+      due.push_back(o);
+    else
+      destroyQueue_.push_back({o, when});
   }
   for (GameObject* o : due) {
     if (!o) continue;  // went with a destroyed parent
     DestroyNow(o);
   }
   for (auto& r : routines_) {
-    if (r->cancelled && r->handle) { r->handle.destroy(); r->handle = {}; }
+    if (r->cancelled && r->handle) {
+      r->handle.destroy();
+      r->handle = {};
+    }
   }
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& r) { return !r->handle; }),
                   routines_.end());
@@ -374,7 +382,10 @@ void Engine::DestroyNow(GameObject* object) {
     for (auto& c : o->components_) {
       CancelRoutines(c.get());
       CancelInvokes(c.get());
-      if (c->live_) { ComponentLeftLive(c.get()); c->OnDisable(); }
+      if (c->live_) {
+        ComponentLeftLive(c.get());
+        c->OnDisable();
+      }
     }
   }
   for (auto* o : all)
@@ -384,7 +395,10 @@ void Engine::DestroyNow(GameObject* object) {
     for (auto& c : o->components_) ComponentGone(c.get());
   // Drop routine frames before the components they belong to go away.
   for (auto& r : routines_) {
-    if (r->cancelled && r->handle) { r->handle.destroy(); r->handle = {}; }
+    if (r->cancelled && r->handle) {
+      r->handle.destroy();
+      r->handle = {};
+    }
   }
   std::unique_ptr<GameObject> owned;
   if (object->parent_) {
@@ -393,7 +407,11 @@ void Engine::DestroyNow(GameObject* object) {
     for (auto& s : scenes_) {
       auto& roots = s->roots_;
       for (auto it = roots.begin(); it != roots.end(); ++it)
-        if (it->get() == object) { owned = std::move(*it); roots.erase(it); break; }
+        if (it->get() == object) {
+          owned = std::move(*it);
+          roots.erase(it);
+          break;
+        }
       if (owned) break;
     }
   }
@@ -585,12 +603,10 @@ void Engine::ActivateLoaded() {
   p.op->isDone = true;
 }
 
-void Engine::RegisterTemplate(const std::string& name, TemplateBuilder build) {
-  templates_[name] = std::move(build);
-}
+void Engine::RegisterTemplate(const std::string& name, TemplateBuilder build) { templates_[name] = std::move(build); }
 
-GameObject* Engine::Instantiate(const std::string& templateName, const Vector3& position,
-                                const Quaternion& rotation, GameObject* parent) {
+GameObject* Engine::Instantiate(const std::string& templateName, const Vector3& position, const Quaternion& rotation,
+                                GameObject* parent) {
   auto it = templates_.find(templateName);
   if (it == templates_.end()) {
     Log::Error("No template named '" + templateName + "'");
@@ -667,7 +683,8 @@ void Engine::FinishContacts() {
   for (auto& [p, info] : enters) {
     if (p.a->destroying_ || p.b->destroying_) continue;
     SendCollision(p.a, p.b, info.relativeVelocity, info.point, info.normal);
-    if (!p.a->destroying_ && !p.b->destroying_) SendCollision(p.b, p.a, -info.relativeVelocity, info.point, -info.normal);
+    if (!p.a->destroying_ && !p.b->destroying_)
+      SendCollision(p.b, p.a, -info.relativeVelocity, info.point, -info.normal);
   }
 }
 
@@ -691,9 +708,12 @@ void Engine::SendTrigger(Collider* self, Collider* other, int kind) {
   for (auto* o : Receivers(self)) {
     for (auto* c : LiveComponents(o)) {
       if (!c->isActiveAndEnabled()) continue;
-      if (kind == kEnter) c->OnTriggerEnter(other);
-      else if (kind == kStay) c->OnTriggerStay(other);
-      else c->OnTriggerExit(other);
+      if (kind == kEnter)
+        c->OnTriggerEnter(other);
+      else if (kind == kStay)
+        c->OnTriggerStay(other);
+      else
+        c->OnTriggerExit(other);
     }
   }
 }

@@ -6,8 +6,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <random>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <typeindex>
@@ -113,7 +113,8 @@ class Engine {
   // several frames (tests use it to watch the progress).
   void SetLoadBudget(size_t objectsPerFrame) { loadBudget_ = objectsPerFrame; }
   // Builds scene content from data. The loader (scene_file.cpp) installs itself here.
-  using SceneBuilder = std::function<bool(Engine&, const BuildEntry&, std::vector<std::unique_ptr<GameObject>>& roots, std::string& error)>;
+  using SceneBuilder = std::function<bool(Engine&, const BuildEntry&, std::vector<std::unique_ptr<GameObject>>& roots,
+                                          std::string& error)>;
   void SetSceneBuilder(SceneBuilder b) { sceneBuilder_ = std::move(b); }
   // The last scene-load failure (empty when none); the load is abandoned and the
   // current scene stays.
@@ -125,8 +126,8 @@ class Engine {
   using TemplateBuilder = std::function<std::unique_ptr<GameObject>(Engine&, std::string& error)>;
   void RegisterTemplate(const std::string& name, TemplateBuilder build);
   bool HasTemplate(const std::string& name) const { return templates_.count(name) > 0; }
-  GameObject* Instantiate(const std::string& templateName, const Vector3& position,
-                          const Quaternion& rotation, GameObject* parent = nullptr);
+  GameObject* Instantiate(const std::string& templateName, const Vector3& position, const Quaternion& rotation,
+                          GameObject* parent = nullptr);
   // Adds a built tree to the active scene (or under parent) and brings it to life.
   GameObject* Adopt(std::unique_ptr<GameObject> tree, GameObject* parent = nullptr);
 
@@ -141,7 +142,9 @@ class Engine {
   }
   // Platform packages registered by the app or a test; game code asks by type.
   template <class T>
-  void SetService(T* service) { services_[std::type_index(typeid(T))] = service; }
+  void SetService(T* service) {
+    services_[std::type_index(typeid(T))] = service;
+  }
   template <class T>
   T* Service() const {
     auto it = services_.find(std::type_index(typeid(T)));
@@ -158,12 +161,12 @@ class Engine {
   // ---- physics ----------------------------------------------------------------
   void SetPhysics(PhysicsBackend* backend);
   PhysicsBackend* physics() const { return physics_; }
-  bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
-               float maxDistance = kInfinity, bool hitTriggers = false);
+  bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance = kInfinity,
+               bool hitTriggers = false);
   // Called by the backend after a step for each touching pair; triggers get
   // enter/stay/exit and solids a collision enter when the pair is new.
-  void ReportTouch(Collider* a, Collider* b, const Vector3& relativeVelocity = {},
-                   const Vector3& point = {}, const Vector3& normal = {});
+  void ReportTouch(Collider* a, Collider* b, const Vector3& relativeVelocity = {}, const Vector3& point = {},
+                   const Vector3& normal = {});
   // Scripted contacts: a trigger pair held touching until released, and a one-off
   // collision. Delivered to both sides at once.
   void PinTrigger(Collider* a, Collider* b);
@@ -280,7 +283,11 @@ class Engine {
   std::unordered_map<std::type_index, std::shared_ptr<void>> instances_;  // each a Ref<T>
   std::unordered_map<std::type_index, void*> services_;
   std::vector<std::shared_ptr<void>> owned_;
-  struct Hook { int id; FramePhase phase; std::function<void()> fn; };
+  struct Hook {
+    int id;
+    FramePhase phase;
+    std::function<void()> fn;
+  };
   std::vector<Hook> hooks_;
   std::vector<std::pair<int, std::function<void(Component*)>>> destroyHooks_;
   int nextHook_ = 1;

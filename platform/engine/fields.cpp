@@ -30,21 +30,36 @@ bool Numbers(const Value& v, size_t n, float* out) {
 }  // namespace
 
 std::string FieldTraits<Vector3>::Set(Vector3& out, const Value& v, Resolver*) {
-  if (v.kind == Value::Kind::Vec3) { out = v.vec; return ""; }
+  if (v.kind == Value::Kind::Vec3) {
+    out = v.vec;
+    return "";
+  }
   float n[3];
-  if (Numbers(v, 3, n)) { out = {n[0], n[1], n[2]}; return ""; }
+  if (Numbers(v, 3, n)) {
+    out = {n[0], n[1], n[2]};
+    return "";
+  }
   return ConvertError("three numbers", v);
 }
 
 std::string FieldTraits<Vector2>::Set(Vector2& out, const Value& v, Resolver*) {
-  if (v.kind == Value::Kind::Vec3) { out = {v.vec.x, v.vec.y}; return ""; }
+  if (v.kind == Value::Kind::Vec3) {
+    out = {v.vec.x, v.vec.y};
+    return "";
+  }
   float n[2];
-  if (Numbers(v, 2, n)) { out = {n[0], n[1]}; return ""; }
+  if (Numbers(v, 2, n)) {
+    out = {n[0], n[1]};
+    return "";
+  }
   return ConvertError("two numbers", v);
 }
 
 std::string FieldTraits<Color>::Set(Color& out, const Value& v, Resolver*) {
-  if (v.kind == Value::Kind::Color) { out = v.color; return ""; }
+  if (v.kind == Value::Kind::Color) {
+    out = v.color;
+    return "";
+  }
   if (v.kind == Value::Kind::String && Color::FromHex(v.text, out)) return "";
   float n[4] = {0, 0, 0, 255};
   if (Numbers(v, 4, n) || Numbers(v, 3, n)) {
@@ -62,7 +77,10 @@ std::string SetObjectRef(GameObject*& out, const Value& v, Resolver* r) {
     case Value::Kind::Object: out = v.object; return "";
     case Value::Kind::Component: out = v.component ? v.component->gameObject() : nullptr; return "";
     case Value::Kind::String: {
-      if (v.text.empty()) { out = nullptr; return ""; }
+      if (v.text.empty()) {
+        out = nullptr;
+        return "";
+      }
       if (!r) return "no scene to look up \"" + v.text + "\" in";
       GameObject* o = r->FindObject(v.text);
       if (!o) return "no object at \"" + v.text + "\"";
@@ -73,8 +91,7 @@ std::string SetObjectRef(GameObject*& out, const Value& v, Resolver* r) {
   }
 }
 
-std::string SetComponentRef(Component*& out, const Value& v, Resolver* r,
-                            const std::function<bool(Component*)>& isType,
+std::string SetComponentRef(Component*& out, const Value& v, Resolver* r, const std::function<bool(Component*)>& isType,
                             const std::function<Component*(GameObject*)>& find) {
   switch (v.kind) {
     case Value::Kind::None: out = nullptr; return "";
@@ -89,7 +106,10 @@ std::string SetComponentRef(Component*& out, const Value& v, Resolver* r,
       return "";
     }
     case Value::Kind::String: {
-      if (v.text.empty()) { out = nullptr; return ""; }
+      if (v.text.empty()) {
+        out = nullptr;
+        return "";
+      }
       if (!r) return "no scene to look up \"" + v.text + "\" in";
       GameObject* o = r->FindObject(v.text);
       if (!o) return "no object at \"" + v.text + "\"";
@@ -107,7 +127,10 @@ std::string SetMaterialRef(Material*& out, const Value& v, Resolver* r) {
     case Value::Kind::None: out = nullptr; return "";
     case Value::Kind::Material: out = v.material; return "";
     case Value::Kind::String: {
-      if (v.text.empty()) { out = nullptr; return ""; }
+      if (v.text.empty()) {
+        out = nullptr;
+        return "";
+      }
       if (!r) return "no materials to look up \"" + v.text + "\" in";
       Material* m = r->FindMaterial(v.text);
       if (!m) return "no material named \"" + v.text + "\"";

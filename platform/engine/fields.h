@@ -67,7 +67,10 @@ template <class T, class Enable = void>
 struct FieldTraits;
 
 template <class T>
-concept Record = requires(T t, Fields& f) { t.Describe(f); } && !std::is_base_of_v<Component, T>;
+concept Record = requires(T t, Fields& f) {
+  t.Describe(f);
+}
+&&!std::is_base_of_v<Component, T>;
 
 std::string ConvertError(const char* want, const Value& got);
 
@@ -76,8 +79,14 @@ struct FieldTraits<bool> {
   static std::string Name() { return "bool"; }
   static Value Get(const bool& v) { return Value::Bool(v); }
   static std::string Set(bool& out, const Value& v, Resolver*) {
-    if (v.kind == Value::Kind::Bool) { out = v.b; return ""; }
-    if (v.kind == Value::Kind::Number) { out = v.number != 0; return ""; }
+    if (v.kind == Value::Kind::Bool) {
+      out = v.b;
+      return "";
+    }
+    if (v.kind == Value::Kind::Number) {
+      out = v.number != 0;
+      return "";
+    }
     return ConvertError("true or false", v);
   }
 };
@@ -106,7 +115,10 @@ struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_
       }
       return "";
     }
-    if (v.kind == Value::Kind::Bool) { out = static_cast<T>(v.b ? 1 : 0); return ""; }
+    if (v.kind == Value::Kind::Bool) {
+      out = static_cast<T>(v.b ? 1 : 0);
+      return "";
+    }
     return ConvertError("a number", v);
   }
 };
@@ -131,8 +143,14 @@ struct FieldTraits<std::string> {
   static std::string Name() { return "string"; }
   static Value Get(const std::string& v) { return Value::String(v); }
   static std::string Set(std::string& out, const Value& v, Resolver*) {
-    if (v.kind == Value::Kind::String) { out = v.text; return ""; }
-    if (v.kind == Value::Kind::Number) { out = Value::Number(v.number).ToString(); return ""; }
+    if (v.kind == Value::Kind::String) {
+      out = v.text;
+      return "";
+    }
+    if (v.kind == Value::Kind::Number) {
+      out = Value::Number(v.number).ToString();
+      return "";
+    }
     return ConvertError("a text", v);
   }
 };
@@ -159,8 +177,7 @@ struct FieldTraits<Color> {
 };
 
 std::string SetObjectRef(GameObject*& out, const Value& v, Resolver* r);
-std::string SetComponentRef(Component*& out, const Value& v, Resolver* r,
-                            const std::function<bool(Component*)>& isType,
+std::string SetComponentRef(Component*& out, const Value& v, Resolver* r, const std::function<bool(Component*)>& isType,
                             const std::function<Component*(GameObject*)>& find);
 std::string SetMaterialRef(Material*& out, const Value& v, Resolver* r);
 
@@ -169,7 +186,10 @@ template <>
 struct FieldTraits<Value> {
   static std::string Name() { return "value"; }
   static Value Get(const Value& v) { return v; }
-  static std::string Set(Value& out, const Value& v, Resolver*) { out = v; return ""; }
+  static std::string Set(Value& out, const Value& v, Resolver*) {
+    out = v;
+    return "";
+  }
 };
 
 template <>
@@ -196,8 +216,7 @@ struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static std::string Set(T*& out, const Value& v, Resolver* r) {
     Component* c = out;
     auto isType = [](Component* x) { return dynamic_cast<T*>(x) != nullptr; };
-    auto err = SetComponentRef(c, v, r, isType,
-                               [isType](GameObject* o) { return FindComponentMatching(o, isType); });
+    auto err = SetComponentRef(c, v, r, isType, [isType](GameObject* o) { return FindComponentMatching(o, isType); });
     if (err.empty()) out = static_cast<T*>(c);
     return err;
   }
@@ -241,8 +260,7 @@ class Fields {
 
   // A computed value: read through `get`, written through `set` (none: read-only). Not
   // loaded from scene data; scripts and the console read and set it like a field.
-  void property(const char* name, std::function<Value()> get,
-                std::function<std::string(const Value&)> set = nullptr);
+  void property(const char* name, std::function<Value()> get, std::function<std::string(const Value&)> set = nullptr);
 
   // Bound operations: public member functions taking values the scene data can express.
   template <class C, class... A>
@@ -310,8 +328,10 @@ class ListAccess : public FieldAccess {
   Value Get() const override {
     std::vector<Value> out;
     for (auto& e : ref_) {
-      if constexpr (Record<E>) out.push_back(Value::String("{record}"));
-      else out.push_back(FieldTraits<E>::Get(e));
+      if constexpr (Record<E>)
+        out.push_back(Value::String("{record}"));
+      else
+        out.push_back(FieldTraits<E>::Get(e));
     }
     return Value::List(std::move(out));
   }
@@ -328,9 +348,7 @@ class ListAccess : public FieldAccess {
   }
   bool IsList() const override { return true; }
   size_t Size() const override { return ref_.size(); }
-  std::unique_ptr<FieldAccess> Element(size_t i) override {
-    return i < ref_.size() ? MakeAccess(ref_[i]) : nullptr;
-  }
+  std::unique_ptr<FieldAccess> Element(size_t i) override { return i < ref_.size() ? MakeAccess(ref_[i]) : nullptr; }
 
  private:
   std::vector<E>& ref_;
@@ -376,11 +394,7 @@ void Fields::op(const char* name, void (C::*fn)(A...)) {
     std::string err;
     bool ok = true;
     size_t index = 0;
-    std::apply(
-        [&](auto&... v) {
-          ((ok = ok && ArgFromValue(args[index], v, r, err), ++index), ...);
-        },
-        values);
+    std::apply([&](auto&... v) { ((ok = ok && ArgFromValue(args[index], v, r, err), ++index), ...); }, values);
     if (!ok) return "argument " + std::to_string(index) + ": " + err;
     std::apply([&](auto&... v) { (self->*fn)(v...); }, values);
     return "";

@@ -8,8 +8,7 @@
 
 namespace trelvona {
 
-GameObject::GameObject(Engine* engine, std::string name)
-    : engine_(engine), name_(std::move(name)), transform_(this) {}
+GameObject::GameObject(Engine* engine, std::string name) : engine_(engine), name_(std::move(name)), transform_(this) {}
 
 GameObject::~GameObject() {
   // Children and components go first, while references to this object still reach it.
@@ -39,8 +38,10 @@ void GameObject::SetActive(bool on) {
   bool parentActive = parent_ ? parent_->activeInHierarchy() : scene() != nullptr;
   activeSelf_ = on;
   if (!parentActive || destroying_) return;
-  if (on) engine_->Awaken(this);
-  else engine_->Sleep(this);
+  if (on)
+    engine_->Awaken(this);
+  else
+    engine_->Sleep(this);
 }
 
 GameObject* GameObject::GetChild(int index) const {
@@ -107,7 +108,11 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     self = parent_->DetachChild(this);
   } else if (sc) {
     for (auto it = sc->roots_.begin(); it != sc->roots_.end(); ++it)
-      if (it->get() == this) { self = std::move(*it); sc->roots_.erase(it); break; }
+      if (it->get() == this) {
+        self = std::move(*it);
+        sc->roots_.erase(it);
+        break;
+      }
     scene_ = nullptr;
   }
   if (!self) return;

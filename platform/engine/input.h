@@ -40,7 +40,10 @@ class Input {
 
   // Feeding.
   void SetTouches(std::vector<Touch> t) { touches_ = std::move(t); }
-  void MoveMouse(Vector2 p) { mouseDelta_ = mouseDelta_ + (p - mouse_); mouse_ = p; }
+  void MoveMouse(Vector2 p) {
+    mouseDelta_ = mouseDelta_ + (p - mouse_);
+    mouse_ = p;
+  }
   void SetMouseButton(int b, bool pressed);
   void Scroll(float amount) { scroll_ += amount; }
   void SetKey(const std::string& key, bool pressed);

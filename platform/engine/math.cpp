@@ -12,8 +12,7 @@ Quaternion Quaternion::AngleAxis(float degrees, const Vector3& axis) {
 }
 
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
-  return AngleAxis(yDeg, Vector3::Up()) * AngleAxis(xDeg, Vector3::Right()) *
-         AngleAxis(zDeg, Vector3::Forward());
+  return AngleAxis(yDeg, Vector3::Up()) * AngleAxis(xDeg, Vector3::Right()) * AngleAxis(zDeg, Vector3::Forward());
 }
 
 Quaternion Quaternion::operator*(const Quaternion& o) const {
@@ -72,10 +71,13 @@ Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& b, float t) 
   t = mathf::Clamp01(t);
   float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
   Quaternion c = b;
-  if (d < 0) { d = -d; c = {-b.x, -b.y, -b.z, -b.w}; }
+  if (d < 0) {
+    d = -d;
+    c = {-b.x, -b.y, -b.z, -b.w};
+  }
   if (d > 0.9995f) {
-    return Quaternion{a.x + (c.x - a.x) * t, a.y + (c.y - a.y) * t, a.z + (c.z - a.z) * t,
-                      a.w + (c.w - a.w) * t}.Normalized();
+    return Quaternion{a.x + (c.x - a.x) * t, a.y + (c.y - a.y) * t, a.z + (c.z - a.z) * t, a.w + (c.w - a.w) * t}
+        .Normalized();
   }
   float theta = std::acos(d);
   float s = std::sin(theta);
@@ -91,15 +93,16 @@ bool Color::FromHex(const std::string& text, Color& out) {
     unsigned byte = 0;
     for (size_t k = 1 + i * 2; k < 3 + i * 2; ++k) {
       char c = text[k];
-      int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      int d = (c >= '0' && c <= '9')   ? c - '0'
+              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                       : -1;
       if (d < 0) return false;
       byte = byte * 16 + static_cast<unsigned>(d);
     }
     v[i] = byte;
   }
-  out = FromBytes(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-                  static_cast<int>(v[3]));
+  out = FromBytes(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]));
   return true;
 }
 

@@ -25,8 +25,18 @@ struct Vector3 {
   Vector3 operator-() const { return {-x, -y, -z}; }
   Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
   Vector3 operator/(float s) const { return {x / s, y / s, z / s}; }
-  Vector3& operator+=(const Vector3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-  Vector3& operator-=(const Vector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+  Vector3& operator+=(const Vector3& o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
+  Vector3& operator-=(const Vector3& o) {
+    x -= o.x;
+    y -= o.y;
+    z -= o.z;
+    return *this;
+  }
   bool operator==(const Vector3&) const = default;
   float SqrMagnitude() const { return x * x + y * y + z * z; }
   float Magnitude() const { return std::sqrt(SqrMagnitude()); }
@@ -71,16 +81,13 @@ struct Quaternion {
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;
   static Color FromBytes(int r8, int g8, int b8, int a8 = 255) {
-    return {static_cast<float>(r8) / 255.f, static_cast<float>(g8) / 255.f,
-            static_cast<float>(b8) / 255.f, static_cast<float>(a8) / 255.f};
+    return {static_cast<float>(r8) / 255.f, static_cast<float>(g8) / 255.f, static_cast<float>(b8) / 255.f,
+            static_cast<float>(a8) / 255.f};
   }
-  static int ToByte(float c) {
-    return static_cast<int>(std::lround(std::clamp(c, 0.f, 1.f) * 255.f));
-  }
+  static int ToByte(float c) { return static_cast<int>(std::lround(std::clamp(c, 0.f, 1.f) * 255.f)); }
   bool operator==(const Color&) const = default;
   bool SameBytes(const Color& o) const {
-    return ToByte(r) == ToByte(o.r) && ToByte(g) == ToByte(o.g) && ToByte(b) == ToByte(o.b) &&
-           ToByte(a) == ToByte(o.a);
+    return ToByte(r) == ToByte(o.r) && ToByte(g) == ToByte(o.g) && ToByte(b) == ToByte(o.b) && ToByte(a) == ToByte(o.a);
   }
   static Color Lerp(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};

@@ -23,8 +23,8 @@ class PhysicsBackend {
   // One simulation step of dt seconds. During or after it the backend calls
   // Engine::ReportTouch for every pair of colliders touching at the end of the step.
   virtual void Step(Engine& engine, float dt) = 0;
-  virtual bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
-                       RaycastHit& hit, bool hitTriggers) = 0;
+  virtual bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, RaycastHit& hit,
+                       bool hitTriggers) = 0;
 };
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();

@@ -46,8 +46,8 @@ class Ref {
     if (target) lifetime_ = LifetimeOf(target);
   }
   template <class U>
-    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-  Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
+  requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) Ref(const Ref<U>& other)
+      : Ref(static_cast<T*>(other.get())) {}
 
   T* get() const { return lifetime_.expired() ? nullptr : target_; }
   operator T*() const { return get(); }

@@ -12,8 +12,10 @@ void Renderer::Describe(Fields& f) {
 }
 
 void Renderer::set_material(Material* m) {
-  if (materials.empty()) materials.push_back(m);
-  else materials[0] = m;
+  if (materials.empty())
+    materials.push_back(m);
+  else
+    materials[0] = m;
 }
 
 }  // namespace trelvona

@@ -23,11 +23,20 @@ class Rigidbody : public Component {
 
   Vector3 velocity() const { return velocity_; }
   Vector3 angularVelocity() const { return angularVelocity_; }
-  void set_velocity(const Vector3& v) { velocity_ = v; velocityDirty = true; }
-  void set_angularVelocity(const Vector3& v) { angularVelocity_ = v; velocityDirty = true; }
+  void set_velocity(const Vector3& v) {
+    velocity_ = v;
+    velocityDirty = true;
+  }
+  void set_angularVelocity(const Vector3& v) {
+    angularVelocity_ = v;
+    velocityDirty = true;
+  }
   void AddForce(const Vector3& f) { pendingForce += f; }
   void Sleep() { sleepRequested = true; }
-  void WakeUp() { sleepRequested = false; wakeRequested = true; }
+  void WakeUp() {
+    sleepRequested = false;
+    wakeRequested = true;
+  }
   bool IsSleeping() const { return sleeping; }
 
   // Backend side.
@@ -37,7 +46,10 @@ class Rigidbody : public Component {
   bool wakeRequested = false;
   bool sleeping = false;
   Vector3 pendingForce;
-  void SetSimulatedVelocity(const Vector3& v, const Vector3& w) { velocity_ = v; angularVelocity_ = w; }
+  void SetSimulatedVelocity(const Vector3& v, const Vector3& w) {
+    velocity_ = v;
+    angularVelocity_ = w;
+  }
 
  private:
   Vector3 velocity_, angularVelocity_;

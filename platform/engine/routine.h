@@ -44,7 +44,11 @@ class Routine {
   void await_suspend(std::coroutine_handle<promise_type> outer);
   void await_resume() noexcept {}
 
-  Handle Release() { auto h = handle_; handle_ = {}; return h; }
+  Handle Release() {
+    auto h = handle_;
+    handle_ = {};
+    return h;
+  }
 
  private:
   Handle handle_{};
@@ -57,11 +61,11 @@ struct RoutineState {
   Component* owner = nullptr;
   Routine::Handle handle{};
   WaitKind wait = WaitKind::None;
-  double until = 0;            // scaled or real time the wait ends
+  double until = 0;  // scaled or real time the wait ends
   long long frameSuspended = -1;
   std::function<bool()> predicate;
-  Routine::Handle child{};     // a nested routine this one waits for
-  Routine::Handle parent{};    // the routine waiting for this one
+  Routine::Handle child{};   // a nested routine this one waits for
+  Routine::Handle parent{};  // the routine waiting for this one
   bool finished = false;
   bool cancelled = false;
 };

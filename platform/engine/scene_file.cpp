@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
-#include <unordered_map>
-#include <filesystem>
-#include <functional>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
@@ -214,13 +214,17 @@ class SceneDataBuilder {
   void Materials(const json& list) {
     if (!list.is_array()) Fail("materials", "expected a list");
     for (auto& m : list) {
-      if (!m.is_object() || !m.contains("name") || !m["name"].is_string()) Fail(&list, "materials", "each material needs a \"name\"");
+      if (!m.is_object() || !m.contains("name") || !m["name"].is_string())
+        Fail(&list, "materials", "each material needs a \"name\"");
       std::string name = m["name"].get<std::string>();
       Material* mat = engine_.GetOrCreateMaterial(name);
       std::string where = "material " + name;
       for (auto& [k, v] : m.items()) {
         if (k == "name") continue;
-        if (k == "shader") { mat->shader = Get<std::string>(m, "shader", where, "a text"); continue; }
+        if (k == "shader") {
+          mat->shader = Get<std::string>(m, "shader", where, "a text");
+          continue;
+        }
         if (k == "keywords") {
           if (!v.is_array()) Fail(&m, where, "\"keywords\" must be a list of texts");
           for (auto& kw : v) {
@@ -261,16 +265,22 @@ class SceneDataBuilder {
     auto o = std::make_unique<GameObject>(&engine_, name);
     for (auto& [k, v] : j.items()) {
       if (k == "name" || k == "components" || k == "children") continue;
-      if (k == "tag") o->set_tag(Get<std::string>(j, "tag", path, "a text"));
-      else if (k == "active") o->activeSelf_ = Get<bool>(j, "active", path, "true or false");
-      else if (k == "layer") o->layer = Get<int>(j, "layer", path, "a 32-bit whole number");
+      if (k == "tag")
+        o->set_tag(Get<std::string>(j, "tag", path, "a text"));
+      else if (k == "active")
+        o->activeSelf_ = Get<bool>(j, "active", path, "true or false");
+      else if (k == "layer")
+        o->layer = Get<int>(j, "layer", path, "a 32-bit whole number");
       else if (k == "position" || k == "rotation" || k == "scale") {
         Vector3 vec;
         auto err = FieldTraits<Vector3>::Set(vec, ToValue(v), nullptr);
         if (!err.empty()) Fail(&j, path, k + ": " + err);
-        if (k == "position") o->transform().set_localPosition(vec);
-        else if (k == "rotation") o->transform().set_localEulerAngles(vec);
-        else o->transform().set_localScale(vec);
+        if (k == "position")
+          o->transform().set_localPosition(vec);
+        else if (k == "rotation")
+          o->transform().set_localEulerAngles(vec);
+        else
+          o->transform().set_localScale(vec);
       } else {
         Fail(&j, path, "unknown object property \"" + k + "\"");
       }
@@ -315,7 +325,8 @@ class SceneDataBuilder {
           if (std::find(includeStack_.begin(), includeStack_.end(), canonical) != includeStack_.end()) {
             std::string chain;
             for (auto& f : includeStack_) chain += f + " -> ";
-            Fail(&e, where, "include \"" + pattern + "\" includes a file that is already being loaded: " + chain + canonical);
+            Fail(&e, where,
+                 "include \"" + pattern + "\" includes a file that is already being loaded: " + chain + canonical);
           }
           auto& doc = Include(file, e, where);
           includeStack_.push_back(canonical);
@@ -344,7 +355,8 @@ class SceneDataBuilder {
     std::error_code ec;
     for (auto& entry : std::filesystem::directory_iterator(full.parent_path(), ec)) {
       std::string n = entry.path().filename().string();
-      if (entry.is_regular_file() && n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+      if (entry.is_regular_file() && n.size() >= suffix.size() &&
+          n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
         files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
@@ -356,7 +368,8 @@ class SceneDataBuilder {
   const json& Include(const std::filesystem::path& file, const json& from, const std::string& where) {
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;
-    if (!in || std::filesystem::is_directory(file, ec)) Fail(&from, where, "cannot open the included file " + file.string());
+    if (!in || std::filesystem::is_directory(file, ec))
+      Fail(&from, where, "cannot open the included file " + file.string());
     std::stringstream text;
     text << in.rdbuf();
     includes_.push_back(std::make_unique<json>());
@@ -416,10 +429,10 @@ class SceneDataBuilder {
 
 namespace {
 
-void RegisterTemplates(Engine& engine, const json& list, const std::filesystem::path& baseDir,
-                       SceneDataBuilder& b) {
+void RegisterTemplates(Engine& engine, const json& list, const std::filesystem::path& baseDir, SceneDataBuilder& b) {
   for (auto* t : b.Expand(list, "templates")) {
-    if (!t->is_object() || !t->contains("name") || !(*t)["name"].is_string()) b.Fail(t, "templates", "a template needs a \"name\"");
+    if (!t->is_object() || !t->contains("name") || !(*t)["name"].is_string())
+      b.Fail(t, "templates", "a template needs a \"name\"");
     auto data = std::make_shared<json>(*t);
     std::string name = (*t)["name"].get<std::string>();
     // The copy kept for later has no lines of its own: its errors name where it was written.

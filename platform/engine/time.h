@@ -8,7 +8,7 @@ struct Time {
   float timeScale = 1;
   float fixedDeltaTime = 0.02f;
   float maximumDeltaTime = 1.f / 3.f;  // a longer frame is cut to this much game time
-  double time = 0;                 // scaled seconds since start
+  double time = 0;                     // scaled seconds since start
   double unscaledTime = 0;
   double fixedTime = 0;
   double realtimeSinceStartup = 0;

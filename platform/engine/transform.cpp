@@ -4,9 +4,7 @@
 
 namespace trelvona {
 
-Transform* Transform::parent() const {
-  return owner_->parent() ? &owner_->parent()->transform() : nullptr;
-}
+Transform* Transform::parent() const { return owner_->parent() ? &owner_->parent()->transform() : nullptr; }
 
 Vector3 Transform::position() const {
   Transform* p = parent();
@@ -49,9 +47,7 @@ void Transform::Rotate(const Vector3& eulerDegrees) {
   set_localRotation(localRotation_ * Quaternion::Euler(eulerDegrees));
 }
 
-void Transform::LookAt(const Vector3& worldPoint) {
-  set_rotation(Quaternion::LookRotation(worldPoint - position()));
-}
+void Transform::LookAt(const Vector3& worldPoint) { set_rotation(Quaternion::LookRotation(worldPoint - position())); }
 
 uint64_t Transform::version() const {
   uint64_t v = version_;

@@ -18,9 +18,18 @@ class Transform {
   const Vector3& localPosition() const { return localPosition_; }
   const Quaternion& localRotation() const { return localRotation_; }
   const Vector3& localScale() const { return localScale_; }
-  void set_localPosition(const Vector3& p) { localPosition_ = p; Touch(); }
-  void set_localRotation(const Quaternion& q) { localRotation_ = q.Normalized(); Touch(); }
-  void set_localScale(const Vector3& s) { localScale_ = s; Touch(); }
+  void set_localPosition(const Vector3& p) {
+    localPosition_ = p;
+    Touch();
+  }
+  void set_localRotation(const Quaternion& q) {
+    localRotation_ = q.Normalized();
+    Touch();
+  }
+  void set_localScale(const Vector3& s) {
+    localScale_ = s;
+    Touch();
+  }
   Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
   void set_localEulerAngles(const Vector3& e) { set_localRotation(Quaternion::Euler(e)); }
 

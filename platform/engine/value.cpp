@@ -33,8 +33,7 @@ std::string Value::ToString() const {
       return std::to_string(Color::ToByte(color.r)) + " " + std::to_string(Color::ToByte(color.g)) + " " +
              std::to_string(Color::ToByte(color.b)) + " " + std::to_string(Color::ToByte(color.a));
     case Kind::Object: return object ? object->Path() : "null";
-    case Kind::Component:
-      return component ? component->gameObject()->Path() + ":" + component->TypeName() : "null";
+    case Kind::Component: return component ? component->gameObject()->Path() + ":" + component->TypeName() : "null";
     case Kind::Material: return material ? material->name() : "null";
     case Kind::List: {
       std::string out = "[";

@@ -1,9 +1,9 @@
 #include "platform/haptics/haptics.h"
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <filesystem>
-
-#include <SDL.h>
 
 #include "platform/engine/log.h"
 

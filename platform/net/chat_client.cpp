@@ -18,11 +18,13 @@ void ChatClient::SetState(ChatState s) {
 
 bool ChatClient::Ready(const char* what) {
   if (CanChat()) return true;
-  if (listener_) listener_->DebugReturn(ChatDebugLevel::Warning, std::string("chat: cannot ") + what + " while not connected");
+  if (listener_)
+    listener_->DebugReturn(ChatDebugLevel::Warning, std::string("chat: cannot ") + what + " while not connected");
   return false;
 }
 
-bool ChatClient::Connect(const std::string& host, uint16_t port, const std::string& appVersion, const std::vector<uint8_t>& chatToken) {
+bool ChatClient::Connect(const std::string& host, uint16_t port, const std::string& appVersion,
+                         const std::vector<uint8_t>& chatToken) {
   auto error = [&](const std::string& why) {
     if (listener_) listener_->DebugReturn(ChatDebugLevel::Error, "chat: " + why);
     return false;
@@ -85,7 +87,8 @@ void ChatClient::Handle(const std::vector<uint8_t>& bytes) {
     if (listener_) listener_->DebugReturn(ChatDebugLevel::Warning, "chat: " + why);
   };
   if (!in.ok()) return warn("undecodable packet dropped: " + in.error());
-  auto readLines = [&](WireReader& list, std::vector<int>& ids, std::vector<std::string>& senders, std::vector<std::string>& texts) {
+  auto readLines = [&](WireReader& list, std::vector<int>& ids, std::vector<std::string>& senders,
+                       std::vector<std::string>& texts) {
     while (in.ok() && !list.AtEnd()) {
       WireReader m = list.Array(3);
       ids.push_back(m.I32());
@@ -103,8 +106,8 @@ void ChatClient::Handle(const std::vector<uint8_t>& bytes) {
     case MsgType::Refused: {
       msg::Refused refused = msg::Refused::Read(in);
       if (in.ok() && listener_)
-        listener_->DebugReturn(ChatDebugLevel::Error,
-                               "chat: the service refused the connection: " + refused.message + " - " + std::to_string(refused.code));
+        listener_->DebugReturn(ChatDebugLevel::Error, "chat: the service refused the connection: " + refused.message +
+                                                          " - " + std::to_string(refused.code));
       break;
     }
     case MsgType::ChatSubscribed: {
@@ -175,7 +178,8 @@ void ChatClient::Handle(const std::vector<uint8_t>& bytes) {
     case MsgType::ChatError: {
       int32_t code = in.I32();
       std::string msg = in.Str(NetLimits::kMaxStringValue);
-      if (in.ok() && listener_) listener_->DebugReturn(ChatDebugLevel::Error, "chat: " + msg + " - " + std::to_string(code));
+      if (in.ok() && listener_)
+        listener_->DebugReturn(ChatDebugLevel::Error, "chat: " + msg + " - " + std::to_string(code));
       break;
     }
     default: warn("unexpected message " + std::to_string(raw) + " ignored"); return;
@@ -200,7 +204,9 @@ bool ChatClient::Unsubscribe(const std::vector<std::string>& channels) {
 bool ChatClient::PublishMessage(const std::string& channel, const std::string& message) {
   if (!Ready("publish")) return false;
   if (message.size() > NetLimits::kMaxChatLine) {
-    if (listener_) listener_->DebugReturn(ChatDebugLevel::Warning, "chat: line longer than " + std::to_string(NetLimits::kMaxChatLine) + " bytes not sent");
+    if (listener_)
+      listener_->DebugReturn(ChatDebugLevel::Warning,
+                             "chat: line longer than " + std::to_string(NetLimits::kMaxChatLine) + " bytes not sent");
     return false;
   }
   WireWriter w(MsgType::ChatPublish);

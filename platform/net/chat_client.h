@@ -24,7 +24,8 @@ class ChatClient {
 
   // The chat speaks for a room connection: `chatToken` is the one that connection got
   // with its join (RoomClient::ChatToken), and the service gives the user id.
-  bool Connect(const std::string& host, uint16_t port, const std::string& appVersion, const std::vector<uint8_t>& chatToken);
+  bool Connect(const std::string& host, uint16_t port, const std::string& appVersion,
+               const std::vector<uint8_t>& chatToken);
   void Disconnect();
   void Service();
   ChatState State() const { return state_; }

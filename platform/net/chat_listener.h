@@ -17,10 +17,12 @@ class ChatListener {
   virtual void OnChatStateChange(ChatState) {}
   virtual void OnGetMessages(const std::string& /*channel*/, const std::vector<std::string>& /*senders*/,
                              const std::vector<std::string>& /*messages*/) {}
-  virtual void OnPrivateMessage(const std::string& /*sender*/, const std::string& /*message*/, const std::string& /*channel*/) {}
+  virtual void OnPrivateMessage(const std::string& /*sender*/, const std::string& /*message*/,
+                                const std::string& /*channel*/) {}
   virtual void OnSubscribed(const std::vector<std::string>& /*channels*/, const std::vector<bool>& /*results*/) {}
   virtual void OnUnsubscribed(const std::vector<std::string>& /*channels*/) {}
-  virtual void OnStatusUpdate(const std::string& /*user*/, int /*status*/, bool /*gotMessage*/, const std::string& /*message*/) {}
+  virtual void OnStatusUpdate(const std::string& /*user*/, int /*status*/, bool /*gotMessage*/,
+                              const std::string& /*message*/) {}
   virtual void OnUserSubscribed(const std::string& /*channel*/, const std::string& /*user*/) {}
   virtual void OnUserUnsubscribed(const std::string& /*channel*/, const std::string& /*user*/) {}
 };

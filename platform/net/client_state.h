@@ -6,10 +6,10 @@ enum class ClientState { Disconnected, Connecting, ConnectedToMaster, InLobby, J
 
 enum class DisconnectCause {
   None,
-  ClientLogic,      // the game asked for it
-  ConnectFailed,    // the server could not be reached
-  ServerRefused,    // protocol version mismatch or a full server
-  Timeout,          // the connection went silent
+  ClientLogic,    // the game asked for it
+  ConnectFailed,  // the server could not be reached
+  ServerRefused,  // protocol version mismatch or a full server
+  Timeout,        // the connection went silent
   DisconnectByServer,
 };
 

@@ -193,9 +193,9 @@ void RoomClient::OnTransportDisconnected() {
   if (was == ClientState::InRoom) Fire([](RoomCallbacks& c) { c.OnLeftRoom(); });
   ResetRoom();
   roomList_.clear();
-  DisconnectCause cause = refusedByServer_                   ? DisconnectCause::ServerRefused
+  DisconnectCause cause = refusedByServer_                 ? DisconnectCause::ServerRefused
                           : was == ClientState::Connecting ? DisconnectCause::ConnectFailed
-                                                             : DisconnectCause::DisconnectByServer;
+                                                           : DisconnectCause::DisconnectByServer;
   Log::Warning(std::string("room client: disconnected (") + ToText(cause) + ")");
   Fire([&](RoomCallbacks& c) { c.OnDisconnected(cause); });
 }
@@ -400,7 +400,8 @@ void RoomClient::OnPlayerLeft(const msg::PlayerLeft& m) {
 void RoomClient::OnMasterChanged(const msg::MasterChanged& m) {
   room_.masterActor = m.actor;
   for (auto& [a, p] : players_) p.isMasterClient = a == m.actor;
-  if (const NetPlayer* p = Player(m.actor); p && InRoom()) Fire([&](RoomCallbacks& c) { c.OnMasterClientSwitched(*p); });
+  if (const NetPlayer* p = Player(m.actor); p && InRoom())
+    Fire([&](RoomCallbacks& c) { c.OnMasterClientSwitched(*p); });
 }
 
 void RoomClient::OnPlayerProps(const msg::PlayerProps& m) {
@@ -561,7 +562,8 @@ void RoomClient::SendStreams(double now) {
 }
 
 bool RoomClient::JoinLobby() {
-  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining the lobby")) return false;
+  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining the lobby"))
+    return false;
   return Send(msg::JoinLobby{});
 }
 
@@ -577,7 +579,8 @@ std::vector<RoomInfo> RoomClient::RoomList() const {
 }
 
 bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
-  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "creating a room")) return false;
+  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "creating a room"))
+    return false;
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
   return Send(msg::CreateRoom{name, options});
@@ -587,7 +590,8 @@ void RoomClient::FollowRedirect(const std::string& room, const std::string& addr
   auto colon = address.rfind(':');
   int port = 0;
   if (colon != std::string::npos && colon + 1 < address.size() && address.size() - colon <= 6 &&
-      std::all_of(address.begin() + static_cast<long>(colon) + 1, address.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      std::all_of(address.begin() + static_cast<long>(colon) + 1, address.end(),
+                  [](char c) { return c >= '0' && c <= '9'; }))
     port = std::stoi(address.substr(colon + 1));
   if (colon == std::string::npos || colon == 0 || port < 1 || port > 65535) {
     Log::Warning("room client: the server sent the join to \"" + address + "\", which is not HOST:PORT");
@@ -609,7 +613,8 @@ void RoomClient::FollowRedirect(const std::string& room, const std::string& addr
 }
 
 bool RoomClient::JoinRoom(const std::string& name, const std::string& password) {
-  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a room")) return false;
+  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a room"))
+    return false;
   joinPassword_ = password;
   joinRandom_ = false;
   beforeJoin_ = state_;
@@ -618,7 +623,8 @@ bool RoomClient::JoinRoom(const std::string& name, const std::string& password) 
 }
 
 bool RoomClient::JoinRandomRoom(const PropertyTable& expected) {
-  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a random room")) return false;
+  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a random room"))
+    return false;
   joinRandom_ = true;
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
@@ -626,7 +632,8 @@ bool RoomClient::JoinRandomRoom(const PropertyTable& expected) {
 }
 
 bool RoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
-  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a room")) return false;
+  if (!Request(state_ == ClientState::ConnectedToMaster || state_ == ClientState::InLobby, "joining a room"))
+    return false;
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
   return Send(msg::JoinOrCreate{name, options});

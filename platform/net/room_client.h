@@ -24,7 +24,6 @@
 
 namespace trelvona {
 
-
 class RoomClient {
  public:
   explicit RoomClient(RoomCallbacks* callbacks = nullptr);
@@ -184,7 +183,7 @@ class RoomClient {
   // A join another node's room was redirected to, made again once connected there.
   struct Redirected {
     std::string room, password;
-    bool random = false;  // a join-random the node answered with a room of another
+    bool random = false;      // a join-random the node answered with a room of another
     std::string reservation;  // the seat held there for this join
   };
   bool joinRandom_ = false;        // the join under way is a join-random

@@ -11,7 +11,8 @@ void RoomClock::Update(double now, double roundTrip, double interval, double unt
   if (!(interval > 0) || !(untilRelay >= 0) || !(roundTrip >= 0)) return;
   // The round trip of a ping counts its waits in the server's queues as well; the
   // shortest one seen stands for the path, rising slowly so a longer route is followed.
-  if (roundTrip > 0) bestRoundTrip_ = bestRoundTrip_ < 0 ? roundTrip : std::min(roundTrip, bestRoundTrip_ + kLaterStepSeconds);
+  if (roundTrip > 0)
+    bestRoundTrip_ = bestRoundTrip_ < 0 ? roundTrip : std::min(roundTrip, bestRoundTrip_ + kLaterStepSeconds);
   // The relay as seen here, one downward trip late; a reply that waited after it was
   // written puts it later still, never earlier. So an earlier sighting is taken at once
   // and a later one only followed slowly, for a server that really moved.

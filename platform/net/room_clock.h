@@ -39,8 +39,8 @@ class RoomClock {
   void SettleFirstRelays();
 
   double interval_ = 0;
-  double relaySeen_ = 0;      // when a relay's news arrives here at the earliest
-  double bestRoundTrip_ = -1; // the path's round trip, without the queues
+  double relaySeen_ = 0;       // when a relay's news arrives here at the earliest
+  double bestRoundTrip_ = -1;  // the path's round trip, without the queues
   std::array<double, kFirstRelays> firstRelays_{};
   int relaysSeen_ = 0;  // counts up to kFirstRelays
   double jumpTo_ = -1;  // a large earlier move waiting for the next packet, or -1

@@ -11,8 +11,8 @@ struct RoomInfo {
   int playerCount = 0;
   int maxPlayers = 0;
   bool isOpen = true;
-  bool isLocked = false;         // joining needs a password; the password itself stays on the server
-  bool removedFromList = false;  // closed, emptied or made invisible
+  bool isLocked = false;           // joining needs a password; the password itself stays on the server
+  bool removedFromList = false;    // closed, emptied or made invisible
   PropertyTable customProperties;  // only the lobby-visible keys
   bool operator==(const RoomInfo&) const = default;
 };

@@ -8,7 +8,8 @@ SerializationStream SerializationStream::ForWriting(int viewId) {
   return s;
 }
 
-SerializationStream SerializationStream::ForReading(int viewId, std::vector<NetValue> values, uint32_t tick, uint32_t seq) {
+SerializationStream SerializationStream::ForReading(int viewId, std::vector<NetValue> values, uint32_t tick,
+                                                    uint32_t seq) {
   SerializationStream s;
   s.writing_ = false;
   s.viewId_ = viewId;

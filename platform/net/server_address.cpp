@@ -18,7 +18,8 @@ std::optional<ServerAddress> ParseServerAddress(const std::string& text) {
   if (colon == std::string::npos || colon == 0) return std::nullopt;
   std::string host = text.substr(0, colon), port = text.substr(colon + 1);
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  bool digits = !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+  bool digits = !port.empty() && port.size() <= 5 &&
+                std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
   int number = digits ? std::stoi(port) : 0;
   if (host.empty() || number < 1 || number > 65535) return std::nullopt;
   return ServerAddress{host, static_cast<uint16_t>(number)};

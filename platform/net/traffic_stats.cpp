@@ -30,11 +30,12 @@ void TrafficStats::CountRecordIn(bool applied) {
 
 std::string TrafficStats::ToText(int pingMs) const {
   if (!enabled_) return "traffic statistics are off";
-  return "out: " + std::to_string(reliableOut_) + " reliable + " + std::to_string(unreliableOut_) + " unreliable packets, " +
-         std::to_string(bytesOut_) + " bytes, " + std::to_string(recordsOut_) + " stream records\n" +
-         "in: " + std::to_string(reliableIn_) + " reliable + " + std::to_string(unreliableIn_) + " unreliable packets, " +
-         std::to_string(bytesIn_) + " bytes, " + std::to_string(recordsIn_) + " stream records, " +
-         std::to_string(staleDropped_) + " stale dropped\nping: " + std::to_string(pingMs) + " ms";
+  return "out: " + std::to_string(reliableOut_) + " reliable + " + std::to_string(unreliableOut_) +
+         " unreliable packets, " + std::to_string(bytesOut_) + " bytes, " + std::to_string(recordsOut_) +
+         " stream records\n" + "in: " + std::to_string(reliableIn_) + " reliable + " + std::to_string(unreliableIn_) +
+         " unreliable packets, " + std::to_string(bytesIn_) + " bytes, " + std::to_string(recordsIn_) +
+         " stream records, " + std::to_string(staleDropped_) + " stale dropped\nping: " + std::to_string(pingMs) +
+         " ms";
 }
 
 }  // namespace trelvona

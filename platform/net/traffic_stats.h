@@ -12,7 +12,9 @@ class TrafficStats {
   void Reset();
   void CountOut(size_t bytes, bool reliable);
   void CountIn(size_t bytes, bool reliable);
-  void CountRecordsOut(size_t n) { if (enabled_) recordsOut_ += n; }
+  void CountRecordsOut(size_t n) {
+    if (enabled_) recordsOut_ += n;
+  }
   void CountRecordIn(bool applied);
   // One line per direction, for the debug log.
   std::string ToText(int pingMs) const;

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/engine/log.h"
 
@@ -26,8 +25,7 @@ NotificationService::Clock::time_point FromMs(std::int64_t ms) {
 }  // namespace
 
 NotificationService::NotificationService(std::string dataDirectory, Deliverer deliver)
-    : path_((std::filesystem::path(dataDirectory) / "notifications.json").string()),
-      deliver_(std::move(deliver)) {
+    : path_((std::filesystem::path(dataDirectory) / "notifications.json").string()), deliver_(std::move(deliver)) {
   std::error_code ec;
   std::filesystem::create_directories(dataDirectory, ec);
   Load();
@@ -75,8 +73,13 @@ void NotificationService::Save() const {
   }
   json scheduled = json::array();
   for (const Notification& n : scheduled_) {
-    scheduled.push_back({{"id", n.id}, {"title", n.title}, {"text", n.text}, {"smallIcon", n.smallIcon},
-                         {"largeIcon", n.largeIcon}, {"fireTimeMs", ToMs(n.fireTime)}, {"channelId", n.channelId}});
+    scheduled.push_back({{"id", n.id},
+                         {"title", n.title},
+                         {"text", n.text},
+                         {"smallIcon", n.smallIcon},
+                         {"largeIcon", n.largeIcon},
+                         {"fireTimeMs", ToMs(n.fireTime)},
+                         {"channelId", n.channelId}});
   }
   json doc{{"nextId", nextId_}, {"channels", channels}, {"scheduled", scheduled}};
   // Written beside and renamed over, so a crash mid-write never leaves half a schedule.

@@ -1,12 +1,12 @@
 #include "platform/store/device_key.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/engine/log.h"
 #include "platform/store/file_aside.h"
@@ -31,7 +31,7 @@ ReadOutcome ReadKeyFile(const std::filesystem::path& path, unsigned char* key, s
     error = "cannot read the device key " + path.string() + ": " + Errno();
     return ReadOutcome::Failed;
   }
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd, &info) != 0) {
     error = "cannot read the device key " + path.string() + ": " + Errno();
     ::close(fd);
@@ -155,13 +155,12 @@ std::unique_ptr<DeviceKey> DeviceKey::Create(const std::filesystem::path& path, 
   crypto_aead_xchacha20poly1305_ietf_keygen(key->key_.data());
   std::string reason;
   switch (WriteKeyFile(path, key->key_.data(), reason)) {
-    case WriteOutcome::Written:
-      key->DeriveMacKey();
-      return key;
+    case WriteOutcome::Written: key->DeriveMacKey(); return key;
     case WriteOutcome::Exists: {
       Found found = Found::Failed;
       std::unique_ptr<DeviceKey> winner = Load(path, found, error);
-      if (!winner && found != Found::Failed) error = "profile store: the device key " + path.string() + " another game made is unreadable";
+      if (!winner && found != Found::Failed)
+        error = "profile store: the device key " + path.string() + " another game made is unreadable";
       return winner;
     }
     case WriteOutcome::Failed: break;
@@ -204,8 +203,7 @@ std::string DeviceKey::Seal(std::string_view plaintext, std::string_view associa
   randombytes_buf(out, kNonceBytes);
   unsigned long long written = 0;
   crypto_aead_xchacha20poly1305_ietf_encrypt(out + kNonceBytes, &written, Bytes(plaintext), plaintext.size(),
-                                             Bytes(associatedData), associatedData.size(), nullptr, out,
-                                             key_.data());
+                                             Bytes(associatedData), associatedData.size(), nullptr, out, key_.data());
   sealed.resize(kNonceBytes + written);
   return sealed;
 }
@@ -215,10 +213,9 @@ std::optional<std::string> DeviceKey::Open(std::string_view sealed, std::string_
   std::string plaintext(sealed.size() - kNonceBytes - kTagBytes, '\0');
   unsigned long long written = 0;
   const unsigned char* nonce = Bytes(sealed);
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plaintext.data()), &written,
-                                                 nullptr, nonce + kNonceBytes, sealed.size() - kNonceBytes,
-                                                 Bytes(associatedData), associatedData.size(), nonce,
-                                                 key_.data()) != 0) {
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+          reinterpret_cast<unsigned char*>(plaintext.data()), &written, nullptr, nonce + kNonceBytes,
+          sealed.size() - kNonceBytes, Bytes(associatedData), associatedData.size(), nonce, key_.data()) != 0) {
     return std::nullopt;
   }
   plaintext.resize(written);

@@ -25,8 +25,8 @@ void PlainStore::Forget(std::string_view key) {
 int PlainStore::GetInt(std::string_view key, int defaultValue) {
   const std::optional<StoredRow>& row = Lookup(key);
   // The file is readable and editable by hand; a value that does not fit is not ours.
-  if (!row || row->type != StoredType::Int || !row->valueIsInteger ||
-      row->integer < std::numeric_limits<int>::min() || row->integer > std::numeric_limits<int>::max()) {
+  if (!row || row->type != StoredType::Int || !row->valueIsInteger || row->integer < std::numeric_limits<int>::min() ||
+      row->integer > std::numeric_limits<int>::max()) {
     return defaultValue;
   }
   return static_cast<int>(row->integer);

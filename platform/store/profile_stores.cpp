@@ -1,11 +1,12 @@
 #include "platform/store/profile_stores.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <system_error>
-#include <unistd.h>
 
 #include "platform/engine/log.h"
 #include "platform/store/device_key.h"
@@ -71,8 +72,10 @@ ProfileStores::Opened ProfileStores::Open(const std::filesystem::path& dataDirec
   if (key) {
     database->UseDigest(*key);
     digest = database->CheckDigest();
-    bool keyMayBeForeign = *digest == StoreDatabase::DigestState::DoesNotOpen || *digest == StoreDatabase::DigestState::Absent;
-    if (sealedRows > 0 && keyMayBeForeign && !AnyValueOpens(*database, *key)) unopenable = "the device key does not open it";
+    bool keyMayBeForeign =
+        *digest == StoreDatabase::DigestState::DoesNotOpen || *digest == StoreDatabase::DigestState::Absent;
+    if (sealedRows > 0 && keyMayBeForeign && !AnyValueOpens(*database, *key))
+      unopenable = "the device key does not open it";
   } else if (sealedRows > 0) {
     unopenable = found == DeviceKey::Found::Missing ? "its device key is missing" : "its device key is damaged";
   }
@@ -93,7 +96,8 @@ ProfileStores::Opened ProfileStores::Open(const std::filesystem::path& dataDirec
   }
   bool newKey = !key;
   if (!key) {
-    key = found == DeviceKey::Found::WrongSize ? DeviceKey::LoadOrCreate(keyPath, error) : DeviceKey::Create(keyPath, error);
+    key = found == DeviceKey::Found::WrongSize ? DeviceKey::LoadOrCreate(keyPath, error)
+                                               : DeviceKey::Create(keyPath, error);
     if (!key) return refuse(error);
     database->UseDigest(*key);
   }

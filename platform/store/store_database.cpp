@@ -1,7 +1,7 @@
 #include "platform/store/store_database.h"
 
-#include <sqlite3.h>
 #include <sodium.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -71,8 +71,8 @@ StoreDatabase::~StoreDatabase() {
   // Whoever listened may be gone already.
   listener_ = nullptr;
   if (db_ && !unsaved_.empty() && !RetryUnsaved())
-    Log::Error("profile store: " + std::to_string(unsaved_.size()) + " changes could not be saved to " + path_.string() +
-               " before the game closed");
+    Log::Error("profile store: " + std::to_string(unsaved_.size()) + " changes could not be saved to " +
+               path_.string() + " before the game closed");
   Close();
 }
 
@@ -240,7 +240,6 @@ void StoreDatabase::Close() {
   db_ = nullptr;
 }
 
-
 bool StoreDatabase::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 // ---- reading ------------------------------------------------------------------
@@ -310,7 +309,8 @@ std::size_t StoreDatabase::CountRows(StoreTable table) {
 
 void StoreDatabase::ForEachRow(StoreTable table,
                                const std::function<void(const std::string& key, const StoredRow& row)>& visit) {
-  std::string sql = std::string("SELECT key, type, value FROM ") + kTableNames[static_cast<int>(table)] + " ORDER BY key";
+  std::string sql =
+      std::string("SELECT key, type, value FROM ") + kTableNames[static_cast<int>(table)] + " ORDER BY key";
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return;
   while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -498,8 +498,8 @@ StoreDatabase::StoredDigest StoreDatabase::ReadDigest(Digest& out) {
 }
 
 bool StoreDatabase::WriteDigest(const Digest& digest) {
-  std::string sealed = digestKey_->Seal(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()),
-                                        "digest");
+  std::string sealed =
+      digestKey_->Seal(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), "digest");
   {
     StatementUse use(digestUpsert_);
     sqlite3_bind_blob(digestUpsert_, 1, sealed.data(), static_cast<int>(sealed.size()), SQLITE_TRANSIENT);
@@ -538,7 +538,7 @@ StoreDatabase::DigestState StoreDatabase::CheckDigest() {
     case StoredDigest::Present: break;
   }
   return computed && sodium_memcmp(computed->data(), stored.data(), stored.size()) == 0 ? DigestState::Matches
-                                                                                         : DigestState::Differs;
+                                                                                        : DigestState::Differs;
 }
 
 bool StoreDatabase::ResealDigest() {

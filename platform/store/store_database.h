@@ -90,10 +90,10 @@ class StoreDatabase {
   void UseDigest(const DeviceKey& key) { digestKey_ = &key; }
   enum class DigestState {
     Matches,
-    Absent,      // never kept: a profile from before the digest, or a fresh file
-    Removed,     // kept before, gone now
-    DoesNotOpen, // sealed with another key, or edited
-    Differs,     // opens, but the rows are not the ones it was kept over
+    Absent,       // never kept: a profile from before the digest, or a fresh file
+    Removed,      // kept before, gone now
+    DoesNotOpen,  // sealed with another key, or edited
+    Differs,      // opens, but the rows are not the ones it was kept over
   };
   DigestState CheckDigest();
   // Seals the digest of the rows as they are now.
@@ -157,8 +157,8 @@ class StoreDatabase {
   std::map<UnsavedKey, Change> unsaved_;
   std::vector<UnsavedKey> unsavedOrder_;
   int batchDepth_ = 0;
-  bool batchOpen_ = false;    // the outermost batch holds the write lock
-  bool failing_ = false;      // the last commit attempt failed
+  bool batchOpen_ = false;  // the outermost batch holds the write lock
+  bool failing_ = false;    // the last commit attempt failed
 };
 
 }  // namespace trelvona

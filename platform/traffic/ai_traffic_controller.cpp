@@ -41,7 +41,8 @@ void AITrafficController::Update() {
 
 void AITrafficController::ReleaseOne() {
   auto onRoad = road_->GetComponentsInChildren<TrafficCar>();
-  TrafficWaypoint* at = FreeSpawnPoint(WaypointsUnder(lanes), onRoad, nextStart_++, static_cast<size_t>(carCount), spawnClearance);
+  TrafficWaypoint* at =
+      FreeSpawnPoint(WaypointsUnder(lanes), onRoad, nextStart_++, static_cast<size_t>(carCount), spawnClearance);
   if (!at) return;
   GameObject* car = pool_->GetChild(0);
   car->SetParent(road_);

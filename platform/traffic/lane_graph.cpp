@@ -96,7 +96,8 @@ std::vector<Vector3> LaneGraph::Route(const Vector3& from, const Vector3& forwar
   }
   if (!std::isfinite(dist[static_cast<size_t>(target)])) return {};
   std::vector<Vector3> route;
-  for (int at = target; at >= 0; at = previous[static_cast<size_t>(at)]) route.push_back(points_[static_cast<size_t>(at)]);
+  for (int at = target; at >= 0; at = previous[static_cast<size_t>(at)])
+    route.push_back(points_[static_cast<size_t>(at)]);
   std::reverse(route.begin(), route.end());
   const Vector3& a = points_[static_cast<size_t>(segments_[static_cast<size_t>(goal)].from)];
   const Vector3& b = points_[static_cast<size_t>(segments_[static_cast<size_t>(goal)].to)];

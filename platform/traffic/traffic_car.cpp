@@ -75,8 +75,10 @@ void TrafficCar::FixedUpdate() {
     to = Flat(waypoint->transform().position() - transform().position());
   }
   float desired = DesiredSpeed();
-  if (speed < desired) speed = std::min(desired, speed + acceleration * dt);
-  else speed = std::max(desired, speed - deceleration * dt);
+  if (speed < desired)
+    speed = std::min(desired, speed + acceleration * dt);
+  else
+    speed = std::max(desired, speed - deceleration * dt);
   if (speed <= 0) return;
   Steer(to, dt);
   transform().set_position(transform().position() + transform().forward() * (speed * dt));

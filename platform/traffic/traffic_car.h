@@ -15,14 +15,14 @@ class TrafficCar : public Component {
   TRELVONA_COMPONENT(TrafficCar)
  public:
   Ref<GameObject> waypoint;  // the waypoint driven to
-  float speed = 0;                 // m/s along the heading
-  float limitShare = 0.7f;         // of the lane's limit
-  float acceleration = 3;          // m/s²
-  float deceleration = 8;          // m/s²
-  float turnRate = 90;             // degrees per second
-  float stopGap = 2.5f;            // metres kept to an obstacle ahead
+  float speed = 0;           // m/s along the heading
+  float limitShare = 0.7f;   // of the lane's limit
+  float acceleration = 3;    // m/s²
+  float deceleration = 8;    // m/s²
+  float turnRate = 90;       // degrees per second
+  float stopGap = 2.5f;      // metres kept to an obstacle ahead
   Vector3 size{1.8f, 1.4f, 4.2f};
-  bool blocked = false;            // something ahead within the stopping gap
+  bool blocked = false;  // something ahead within the stopping gap
 
   static constexpr const char* kTag = "collider";
 

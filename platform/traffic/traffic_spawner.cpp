@@ -10,7 +10,8 @@ namespace {
 bool Free(const TrafficWaypoint* w, const std::vector<TrafficCar*>& cars, float clearance) {
   Vector3 p = w->transform().position();
   for (auto* car : cars)
-    if (car->gameObject()->activeInHierarchy() && Vector3::Distance(car->transform().position(), p) < clearance) return false;
+    if (car->gameObject()->activeInHierarchy() && Vector3::Distance(car->transform().position(), p) < clearance)
+      return false;
   return true;
 }
 }  // namespace

@@ -8,8 +8,8 @@ struct Rgba {
 
   // Scene data and the game's tables give colours as 8-bit channels.
   static constexpr Rgba FromBytes(int r8, int g8, int b8, int a8 = 255) {
-    return {static_cast<float>(r8) / 255.0f, static_cast<float>(g8) / 255.0f,
-            static_cast<float>(b8) / 255.0f, static_cast<float>(a8) / 255.0f};
+    return {static_cast<float>(r8) / 255.0f, static_cast<float>(g8) / 255.0f, static_cast<float>(b8) / 255.0f,
+            static_cast<float>(a8) / 255.0f};
   }
   bool operator==(const Rgba&) const = default;
 };

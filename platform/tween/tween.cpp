@@ -70,9 +70,7 @@ void Tween::Begin() {
   state_ = State::Running;
 }
 
-bool Tween::StepRunsBackwards(int step) const {
-  return options_.loopMode == LoopMode::Yoyo && step % 2 == 1;
-}
+bool Tween::StepRunsBackwards(int step) const { return options_.loopMode == LoopMode::Yoyo && step % 2 == 1; }
 
 void Tween::ApplyStep(float position) {
   float t = StepRunsBackwards(stepsDone_) ? 1 - position : position;

@@ -10,8 +10,7 @@ namespace trelvona {
 
 class Tween {
  public:
-  Tween(std::function<float()> get, std::function<void(float)> set, float end, float duration,
-        TweenOptions options);
+  Tween(std::function<float()> get, std::function<void(float)> set, float end, float duration, TweenOptions options);
 
   void Advance(float scaledDelta, float unscaledDelta);
 

@@ -12,15 +12,15 @@ TweenManager::Busy::~Busy() {
   if (--manager_.busy_ == 0) manager_.DropFinished();
 }
 
-TweenHandle TweenManager::Float(std::function<float()> get, std::function<void(float)> set,
-                                float end, float duration, TweenOptions options) {
+TweenHandle TweenManager::Float(std::function<float()> get, std::function<void(float)> set, float end, float duration,
+                                TweenOptions options) {
   auto tween = std::make_shared<Tween>(std::move(get), std::move(set), end, duration, std::move(options));
   tweens_.push_back(tween);
   return TweenHandle(tween);
 }
 
-TweenHandle TweenManager::Text(std::function<void(const std::string&)> set, std::string text,
-                               float duration, TweenOptions options, bool richText) {
+TweenHandle TweenManager::Text(std::function<void(const std::string&)> set, std::string text, float duration,
+                               TweenOptions options, bool richText) {
   struct Typing {
     TextTyper typer;
     std::optional<std::size_t> shown;  // skips the setter on frames that add no character

@@ -63,22 +63,20 @@ class TweenManager {
   // Remaining tweens stop without callbacks.
   ~TweenManager() = default;
 
-  TweenHandle Float(std::function<float()> get, std::function<void(float)> set, float end,
-                    float duration, TweenOptions options = {});
+  TweenHandle Float(std::function<float()> get, std::function<void(float)> set, float end, float duration,
+                    TweenOptions options = {});
 
   template <RgbaLike C>
-  TweenHandle Color(std::type_identity_t<std::function<C()>> get,
-                    std::type_identity_t<std::function<void(C)>> set, C end, float duration,
-                    TweenOptions options = {}) {
+  TweenHandle Color(std::type_identity_t<std::function<C()>> get, std::type_identity_t<std::function<void(C)>> set,
+                    C end, float duration, TweenOptions options = {}) {
     using ByChannel = Channels<C, &C::r, &C::g, &C::b, &C::a>;
     return Blend<C>(std::move(get), std::move(set), end, duration, std::move(options), &ByChannel::Mix,
                     &ByChannel::Add);
   }
 
   template <Vector3Like V>
-  TweenHandle Vector(std::type_identity_t<std::function<V()>> get,
-                     std::type_identity_t<std::function<void(V)>> set, V end, float duration,
-                     TweenOptions options = {}) {
+  TweenHandle Vector(std::type_identity_t<std::function<V()>> get, std::type_identity_t<std::function<void(V)>> set,
+                     V end, float duration, TweenOptions options = {}) {
     using ByChannel = Channels<V, &V::x, &V::y, &V::z>;
     return Blend<V>(std::move(get), std::move(set), end, duration, std::move(options), &ByChannel::Mix,
                     &ByChannel::Add);
@@ -105,9 +103,8 @@ class TweenManager {
 
  private:
   template <class T>
-  TweenHandle Blend(std::function<T()> get, std::function<void(T)> set, T end, float duration,
-                    TweenOptions options, T (*mix)(const T&, const T&, float),
-                    T (*add)(const T&, const T&)) {
+  TweenHandle Blend(std::function<T()> get, std::function<void(T)> set, T end, float duration, TweenOptions options,
+                    T (*mix)(const T&, const T&, float), T (*add)(const T&, const T&)) {
     struct Span {
       T from, to;
     };
@@ -119,9 +116,7 @@ class TweenManager {
       if (relative) span->to = add(span->from, span->to);
       return 0.0f;
     };
-    auto apply = [span, set = std::move(set), mix](float progress) {
-      set(mix(span->from, span->to, progress));
-    };
+    auto apply = [span, set = std::move(set), mix](float progress) { set(mix(span->from, span->to, progress)); };
     return Float(std::move(capture), std::move(apply), 1.0f, duration, std::move(options));
   }
 

@@ -7,9 +7,9 @@ namespace trelvona {
 
 namespace {
 constexpr float kPlannedDeceleration = 2.5f;  // m/s^2: gentle enough to stop on the mark
-constexpr float kFullSteerDegrees = 30;        // heading error that asks for full lock
-constexpr float kCornerKmh = 24;               // through a junction's turn
-constexpr float kPassRadius = 4;               // a route point counts as passed this near
+constexpr float kFullSteerDegrees = 30;       // heading error that asks for full lock
+constexpr float kCornerKmh = 24;              // through a junction's turn
+constexpr float kPassRadius = 4;              // a route point counts as passed this near
 
 float Flat(const Vector3& a, const Vector3& b) {
   Vector3 d = a - b;
@@ -56,7 +56,8 @@ float Autopilot::CornerSpeed(const Vector3& position) const {
       float turn = std::acos(std::clamp(Vector3::Dot(in.Normalized(), out.Normalized()), -1.f, 1.f)) * mathf::kRad2Deg;
       if (turn > 25) {
         float corner = kCornerKmh / 3.6f;
-        limit = std::min(limit, std::sqrt(corner * corner + 2 * kPlannedDeceleration * std::max(ahead - 2, 0.f)) * 3.6f);
+        limit =
+            std::min(limit, std::sqrt(corner * corner + 2 * kPlannedDeceleration * std::max(ahead - 2, 0.f)) * 3.6f);
       }
     }
     from = via_[i];

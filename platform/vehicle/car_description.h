@@ -34,7 +34,7 @@ struct CarDescription {
   float suspensionDamping = 3.5f;      // rebound; compression damps at 80 % of it
   float rollInfluence = 0.1f;          // < 1 keeps a hard turn from rolling the car over
 
-  float friction = 2.0f;  // tyre grip; 1.0 to 1.5 on the rear lets a car hold a slide
+  float friction = 2.0f;     // tyre grip; 1.0 to 1.5 on the rear lets a car hold a slide
   float maxSteerAngle = 35;  // degrees at walking pace
 
   float maxSpeed = 180;       // km/h

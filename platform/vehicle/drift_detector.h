@@ -22,7 +22,10 @@ class DriftDetector {
   // One step of dt seconds; returns the drifting-now flag.
   bool Update(const Sample& s, float dt);
   bool drifting() const { return drifting_; }
-  void Reset() { drifting_ = false; grace_ = 0; }
+  void Reset() {
+    drifting_ = false;
+    grace_ = 0;
+  }
 
  private:
   float minSpeedKmh_ = 50;

@@ -17,7 +17,10 @@ class PressHoldButton : public Component {
 
   void Describe(Fields& f) override;
   void Update() override;
-  void OnDisable() override { Release(); input = 0; }
+  void OnDisable() override {
+    Release();
+    input = 0;
+  }
   void Hold(float value);
   void Release();
 

@@ -15,8 +15,8 @@ void VehicleAutopilot::FixedUpdate() {
   auto* car = gameObject()->GetComponent<VehicleController>();
   if (!car || pilot_.status() != Autopilot::Status::Driving) return;
   car->externalController = true;
-  car->SetInputs(pilot_.Step(transform().position(), transform().rotation(), car->speed(),
-                             engine().time().fixedDeltaTime));
+  car->SetInputs(
+      pilot_.Step(transform().position(), transform().rotation(), car->speed(), engine().time().fixedDeltaTime));
   if (pilot_.status() == Autopilot::Status::Failed)
     Log::Warning("autopilot of " + gameObject()->Path() + " did not arrive in time");
   if (pilot_.status() != Autopilot::Status::Driving) car->externalController = false;

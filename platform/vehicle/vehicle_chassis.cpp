@@ -30,7 +30,8 @@ void VehicleChassis::LateUpdate() {
   float acceleration = (speed - lastSpeed_) / dt;
   lastSpeed_ = speed;
   float wantPitch = std::clamp(-acceleration * pitchPerAcceleration, -maxLean, maxLean);
-  float wantRoll = std::clamp(controller_->steerInput * rollPerSteer * std::fabs(speed) / (100 / 3.6f), -maxLean, maxLean);
+  float wantRoll =
+      std::clamp(controller_->steerInput * rollPerSteer * std::fabs(speed) / (100 / 3.6f), -maxLean, maxLean);
   float t = 1.f - std::exp(-sharpness * dt);
   pitch_ += (wantPitch - pitch_) * t;
   roll_ += (wantRoll - roll_) * t;

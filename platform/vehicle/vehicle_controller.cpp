@@ -50,9 +50,12 @@ void VehicleController::Describe(Fields& f) {
       return "";
     };
   };
-  f.property("maxSpeed", [this] { return Value::Number(car.maxSpeed); }, number(car.maxSpeed));
-  f.property("engineTorque", [this] { return Value::Number(car.engineTorque); }, number(car.engineTorque));
-  f.property("brakeTorque", [this] { return Value::Number(car.brakeTorque); }, number(car.brakeTorque));
+  f.property(
+      "maxSpeed", [this] { return Value::Number(car.maxSpeed); }, number(car.maxSpeed));
+  f.property(
+      "engineTorque", [this] { return Value::Number(car.engineTorque); }, number(car.engineTorque));
+  f.property(
+      "brakeTorque", [this] { return Value::Number(car.brakeTorque); }, number(car.brakeTorque));
 }
 
 void VehicleController::OnEnable() {
@@ -102,7 +105,8 @@ void VehicleController::Build() {
 
 void VehicleController::Teardown() {
   if (!model_) return;
-  if (auto* rb = gameObject()->GetComponent<Rigidbody>(); rb && backend_ == engine().physics()) backend_->DetachBody(rb);
+  if (auto* rb = gameObject()->GetComponent<Rigidbody>(); rb && backend_ == engine().physics())
+    backend_->DetachBody(rb);
   model_.reset();
 }
 

@@ -30,9 +30,9 @@ class VehicleController : public Component {
   bool parkGear = false;     // the gear selector's park position holds the car like a handbrake
   bool abs = false, esp = false, tcs = false, steeringHelper = false;
   bool engineRunning = true;
-  bool canControl = true;          // accepts control from the touch controls
+  bool canControl = true;           // accepts control from the touch controls
   bool externalController = false;  // an autopilot or the network drives it
-  bool playerVehicle = true;       // joins the registry of player vehicles when enabled
+  bool playerVehicle = true;        // joins the registry of player vehicles when enabled
   std::vector<WheelSettings> wheel = std::vector<WheelSettings>(VehicleModel::kWheels);
 
   void Describe(Fields& f) override;

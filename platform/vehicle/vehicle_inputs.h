@@ -4,11 +4,11 @@
 namespace trelvona {
 
 struct VehicleInputs {
-  float gas = 0;        // 0..1
-  float brake = 0;      // 0..1
-  float steer = 0;      // -1 full left .. 1 full right
-  float handbrake = 0;  // 0..1
-  float boost = 0;      // 0..1, nitrous
+  float gas = 0;         // 0..1
+  float brake = 0;       // 0..1
+  float steer = 0;       // -1 full left .. 1 full right
+  float handbrake = 0;   // 0..1
+  float boost = 0;       // 0..1, nitrous
   bool reverse = false;  // the gear selector is in reverse: gas drives backwards
   bool operator==(const VehicleInputs&) const = default;
 };

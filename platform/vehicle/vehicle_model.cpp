@@ -29,18 +29,18 @@ constexpr float kDriftPresetRearGrip = 0.65f;  // lower rear grip lets the drift
 constexpr float kHandbrakeShare = 1.5f;        // handbrake torque per rear wheel, share of brakeTorque
 constexpr float kCamberGripLoss = 0.01f;       // per degree, up to 10 degrees
 
-constexpr float kGovernorBand = 0.08f;   // engine force fades out over the last 8 % of max speed
+constexpr float kGovernorBand = 0.08f;  // engine force fades out over the last 8 % of max speed
 constexpr float kReverseMaxKmh = 35;
 constexpr float kNitrousSpeedGain = 0.2f;  // max speed raised by 20 % at full boost and strength 1
 // Bullet's ray-cast vehicle can kick a car from rest with a huge first impulse; no road
 // car pulls more than about 1.2 g.
 constexpr float kMaxLaunchAcceleration = 12;
-constexpr float kAeroDrag = 0.42f;       // N per (m/s)^2: half air density times drag area
+constexpr float kAeroDrag = 0.42f;            // N per (m/s)^2: half air density times drag area
 constexpr float kRollingResistance = 0.015f;  // share of weight
 // Off the gas in a drive gear the engine holds the car back, as a road car's does in
 // gear: about 0.06 g at town speeds. It fades out below walking pace, where an automatic
 // gearbox slips and a light tap on the gas still rolls the car a car's length.
-constexpr float kEngineBraking = 0.06f;       // share of weight
+constexpr float kEngineBraking = 0.06f;  // share of weight
 constexpr float kEngineBrakingFullKmh = 12;
 constexpr float kParkKmh = 1;
 constexpr float kSteerRate = 4;  // full steering angles per second
@@ -49,8 +49,8 @@ constexpr float kDriftPresetMinKmh = 25;
 constexpr float kNormalMinDriftKmh = 50;
 
 constexpr float kEspMinKmh = 15;
-constexpr float kEspYawTolerance = 0.08f;  // rad/s before the stability control acts
-constexpr float kEspGain = 3;              // brake N per (rad/s of error × kg)
+constexpr float kEspYawTolerance = 0.08f;      // rad/s before the stability control acts
+constexpr float kEspGain = 3;                  // brake N per (rad/s of error × kg)
 constexpr float kHelperMinSteerShare = 0.35f;  // steering left at and above kHelperFullKmh
 constexpr float kHelperFullKmh = 140;
 constexpr float kHelperYawDamping = 1.5f;  // per second, with the wheel centred
@@ -306,8 +306,8 @@ class VehicleModel::Impl : public btActionInterface {
     if (speed < 1e-3f) return;
     bool grounded = false;
     for (int i = 0; i < kWheels; ++i) grounded |= vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact;
-    float force = kAeroDrag * static_cast<float>(speed * speed) +
-                  (grounded ? kRollingResistance * desc.mass * kGravity : 0.f);
+    float force =
+        kAeroDrag * static_cast<float>(speed * speed) + (grounded ? kRollingResistance * desc.mass * kGravity : 0.f);
     float impulse = std::min(force * dt, desc.mass * static_cast<float>(speed));
     chassis->applyCentralImpulse(-vel / speed * impulse);
     if (grounded) ApplyEngineBraking(dt);
@@ -334,8 +334,8 @@ class VehicleModel::Impl : public btActionInterface {
     DriftDetector::Sample s;
     s.rearSlipDegrees = rearSlip;
     s.forwardKmh = ForwardSpeed() * kMsToKmh;
-    s.rearOnGround = vehicle->getWheelInfo(2).m_raycastInfo.m_isInContact ||
-                     vehicle->getWheelInfo(3).m_raycastInfo.m_isInContact;
+    s.rearOnGround =
+        vehicle->getWheelInfo(2).m_raycastInfo.m_isInContact || vehicle->getWheelInfo(3).m_raycastInfo.m_isInContact;
     drift.Update(s, dt);
   }
 
@@ -433,9 +433,7 @@ void VehicleModel::SetNitrous(bool on, float strength) {
 }
 const CarDescription& VehicleModel::description() const { return impl_->desc; }
 
-float VehicleModel::Camber(int wheel) const {
-  return wheel >= 0 && wheel < kWheels ? impl_->camber[wheel] : 0.f;
-}
+float VehicleModel::Camber(int wheel) const { return wheel >= 0 && wheel < kWheels ? impl_->camber[wheel] : 0.f; }
 void VehicleModel::SetCamber(int wheel, float degrees) {
   if (wheel >= 0 && wheel < kWheels) impl_->camber[wheel] = degrees;
 }
@@ -477,9 +475,7 @@ VehicleModel::WheelState VehicleModel::Wheel(int wheel) const {
   return s;
 }
 
-Vector3 VehicleModel::Position() const {
-  return impl_->world.Position(impl_->body) - Rotation() * impl_->comLocal;
-}
+Vector3 VehicleModel::Position() const { return impl_->world.Position(impl_->body) - Rotation() * impl_->comLocal; }
 Quaternion VehicleModel::Rotation() const { return impl_->world.Rotation(impl_->body); }
 Vector3 VehicleModel::Velocity() const { return impl_->world.LinearVelocity(impl_->body); }
 Vector3 VehicleModel::AngularVelocity() const { return impl_->world.AngularVelocity(impl_->body); }

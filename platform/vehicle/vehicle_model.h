@@ -30,10 +30,10 @@ class VehicleModel {
     Vector3 position;     // centre, world
     Quaternion rotation;  // steer, spin and camber, world
     bool onGround = false;
-    float skid = 1;       // < 1 while the tyre is past its grip
-    bool locked = false;  // braked past its grip (no anti-lock)
+    float skid = 1;         // < 1 while the tyre is past its grip
+    bool locked = false;    // braked past its grip (no anti-lock)
     bool spinning = false;  // driven past its grip (no traction control)
-    float load = 0;       // N
+    float load = 0;         // N
   };
 
   // Builds the car at `position`/`rotation` (the pose of the car's origin).

@@ -15,9 +15,9 @@ class VehicleController;
 class VehicleNetworkSync : public Component {
   TRELVONA_COMPONENT(VehicleNetworkSync)
  public:
-  bool isMine = true;            // this client owns the car
-  float snapDistance = 4;        // m: farther than this and the copy jumps
-  float correctionRate = 5;      // per second: how fast the copy closes the gap
+  bool isMine = true;        // this client owns the car
+  float snapDistance = 4;    // m: farther than this and the copy jumps
+  float correctionRate = 5;  // per second: how fast the copy closes the gap
 
   void Describe(Fields& f) override;
   void FixedUpdate() override;

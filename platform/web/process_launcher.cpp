@@ -1,9 +1,10 @@
 #include "platform/web/process_launcher.h"
 
-#include <cerrno>
-#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/engine/log.h"
 

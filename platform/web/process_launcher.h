@@ -2,8 +2,9 @@
 // Starts desktop helpers (the URL opener, the notification sender) with an argument
 // vector and no shell, so nothing in an argument is ever interpreted. The caller does
 // not wait: finished children are reaped on later calls and at destruction.
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 namespace trelvona {

@@ -7,8 +7,7 @@
 
 namespace trelvona {
 
-UrlOpener::UrlOpener(bool launch, std::string program)
-    : launch_(launch), program_(std::move(program)) {}
+UrlOpener::UrlOpener(bool launch, std::string program) : launch_(launch), program_(std::move(program)) {}
 
 bool UrlOpener::IsWebAddress(const std::string& url) {
   std::string lower = url.substr(0, 8);

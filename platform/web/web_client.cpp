@@ -1,11 +1,11 @@
 #include "platform/web/web_client.h"
 
+#include <curl/curl.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <utility>
-
-#include <curl/curl.h>
 
 #include "platform/engine/log.h"
 
@@ -141,7 +141,7 @@ struct WebClient::Worker {
   std::vector<Job> incoming;
   std::vector<std::pair<RequestId, WebResponse>> finished;
   std::vector<std::unique_ptr<Transfer>> running;  // worker thread only
-  std::thread thread;  // last: starts once everything above exists
+  std::thread thread;                              // last: starts once everything above exists
 };
 
 WebClient::WebClient(double timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {}
@@ -152,13 +152,12 @@ WebClient::RequestId WebClient::Get(const std::string& url, Callback done) {
   return Start(url, false, {}, {}, std::move(done));
 }
 
-WebClient::RequestId WebClient::Post(const std::string& url, std::string body,
-                                     std::string contentType, Callback done) {
+WebClient::RequestId WebClient::Post(const std::string& url, std::string body, std::string contentType, Callback done) {
   return Start(url, true, std::move(body), std::move(contentType), std::move(done));
 }
 
-WebClient::RequestId WebClient::Start(const std::string& url, bool post, std::string body,
-                                      std::string contentType, Callback done) {
+WebClient::RequestId WebClient::Start(const std::string& url, bool post, std::string body, std::string contentType,
+                                      Callback done) {
   RequestId id = nextId_++;
   callbacks_[id] = std::move(done);
   if (scripted_) {
@@ -181,8 +180,7 @@ void WebClient::Pump() {
   auto results = std::exchange(scriptedAnswers_, {});
   if (worker_) {
     auto real = worker_->TakeFinished();
-    results.insert(results.end(), std::make_move_iterator(real.begin()),
-                   std::make_move_iterator(real.end()));
+    results.insert(results.end(), std::make_move_iterator(real.begin()), std::make_move_iterator(real.end()));
   }
   for (auto& [id, response] : results) {
     auto it = callbacks_.find(id);

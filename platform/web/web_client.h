@@ -29,8 +29,7 @@ class WebClient {
   WebClient& operator=(const WebClient&) = delete;
 
   RequestId Get(const std::string& url, Callback done);
-  RequestId Post(const std::string& url, std::string body, std::string contentType,
-                 Callback done);
+  RequestId Post(const std::string& url, std::string body, std::string contentType, Callback done);
   // The request's callback will not run; the transfer itself may still finish.
   void Cancel(RequestId id);
   void Pump();
@@ -44,8 +43,7 @@ class WebClient {
 
  private:
   struct Worker;
-  RequestId Start(const std::string& url, bool post, std::string body, std::string contentType,
-                  Callback done);
+  RequestId Start(const std::string& url, bool post, std::string body, std::string contentType, Callback done);
 
   double timeoutSeconds_;
   bool scripted_ = false;

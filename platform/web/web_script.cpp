@@ -6,9 +6,7 @@ void WebScript::AddRule(std::string pattern, long status, std::string body) {
   rules_.push_back({std::move(pattern), false, status, std::move(body)});
 }
 
-void WebScript::AddOffline(std::string pattern) {
-  rules_.push_back({std::move(pattern), true, 0, {}});
-}
+void WebScript::AddOffline(std::string pattern) { rules_.push_back({std::move(pattern), true, 0, {}}); }
 
 void WebScript::Clear() { rules_.clear(); }
 

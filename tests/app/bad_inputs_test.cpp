@@ -2,7 +2,6 @@
 // (its exit status and a message naming what was wrong), never a hang, a crash or a
 // quiet wrong state. The run prints one line per case: status, then the message.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +35,7 @@ void Write(const fs::path& path, const std::string& text) {
 }
 
 struct Outcome {
-  int status = -1;  // exit status; 128 + signal when killed; -1 when it did not end in time
+  int status = -1;     // exit status; 128 + signal when killed; -1 when it did not end in time
   std::string output;  // standard output and error together
 };
 
@@ -89,12 +88,12 @@ class BadInputs : public ::testing::Test {
 
   struct Case {
     std::string what;
-    std::string script;          // the script's text; empty: no --script
-    std::string args;            // more options, shell words
-    int status;                  // the exit status expected
-    std::string message;         // a text the output must hold
-    std::string env = "";        // shell assignments before the command
-    std::string prefix = "";     // shell commands before the game starts
+    std::string script;       // the script's text; empty: no --script
+    std::string args;         // more options, shell words
+    int status;               // the exit status expected
+    std::string message;      // a text the output must hold
+    std::string env = "";     // shell assignments before the command
+    std::string prefix = "";  // shell commands before the game starts
     std::function<void(const Outcome&, const fs::path& dataDir)> also = nullptr;
   };
 
@@ -129,7 +128,8 @@ class BadInputs : public ::testing::Test {
 TEST_F(BadInputs, NumbersOfScriptLinesAreReadStrictlyAndOutOfRangeOnesAreRefused) {
   const std::string notWhole = "is not a 32-bit whole number";
   Check({
-      {"1e300 for an int key", "key set secure Money int 1e300\n", "", 2, "script.txt:1: the value \"1e300\" " + notWhole},
+      {"1e300 for an int key", "key set secure Money int 1e300\n", "", 2,
+       "script.txt:1: the value \"1e300\" " + notWhole},
       {"30-digit int key", "key set secure Money int 123456789012345678901234567890\n", "", 2, notWhole},
       {"hexadecimal int key", "key set secure Money int 0x10\n", "", 2, "\"0x10\" " + notWhole},
       {"1e3 is a thousand", "key set secure Money int 1e3\nexpect key secure Money == 1000\n", "", 0, "script passed"},
@@ -141,7 +141,8 @@ TEST_F(BadInputs, NumbersOfScriptLinesAreReadStrictlyAndOutOfRangeOnesAreRefused
       {"step 1e30", "step 1e30\n", "", 2, "usage: step"},
       {"run nan", "run nan\n", "", 2, "usage: run"},
       {"run inf", "run inf\n", "", 2, "usage: run"},
-      {"position of nan", "scene 0\nset /MenuCanvas.position nan 0 0\n", "", 2, "script.txt:2: cannot set /MenuCanvas.position"},
+      {"position of nan", "scene 0\nset /MenuCanvas.position nan 0 0\n", "", 2,
+       "script.txt:2: cannot set /MenuCanvas.position"},
       {"list index 1e30", "scene 0\nprint @ColorCustomization!.colorInfos[1e30]\n", "", 2,
        "index is not a whole number from 0"},
       {"child index -1", "scene 0\nprint /MenuCanvas/[-1]\n", "", 2, "child index is not a whole number from 0"},
@@ -159,7 +160,8 @@ TEST_F(BadInputs, TheCommandLineRefusesWhatWouldPlayTheWrongProfileOrFile) {
   Check({
       {"empty data dir", "", "--data-dir ''", 2, "--data-dir needs a folder name"},
       {"script is a folder", "", "--script " + Quote(folder.string()), 2, "--script needs a readable file"},
-      {"script missing", "", "--script " + Quote((root_ / "nowhere.txt").string()), 2, "--script needs a readable file"},
+      {"script missing", "", "--script " + Quote((root_ / "nowhere.txt").string()), 2,
+       "--script needs a readable file"},
       {"negative seed", "step\n", "--seed -5", 2, "--seed takes a whole number from 0 to 4294967295, got \"-5\""},
       {"seed above 32 bits", "step\n", "--seed 4294967296", 2, "got \"4294967296\""},
       {"largest seed", "step\n", "--seed 4294967295", 0, "script passed"},
@@ -171,9 +173,11 @@ TEST_F(BadInputs, TheCommandLineRefusesWhatWouldPlayTheWrongProfileOrFile) {
        }},
       {"server list with an empty entry", "step\n", "--server 'a:1,,b:2'", 2, "--server needs HOST:PORT"},
       {"wrong TRELVONA_CONTENT", "step\n", "", 2, "TRELVONA_CONTENT names /nowhere", "TRELVONA_CONTENT=/nowhere"},
-      {"byte-order mark", "\xEF\xBB\xBF" "dt 0.02\nstep\n", "", 0, "script passed"},
-      {"10 MB bad line", std::string(10 << 20, 'x') + "\n", "", 2, "script.txt:1: unknown line \"xxxx",
-       "", "",
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "dt 0.02\nstep\n",
+       "", 0, "script passed"},
+      {"10 MB bad line", std::string(10 << 20, 'x') + "\n", "", 2, "script.txt:1: unknown line \"xxxx", "", "",
        [](const Outcome& o, const fs::path&) { EXPECT_LT(o.output.size(), 4000u) << "the line is not echoed whole"; }},
   });
 }
@@ -199,7 +203,8 @@ TEST_F(BadInputs, AFileSizeLimitFailsTheScriptLineAndDoesNotKillTheGame) {
   // 100 kB values until the profile's files reach the shell's limit (in 512- or
   // 1024-byte blocks: both well under what the lines write).
   std::string script = "scene 0\n";
-  for (int i = 0; i < 80; ++i) script += "key set secure Big" + std::to_string(i) + " string " + std::string(100000, 'b') + "\n";
+  for (int i = 0; i < 80; ++i)
+    script += "key set secure Big" + std::to_string(i) + " string " + std::string(100000, 'b') + "\n";
   Check({
       {"file-size limit", script, "", 1, "the profile could not be saved", "", "ulimit -f 4000;"},
   });
@@ -211,14 +216,18 @@ TEST_F(BadInputs, ContentErrorsNameTheFileTheLineAndTheObjectAndNothingCrashes) 
     std::string what, file, text, message;
   };
   const Content cases[] = {
-      {"a file including itself", "scenes/menu/zz_self.json", "{\"objects\": [\n {\"include\": \"menu/zz_self.json\"}]}",
+      {"a file including itself", "scenes/menu/zz_self.json",
+       "{\"objects\": [\n {\"include\": \"menu/zz_self.json\"}]}",
        "zz_self.json:2: include \"menu/zz_self.json\" includes a file that is already being loaded"},
-      {"values nested 200,000 deep", "scenes/menu/zz_deep.json", "{\"objects\": [{\"name\": \"Deep\", \"x\": " + deep + "}]}",
+      {"values nested 200,000 deep", "scenes/menu/zz_deep.json",
+       "{\"objects\": [{\"name\": \"Deep\", \"x\": " + deep + "}]}",
        "zz_deep.json:1: values nested deeper than 200 levels"},
-      {"an include pattern matching nothing", "scenes/menu/zz_empty.json", "{\"objects\": [\n\n {\"include\": \"nowhere/*.json\"}]}",
+      {"an include pattern matching nothing", "scenes/menu/zz_empty.json",
+       "{\"objects\": [\n\n {\"include\": \"nowhere/*.json\"}]}",
        "zz_empty.json:3: include \"nowhere/*.json\" matches no file"},
       {"an unknown field in an included file", "scenes/menu/zz_bad.json",
-       "{\"objects\": [{\"name\": \"Bad\", \"children\": [\n  {\"name\": \"Inner\",\n   \"components\": [{\"type\": \"Text\", \"nope\": 1}]}]}]}",
+       "{\"objects\": [{\"name\": \"Bad\", \"children\": [\n  {\"name\": \"Inner\",\n   \"components\": [{\"type\": "
+       "\"Text\", \"nope\": 1}]}]}]}",
        "zz_bad.json:3: /Bad/Inner: Text.nope: unknown field"},
       {"a 30-digit number in an int field", "scenes/menu/zz_big.json",
        "{\"objects\": [{\"name\": \"Big\", \"layer\": 123456789012345678901234567890}]}",
@@ -232,15 +241,16 @@ TEST_F(BadInputs, ContentErrorsNameTheFileTheLineAndTheObjectAndNothingCrashes) 
     fs::path dir = root_ / ("content-case-" + std::to_string(copies_));
     fs::create_directories(dir);
     Write(dir / "script.txt", "scene 0\n");
-    Outcome game = RunShell("TRELVONA_CONTENT=" + Quote(content.string()) + " " + Quote(TRELVONA_EXE) +
-                                " --headless --script " + Quote((dir / "script.txt").string()) + " --data-dir " +
-                                Quote((dir / "data").string()),
-                            dir / "game.txt", 60);
+    Outcome game =
+        RunShell("TRELVONA_CONTENT=" + Quote(content.string()) + " " + Quote(TRELVONA_EXE) + " --headless --script " +
+                     Quote((dir / "script.txt").string()) + " --data-dir " + Quote((dir / "data").string()),
+                 dir / "game.txt", 60);
     std::cout << "  [" << game.status << "] game, " << c.what << ": " << game.output.substr(0, 300) << "\n";
     EXPECT_EQ(game.status, 2) << game.output;
     EXPECT_NE(game.output.find(c.message), std::string::npos) << game.output;
-    Outcome check = RunShell(Quote(TRELVONA_CONTENT_TOOL) + " check --content " + Quote(content.string()) + " --only levels",
-                             dir / "check.txt", 120);
+    Outcome check =
+        RunShell(Quote(TRELVONA_CONTENT_TOOL) + " check --content " + Quote(content.string()) + " --only levels",
+                 dir / "check.txt", 120);
     std::cout << "  [" << check.status << "] check, " << c.what << ": " << check.output.substr(0, 300) << "\n";
     EXPECT_EQ(check.status, 1) << check.output;
     EXPECT_NE(check.output.find(c.message), std::string::npos) << check.output;
@@ -255,12 +265,15 @@ TEST_F(BadInputs, EveryExecutableAnswersHelpAndVersionListingItsFlags) {
     std::vector<std::string> flags;
   };
   const std::vector<Executable> executables = {
-      {TRELVONA_EXE, "trelvona",
+      {TRELVONA_EXE,
+       "trelvona",
        {"--headless", "--script FILE", "--data-dir DIR", "--seed N", "--verbose", "--server HOST:PORT", "--dev",
         "--size WxH", "--frames N", "--screenshot FILE", "--msaa N", "--exec LINE", "--version"}},
-      {TRELVONA_CONTENT_TOOL, "trelvona-content",
+      {TRELVONA_CONTENT_TOOL,
+       "trelvona-content",
        {"--content DIR", "--seed N", "--only NAME", "generate", "check", "--version"}},
-      {TRELVONA_SERVER_EXE, "trelvona-server",
+      {TRELVONA_SERVER_EXE,
+       "trelvona-server",
        {"--config FILE", "--host", "--port", "--tick-rate", "--max-peers", "--redis", "--fast-path", "--drain-seconds",
         "--log-file", "--log-level LEVEL", "--metrics-port", "--metrics-host", "--version"}},
   };
@@ -268,7 +281,8 @@ TEST_F(BadInputs, EveryExecutableAnswersHelpAndVersionListingItsFlags) {
     SCOPED_TRACE(e.name);
     Outcome help = RunShell(Quote(e.path) + " --help", root_ / "help.txt", 30);
     EXPECT_EQ(help.status, 0) << help.output;
-    for (const std::string& flag : e.flags) EXPECT_NE(help.output.find("  " + flag), std::string::npos) << flag << " in:\n" << help.output;
+    for (const std::string& flag : e.flags)
+      EXPECT_NE(help.output.find("  " + flag), std::string::npos) << flag << " in:\n" << help.output;
     Outcome version = RunShell(Quote(e.path) + " --version", root_ / "version.txt", 30);
     EXPECT_EQ(version.status, 0) << version.output;
     EXPECT_EQ(version.output.rfind(e.name + " 1.", 0), 0u) << version.output;

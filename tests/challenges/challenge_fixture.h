@@ -26,7 +26,8 @@ class ChallengeFixture : public GameServicesFixture {
     UseHandDrivenAds();
     engine.SetPhysics(&backend);
     engine.SetBuildList({{0, "MainMenu", {"Garage"}, ""}, {1, "City2", {}, ""}, {2, "NightCity", {}, ""}});
-    engine.SetSceneBuilder([](Engine&, const BuildEntry&, std::vector<std::unique_ptr<GameObject>>&, std::string&) { return true; });
+    engine.SetSceneBuilder(
+        [](Engine&, const BuildEntry&, std::vector<std::unique_ptr<GameObject>>&, std::string&) { return true; });
   }
   void TearDown() override {
     GameServicesFixture::TearDown();

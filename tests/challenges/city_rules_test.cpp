@@ -47,7 +47,8 @@ class EventTest : public ChallengeFixture {
       auto* info = course->AddComponent<EventInfo>();
       info->Time = seconds;
       info->levelNo = c + 1;
-      for (int k = 0; k < slots; ++k) info->parkingArea.push_back(engine.CreateObject("Slot" + std::to_string(k), course));
+      for (int k = 0; k < slots; ++k)
+        info->parkingArea.push_back(engine.CreateObject("Slot" + std::to_string(k), course));
     }
     zone = Box("ParkingZone", {0, 1, 0}, {20, 3, 20}, true, "ParkingEvent");
     events = engine.CreateObject("Events");
@@ -221,7 +222,8 @@ class TrafficTest : public ChallengeFixture {
       w->transform().set_position({3, 0, 20.f * static_cast<float>(i)});
       lane.push_back(w->AddComponent<TrafficWaypoint>());
     }
-    for (int i = 0; i + 1 < points; ++i) lane[static_cast<size_t>(i)]->next = {lane[static_cast<size_t>(i + 1)]->gameObject()};
+    for (int i = 0; i + 1 < points; ++i)
+      lane[static_cast<size_t>(i)]->next = {lane[static_cast<size_t>(i + 1)]->gameObject()};
     return lanes;
   }
   TrafficController* Controller(int city, GameObject* system) {
@@ -313,7 +315,8 @@ TEST_F(TrafficTest, SpawnPointsArePickedUniformlyAndPlaceTheCar) {
       picker->spawnPoints.push_back(p);
     }
     engine.Tick(0.02f);
-    for (int i = 0; i < 3; ++i) chosen[static_cast<size_t>(i)] += picker->spawnPoints[static_cast<size_t>(i)]->activeSelf() ? 1 : 0;
+    for (int i = 0; i < 3; ++i)
+      chosen[static_cast<size_t>(i)] += picker->spawnPoints[static_cast<size_t>(i)]->activeSelf() ? 1 : 0;
     engine.Destroy(holder);
   }
   for (int c : chosen) EXPECT_NEAR(c, 100, 30);

@@ -43,7 +43,10 @@ class DriftTest : public ChallengeFixture {
 
 TEST_F(DriftTest, PointsTickCarriesAcrossTierBoundsInOneTick) {
   Make(100, 60);
-  struct Tick { float before, after; const char* tier; };
+  struct Tick {
+    float before, after;
+    const char* tier;
+  };
   // With the 0.02 s fixed step a tick's step is 1.
   const Tick ticks[] = {{0, 2, "x1"}, {99, 105, "x2"}, {248, 257, "x2.5"}, {499, 510, "x3"}, {600, 606, "x3"}};
   for (const auto& t : ticks) {
@@ -140,9 +143,10 @@ TEST(CheckpointArrow, PointsTheEighthOfATurnTheNextGateLiesIn) {
     float ahead, right;
     int arrow;
   };
-  const Case cases[] = {{10, 0, 0},  {10, 10, 1}, {0, 10, 2},  {-10, 10, 3}, {-10, 0, 4},
-                        {-10, -10, 5}, {0, -10, 6}, {10, -10, 7}, {10, -3, 0}, {10, -5, 7}};
-  for (auto& c : cases) EXPECT_EQ(CheckpointSystem::ArrowFor(c.ahead, c.right), c.arrow) << c.ahead << " ahead, " << c.right << " right";
+  const Case cases[] = {{10, 0, 0},    {10, 10, 1}, {0, 10, 2},   {-10, 10, 3}, {-10, 0, 4},
+                        {-10, -10, 5}, {0, -10, 6}, {10, -10, 7}, {10, -3, 0},  {10, -5, 7}};
+  for (auto& c : cases)
+    EXPECT_EQ(CheckpointSystem::ArrowFor(c.ahead, c.right), c.arrow) << c.ahead << " ahead, " << c.right << " right";
   EXPECT_EQ(CheckpointSystem::GateLine(2, 5, 84.6f), "GATES 2/5   NEXT 85 M");
 }
 
@@ -184,7 +188,7 @@ TEST_F(CheckpointTest, AfterTheTimeOutTheGatesStillAdvanceButTheLastWinsNothing)
   rule->enableNextCheckPoint();
   EXPECT_FALSE(rule->levelSuccesful->activeSelf());
   EXPECT_FALSE(rule->checkPoints[1]->activeSelf());  // the last gate is hidden
-  rule->enableNextCheckPoint();                        // beyond the last: nothing
+  rule->enableNextCheckPoint();                      // beyond the last: nothing
   EXPECT_EQ(secure().GetInt(keys::kCheckpointLevelNum), 0);
 }
 

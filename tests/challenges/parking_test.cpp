@@ -35,12 +35,14 @@ struct SlotCase {
 };
 
 TEST(ParkingSlotRule, StatusMarkerAndHintPerSituation) {
-  const Color dark = Color::FromBytes(176, 77, 0), bright = Color::FromBytes(255, 111, 0), green = Color::FromBytes(0, 191, 0);
+  const Color dark = Color::FromBytes(176, 77, 0), bright = Color::FromBytes(255, 111, 0),
+              green = Color::FromBytes(0, 191, 0);
   const SlotCase cases[] = {
       {"stopped at exactly 1 km/h in gear 1", true, false, true, 1.0f, 1, true, SlotStatus::kNotParking, green, true},
       {"1.01 km/h is still moving", true, false, true, 1.01f, 1, false, SlotStatus::kSlowDownToPark, green, false},
       {"stopped but not in gear 1", true, false, true, 0, 0, false, SlotStatus::kNotParking, green, true},
-      {"a boundary touched while stopped in gear 1", true, true, true, 0, 1, false, SlotStatus::kParkBetter, bright, false},
+      {"a boundary touched while stopped in gear 1", true, true, true, 0, 1, false, SlotStatus::kParkBetter, bright,
+       false},
       {"just completed: not armed", true, false, false, 0, 1, false, SlotStatus::kSlowDownToPark, dark, false},
       {"outside the slot", false, false, false, 0, 1, false, SlotStatus::kNotParking, dark, false},
   };
@@ -319,7 +321,7 @@ class ParkingSensorTest : public ChallengeFixture {
     sensor->Sound = engine.CreateObject("Beep");
     sensor->Sound->AddComponent<AudioSource>()->loop = true;
     for (Ref<GameObject>* seg : {&sensor->frontCenterGreen, &sensor->frontCenterYellow, &sensor->frontCenterRed,
-                             &sensor->rearCenterGreen, &sensor->rearCenterYellow, &sensor->rearCenterRed}) {
+                                 &sensor->rearCenterGreen, &sensor->rearCenterYellow, &sensor->rearCenterRed}) {
       *seg = engine.CreateObject("Segment");
       (*seg)->AddComponent<Image>();
     }
@@ -336,7 +338,12 @@ TEST_F(ParkingSensorTest, WallAheadOfTheBumperLightsBandsAndRaisesThePitch) {
   sensor->maxGreen = kHalfLength + 2.0f;
   Frames(1);
   const float z0 = car->transform().position().z;
-  struct Band { float gap; GameObject* lit; bool red, yellow, green; float pitch; };
+  struct Band {
+    float gap;
+    GameObject* lit;
+    bool red, yellow, green;
+    float pitch;
+  };
   const Band bands[] = {{1.5f, sensor->frontCenterGreen, false, false, true, 0.7f},
                         {0.8f, sensor->frontCenterYellow, false, true, false, 1.0f},
                         {0.3f, sensor->frontCenterRed, true, false, false, 1.5f}};

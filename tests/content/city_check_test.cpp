@@ -9,10 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -34,7 +33,8 @@ struct Outcome {
 };
 
 Outcome Check(const fs::path& content) {
-  std::string command = std::string(TRELVONA_CONTENT_TOOL) + " check --only city --content '" + content.string() + "' 2>&1";
+  std::string command =
+      std::string(TRELVONA_CONTENT_TOOL) + " check --only city --content '" + content.string() + "' 2>&1";
   Outcome out;
   FILE* pipe = popen(command.c_str(), "r");
   std::array<char, 4096> buffer{};
@@ -93,7 +93,8 @@ std::string ConeInBay(const fs::path& content) {
       c["position"][0] = slot["position"][0];
       c["position"][2] = slot["position"][2];
       Write(file, levels);
-      return "/Parking/ParkingLevels/1/" + c["name"].get<std::string>() + ": stands in the bay /Parking/ParkingLevels/1/Slot1";
+      return "/Parking/ParkingLevels/1/" + c["name"].get<std::string>() +
+             ": stands in the bay /Parking/ParkingLevels/1/Slot1";
     }
   throw std::runtime_error("level 1 has no cone");
 }
@@ -104,7 +105,9 @@ std::string WalledOffSlot(const fs::path& content) {
   json levels = Read(file);
   json& slot = Child(Child(Child(Root(levels, "Parking"), "ParkingLevels"), "1"), "Slot1");
   auto wall = [](const std::string& name, double x, double z, double sx, double sz) {
-    return json{{"name", name}, {"tag", "collider"}, {"position", {x, 0.6, z}},
+    return json{{"name", name},
+                {"tag", "collider"},
+                {"position", {x, 0.6, z}},
                 {"components", json::array({{{"type", "BoxCollider"}, {"size", {sx, 1.2, sz}}}})}};
   };
   slot["children"].push_back(wall("WallA", 0, 8, 9.5, 0.5));
@@ -123,7 +126,8 @@ std::string GapInEdge(const fs::path& content) {
   boxes[i * 8 + 2] = 0.05;  // a kerb of a wall
   boxes[i * 8 + 5] = 0.1;
   Write(file, city);
-  return "night_city.json: /City: the city edge has a gap: a car from the free-drive spawn .* gets out at .*EdgeWall/North";
+  return "night_city.json: /City: the city edge has a gap: a car from the free-drive spawn .* gets out at "
+         ".*EdgeWall/North";
 }
 
 class CityCheckTest : public ::testing::TestWithParam<Fault> {};
@@ -135,7 +139,8 @@ TEST(CityCheckShipped, PassesOnTheGeneratedCities) {
 
 TEST_P(CityCheckTest, FailsNamingTheObject) {
   // A folder of this run's own: the sanitizer and the normal build may check at once.
-  std::string pattern = (fs::temp_directory_path() / ("trelvona-city-check-" + std::string(GetParam().name) + "-XXXXXX")).string();
+  std::string pattern =
+      (fs::temp_directory_path() / ("trelvona-city-check-" + std::string(GetParam().name) + "-XXXXXX")).string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << pattern;
   fs::path work = fs::path(pattern) / "content";
   fs::copy(TRELVONA_SOURCE_CONTENT, work, fs::copy_options::recursive);
@@ -143,7 +148,8 @@ TEST_P(CityCheckTest, FailsNamingTheObject) {
   Outcome out = Check(work);
   fs::remove_all(work.parent_path());
   EXPECT_NE(out.status, 0) << out.output;
-  EXPECT_TRUE(std::regex_search(out.output, std::regex(expected))) << "wanted: " << expected << "\ngot:\n" << out.output;
+  EXPECT_TRUE(std::regex_search(out.output, std::regex(expected))) << "wanted: " << expected << "\ngot:\n"
+                                                                   << out.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CityCheckTest,

@@ -1,10 +1,10 @@
 #pragma once
 // An engine with real profile stores in a fresh temporary directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
-#include <unistd.h>
 
 #include "platform/engine/engine.h"
 #include "platform/store/profile_stores.h"

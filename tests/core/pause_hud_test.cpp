@@ -30,7 +30,10 @@ TEST_F(PauseHudTest, HudFollowsThePauseAndMapFlagsEachPhysicsStep) {
   EXPECT_TRUE(rule->chat->activeSelf());
   EXPECT_FALSE(rule->back->activeSelf());
 
-  struct Case { int pause, map; bool hudShown, backShown; };
+  struct Case {
+    int pause, map;
+    bool hudShown, backShown;
+  };
   for (auto c : {Case{1, 0, false, false}, Case{1, 1, false, true}, Case{0, 1, true, false}, Case{0, 0, true, false}}) {
     plain().SetInt("Pause", c.pause);
     plain().SetInt("Map", c.map);

@@ -18,13 +18,13 @@ class SceneLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine.SetBuildList({{0, "Menu", {"Garage"}, ""}, {1, "City", {"City2"}, ""}});
-    engine.SetSceneBuilder([this](Engine& e, const BuildEntry& entry, std::vector<std::unique_ptr<GameObject>>& roots,
-                                  std::string&) {
-      int n = entry.index == 1 ? objectsInSecond : 1;
-      for (int i = 0; i < n; ++i) roots.push_back(std::make_unique<GameObject>(&e, "Thing" + std::to_string(i)));
-      if (entry.index == 0 && withLoaderInScene) roots.push_back(MakeLoaderTree(e));
-      return true;
-    });
+    engine.SetSceneBuilder(
+        [this](Engine& e, const BuildEntry& entry, std::vector<std::unique_ptr<GameObject>>& roots, std::string&) {
+          int n = entry.index == 1 ? objectsInSecond : 1;
+          for (int i = 0; i < n; ++i) roots.push_back(std::make_unique<GameObject>(&e, "Thing" + std::to_string(i)));
+          if (entry.index == 0 && withLoaderInScene) roots.push_back(MakeLoaderTree(e));
+          return true;
+        });
     loader = AddLoader();
   }
 
@@ -103,7 +103,10 @@ TEST_F(SceneLoaderTest, DevelopmentBuildHidesTwoFramesAfterTheLoadCompletes) {
 }
 
 TEST_F(SceneLoaderTest, ProgressIsShownAsPercentOfTheLoadedPoint) {
-  struct Case { float progress; const char* label; };
+  struct Case {
+    float progress;
+    const char* label;
+  };
   for (auto c : {Case{0, "LOADING (%0)"}, Case{0.45f, "LOADING (%50)"}, Case{0.9f, "LOADING (%100)"},
                  Case{0.95f, "LOADING (%100)"}, Case{0.2025f, "LOADING (%22)"}})
     EXPECT_EQ(SceneLoader::ProgressLabel(c.progress), c.label) << c.progress;

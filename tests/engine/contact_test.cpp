@@ -45,8 +45,7 @@ class ContactTest : public ::testing::Test {
     auto* o = engine.CreateObject(name);
     auto* c = o->AddComponent<BoxCollider>();
     c->isTrigger = trigger;
-    o->AddComponent<Recorder>(log, name)->quiet = {"Awake", "OnEnable", "Start", "FixedUpdate", "Update",
-                                                   "LateUpdate"};
+    o->AddComponent<Recorder>(log, name)->quiet = {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"};
     return c;
   }
   Lines Take() { return Recorder::Take(*log); }

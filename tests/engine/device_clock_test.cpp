@@ -1,9 +1,9 @@
 // The device clock's calendar: seconds to dates and back, and which texts are dates.
+#include "platform/engine/device_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/engine/device_clock.h"
 
 namespace trelvona {
 namespace {

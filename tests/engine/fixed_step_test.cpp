@@ -51,12 +51,9 @@ TEST(FixedSteps, RunFiftyTimesPerSecondOfGameTimeWhateverTheFrameRate) {
     int mostInOneFrame;
   };
   const Case cases[] = {
-      {"60 fps for 10 s", 1.f / 60, 600, 1, 500, 1},
-      {"50 fps: one step every frame", 1.f / 50, 500, 1, 500, 1},
-      {"30 fps", 1.f / 30, 300, 1, 500, 2},
-      {"144 fps", 1.f / 144, 1440, 1, 500, 1},
-      {"half speed", 1.f / 60, 600, 0.5f, 250, 1},
-      {"paused", 1.f / 60, 600, 0, 0, 0},
+      {"60 fps for 10 s", 1.f / 60, 600, 1, 500, 1}, {"50 fps: one step every frame", 1.f / 50, 500, 1, 500, 1},
+      {"30 fps", 1.f / 30, 300, 1, 500, 2},          {"144 fps", 1.f / 144, 1440, 1, 500, 1},
+      {"half speed", 1.f / 60, 600, 0.5f, 250, 1},   {"paused", 1.f / 60, 600, 0, 0, 0},
   };
   for (const Case& c : cases) {
     Counts counts = RunFrames(c.dt, c.frames, c.timeScale);

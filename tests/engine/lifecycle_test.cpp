@@ -41,8 +41,7 @@ TEST_F(LifecycleTest, AFrameRunsStartThenFixedUpdateUpdateAndLateUpdateInOrder) 
   EXPECT_EQ(Take(), (Lines{"A.Start", "B.Start", "A.FixedUpdate", "B.FixedUpdate", "A.Update", "B.Update",
                            "A.LateUpdate", "B.LateUpdate"}));
   engine.Tick(kStep);
-  EXPECT_EQ(Take(), (Lines{"A.FixedUpdate", "B.FixedUpdate", "A.Update", "B.Update", "A.LateUpdate",
-                           "B.LateUpdate"}));
+  EXPECT_EQ(Take(), (Lines{"A.FixedUpdate", "B.FixedUpdate", "A.Update", "B.Update", "A.LateUpdate", "B.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectsGetNothingUntilActivated) {
@@ -122,8 +121,7 @@ TEST_F(LifecycleTest, DestroyingAParentTakesItsChildren) {
   engine.Destroy(parent);
   EXPECT_EQ(engine.Find("Grandchild"), nullptr) << "an object on its way out is not found";
   engine.Tick(kShort);
-  EXPECT_EQ(Take(), (Lines{"P.OnDisable", "C.OnDisable", "G.OnDisable", "P.OnDestroy", "C.OnDestroy",
-                           "G.OnDestroy"}));
+  EXPECT_EQ(Take(), (Lines{"P.OnDisable", "C.OnDisable", "G.OnDisable", "P.OnDestroy", "C.OnDestroy", "G.OnDestroy"}));
   for (auto& f : freed) EXPECT_TRUE(*f);
   EXPECT_TRUE(engine.Roots().empty());
 }

@@ -39,10 +39,18 @@ TEST_F(LookupTest, FindTakesANameOrAPathAndSeesActiveObjectsOnly) {
     GameObject* expected;
   };
   const Case cases[] = {
-      {"Wheel2", wheel2},          {"/Car/Body/Wheel", wheel}, {"Car/Body", body},
-      {"/Garage/Door", door},      {"Door", door},             {"/Car", car},
-      {"Spare", nullptr},          {"Wheel3", nullptr},        {"/Car/Spare/Wheel3", nullptr},
-      {"/Car/Wheel", nullptr},     {"/Garage/Body", nullptr},  {"Nobody", nullptr},
+      {"Wheel2", wheel2},
+      {"/Car/Body/Wheel", wheel},
+      {"Car/Body", body},
+      {"/Garage/Door", door},
+      {"Door", door},
+      {"/Car", car},
+      {"Spare", nullptr},
+      {"Wheel3", nullptr},
+      {"/Car/Spare/Wheel3", nullptr},
+      {"/Car/Wheel", nullptr},
+      {"/Garage/Body", nullptr},
+      {"Nobody", nullptr},
   };
   for (const Case& c : cases) EXPECT_EQ(engine.Find(c.query), c.expected) << c.query;
 }

@@ -1,10 +1,10 @@
 // The one reading of numbers written by people.
+#include "platform/engine/number_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
-
-#include "platform/engine/number_text.h"
 
 namespace trelvona {
 namespace {
@@ -15,10 +15,9 @@ TEST(NumberText, OnlyWholeFiniteDecimalTextIsANumber) {
     std::optional<double> value;
   };
   const Case cases[] = {
-      {"12", 12},     {"-0.5", -0.5}, {"+4.", 4},       {".25", 0.25},        {"1e3", 1000},
-      {"2E-2", 0.02}, {"", {}},       {"-", {}},        {".", {}},            {"1e", {}},
-      {"e5", {}},     {" 1", {}},     {"1 ", {}},       {"0x10", {}},         {"nan", {}},
-      {"inf", {}},    {"-inf", {}},   {"1e400", {}},    {"1,5", {}},          {"--1", {}},
+      {"12", 12},  {"-0.5", -0.5}, {"+4.", 4},   {".25", 0.25}, {"1e3", 1000}, {"2E-2", 0.02}, {"", {}},
+      {"-", {}},   {".", {}},      {"1e", {}},   {"e5", {}},    {" 1", {}},    {"1 ", {}},     {"0x10", {}},
+      {"nan", {}}, {"inf", {}},    {"-inf", {}}, {"1e400", {}}, {"1,5", {}},   {"--1", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.value) << '"' << c.text << '"';
 }

@@ -37,8 +37,10 @@ class RoutineTest : public ::testing::Test {
 };
 
 Routine Note(LogPtr log, std::string name, float wait, bool realtime) {
-  if (realtime) co_await RealtimeSeconds{wait};
-  else co_await Seconds{wait};
+  if (realtime)
+    co_await RealtimeSeconds{wait};
+  else
+    co_await Seconds{wait};
   log->push_back(name);
 }
 
@@ -166,9 +168,11 @@ TEST_F(RoutineTest, InvokeRepeatingKeepsItsRhythmUntilCancelled) {
 
 TEST_F(RoutineTest, ARepeatingCallCanCancelItselfAndDiesWithItsComponent) {
   int calls = 0;
-  owner->InvokeRepeating([&] {
-    if (++calls == 2) owner->CancelInvoke();
-  }, 0, kDt);
+  owner->InvokeRepeating(
+      [&] {
+        if (++calls == 2) owner->CancelInvoke();
+      },
+      0, kDt);
   Frames(6);
   EXPECT_EQ(calls, 2);
 

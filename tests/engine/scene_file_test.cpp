@@ -1,12 +1,11 @@
 #include "platform/engine/scene_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
@@ -129,7 +128,8 @@ TEST(SceneFile, BoundCallsShowHiddenObjectsAndPassObjectPaths) {
       {"name": "Show", "components": [{"type": "Button", "onClick": [
         {"target": "/Panel", "component": "GameObject", "method": "SetActive", "args": [true]},
         {"target": "/Menu", "component": "FileOpener", "method": "Open", "args": ["/Panel"]}]}]}]}
-  ]})", "menu.json");
+  ]})",
+                              "menu.json");
   ASSERT_EQ(result.error, "");
   GameObject* panel = engine.Adopt(std::move(result.roots[0]));
   GameObject* menu = engine.Adopt(std::move(result.roots[1]));
@@ -138,7 +138,8 @@ TEST(SceneFile, BoundCallsShowHiddenObjectsAndPassObjectPaths) {
   EXPECT_EQ(menu->GetComponent<FileOpener>()->opened, panel) << "the path resolves when the call runs, hidden or not";
 
   auto bad = LoadSceneText(engine, R"({"objects": [{"name": "B", "components": [{"type": "Button", "onClick": [
-    {"target": "/B", "component": "GameObject", "method": "Explode"}]}]}]})", "bad.json");
+    {"target": "/B", "component": "GameObject", "method": "Explode"}]}]}]})",
+                           "bad.json");
   EXPECT_EQ(bad.error, "bad.json:1: /B: Button.onClick[0]: GameObject has no operation \"Explode\"");
 }
 
@@ -169,8 +170,10 @@ TEST(SceneFile, AMistakeFailsWithOneMessageNamingTheFileTheObjectAndTheField) {
 TEST(SceneFile, ABrokenTemplateNamesTheLineItWasWrittenOnWhenItIsBuilt) {
   Engine engine;
   LogCapture log;
-  auto result = LoadSceneText(engine, "{\"templates\": [\n\n  {\"name\": \"Cone\", \"components\": [{\"type\": \"FileCounter\", \"cuont\": 1}]}]}",
-                              "cones.json");
+  auto result = LoadSceneText(
+      engine,
+      "{\"templates\": [\n\n  {\"name\": \"Cone\", \"components\": [{\"type\": \"FileCounter\", \"cuont\": 1}]}]}",
+      "cones.json");
   ASSERT_EQ(result.error, "");
   EXPECT_EQ(engine.Instantiate("Cone", {}, Quaternion::Identity()), nullptr);
   EXPECT_TRUE(log.Contains("cones.json:3 (template Cone): /Cone: FileCounter.cuont: unknown field"));

@@ -27,9 +27,8 @@ Routine CountFrames(int& frames) {
 class SceneLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine.SetBuildList({{0, "Menu", {"Garage", "MainMenu"}, ""},
-                         {1, "DayCity", {"City2"}, ""},
-                         {2, "NightCity", {}, ""}});
+    engine.SetBuildList(
+        {{0, "Menu", {"Garage", "MainMenu"}, ""}, {1, "DayCity", {"City2"}, ""}, {2, "NightCity", {}, ""}});
     engine.SetSceneBuilder([this](Engine& e, const BuildEntry& entry, std::vector<std::unique_ptr<GameObject>>& roots,
                                   std::string&) {
       for (int i = 0; i < kObjectsPerScene; ++i) {
@@ -37,7 +36,8 @@ class SceneLoadTest : public ::testing::Test {
         // One recorder speaks for the scene; the others keep the log short.
         auto* r = root->AddComponent<Recorder>(log, entry.name);
         r->quiet = {"FixedUpdate", "Update", "LateUpdate", "OnDisable"};
-        if (i > 0) r->quiet = {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate", "OnDisable", "OnDestroy"};
+        if (i > 0)
+          r->quiet = {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate", "OnDisable", "OnDestroy"};
         roots.push_back(std::move(root));
       }
       return true;
@@ -59,8 +59,8 @@ TEST_F(SceneLoadTest, NamesAndAliasesReachTheirBuildEntries) {
     std::string name;
     int index;
   };
-  for (const Case& c : {Case{"Menu", 0}, {"Garage", 0}, {"MainMenu", 0}, {"DayCity", 1}, {"City2", 1},
-                        {"NightCity", 2}}) {
+  for (const Case& c :
+       {Case{"Menu", 0}, {"Garage", 0}, {"MainMenu", 0}, {"DayCity", 1}, {"City2", 1}, {"NightCity", 2}}) {
     const BuildEntry* e = engine.FindBuildEntry(c.name);
     ASSERT_NE(e, nullptr) << c.name;
     EXPECT_EQ(e->index, c.index) << c.name;

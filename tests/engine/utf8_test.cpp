@@ -1,10 +1,10 @@
 // The one walk over UTF-8 text: which texts are well formed, how characters are counted,
 // and where a cut by characters or by bytes falls, for good and bad bytes alike.
+#include "platform/text/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/text/utf8.h"
 
 namespace trelvona {
 namespace {
@@ -26,8 +26,14 @@ TEST(Utf8, WellFormedTruncatedOverlongAndInvalidSequences) {
       {"largest", "\xF4\x8F\xBF\xBF", true, 1, 2},
       {"nul inside", std::string("a\0b", 3), true, 3, 3},
       {"truncated two", "\xC3", false, 1, 1},
-      {"truncated three", "\xE2\x82" "A", false, 3, 3},
-      {"truncated four", "\xF0\x9F\x9A" "A", false, 4, 4},
+      {"truncated three",
+       "\xE2\x82"
+       "A",
+       false, 3, 3},
+      {"truncated four",
+       "\xF0\x9F\x9A"
+       "A",
+       false, 4, 4},
       {"overlong two", "\xC0\xAF", false, 2, 2},
       {"overlong C1", "\xC1\xBF", false, 2, 2},
       {"overlong three", "\xE0\x80\xAF", false, 3, 3},
@@ -53,7 +59,12 @@ TEST(Utf8, CutsFallBetweenCharacters) {
   EXPECT_EQ(Utf8Prefix(text, 2), "\xC3\x89m");
   EXPECT_EQ(Utf8Prefix(text, 6), "\xC3\x89mile\xF0\x9F\x9A\x97");
   EXPECT_EQ(Utf8Prefix(text, 99), text);
-  EXPECT_EQ(Utf8Prefix("\xE2\x82" "AB", 3), "\xE2\x82" "A") << "a truncated sequence swallows no letter";
+  EXPECT_EQ(Utf8Prefix("\xE2\x82"
+                       "AB",
+                       3),
+            "\xE2\x82"
+            "A")
+      << "a truncated sequence swallows no letter";
 
   EXPECT_EQ(Utf8PrefixBytes(text, 1), "");
   EXPECT_EQ(Utf8PrefixBytes(text, 2), "\xC3\x89");

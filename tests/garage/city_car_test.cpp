@@ -29,7 +29,9 @@ class CityCarTest : public CoreFixture {
     info->carMesh->AddComponent<Renderer>()->set_material(engine.GetOrCreateMaterial(name + "Paint"));
     info->wheelMesh = engine.CreateObject("Wheels", car);
     for (const char* w : {"FL", "FR", "RL", "RR"})
-      engine.CreateObject(w, info->wheelMesh)->AddComponent<Renderer>()->set_material(engine.GetOrCreateMaterial(name + "Rim"));
+      engine.CreateObject(w, info->wheelMesh)
+          ->AddComponent<Renderer>()
+          ->set_material(engine.GetOrCreateMaterial(name + "Rim"));
     info->spoilers = engine.CreateObject("Spoilers", car);
     for (const char* s : {"Spoiler1", "Spoiler2"}) engine.CreateObject(s, info->spoilers)->SetActive(false);
     auto* look = car->AddComponent<CarCustomizationControl>();
@@ -38,15 +40,23 @@ class CityCarTest : public CoreFixture {
     return car;
   }
   static PropertyTable Published(int camouflage) {
-    return {{"Spoiler", NetValue(int32_t{2})},     {"isSpoiler", NetValue(int32_t{1})},
-            {"R", NetValue(1.0f)},                 {"G", NetValue(0.5f)},
-            {"B", NetValue(0.0f)},                 {"RS", NetValue(int32_t{87})},
-            {"GS", NetValue(int32_t{88})},         {"BS", NetValue(int32_t{89})},
-            {"Smoothness", NetValue(0.7f)},        {"Camouflage", NetValue(int32_t{camouflage})},
+    return {{"Spoiler", NetValue(int32_t{2})},
+            {"isSpoiler", NetValue(int32_t{1})},
+            {"R", NetValue(1.0f)},
+            {"G", NetValue(0.5f)},
+            {"B", NetValue(0.0f)},
+            {"RS", NetValue(int32_t{87})},
+            {"GS", NetValue(int32_t{88})},
+            {"BS", NetValue(int32_t{89})},
+            {"Smoothness", NetValue(0.7f)},
+            {"Camouflage", NetValue(int32_t{camouflage})},
             {"isCamouflage", NetValue(int32_t{camouflage > 0 ? 1 : 0})},
-            {"WR", NetValue(0.0f)},                {"WG", NetValue(0.0f)},
-            {"WB", NetValue(1.0f)},                {"frontCamber", NetValue(-1.5f)},
-            {"rearCamber", NetValue(-3.0f)},       {"frontSuspensionDistances", NetValue(0.2f)},
+            {"WR", NetValue(0.0f)},
+            {"WG", NetValue(0.0f)},
+            {"WB", NetValue(1.0f)},
+            {"frontCamber", NetValue(-1.5f)},
+            {"rearCamber", NetValue(-3.0f)},
+            {"frontSuspensionDistances", NetValue(0.2f)},
             {"rearSuspensionDistances", NetValue(0.3f)}};
   }
   static Renderer* At(GameObject* o, const std::string& path) { return o->FindPath(path)->GetComponent<Renderer>(); }

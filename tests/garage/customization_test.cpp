@@ -138,7 +138,9 @@ TEST_F(CustomizationTest, RimsSeedTheDefaultAndCountPurchases) {
   EXPECT_EQ(secure().GetInt(keys::kWheelMission), 1);
   EXPECT_EQ(secure().GetInt(keys::kMoney), 100000 - wheel->colorPrice);
   Color gold;
-  Color::FromHex(Find("/GarageCanvas/Customization/WheelPanel/Rims/List/Gold")->GetComponent<WheelColorInfo>()->colorHexCode, gold);
+  Color::FromHex(
+      Find("/GarageCanvas/Customization/WheelPanel/Rims/List/Gold")->GetComponent<WheelColorInfo>()->colorHexCode,
+      gold);
   EXPECT_EQ(Bytes(Rims().GetColor("_Color")), Bytes(gold));
   EXPECT_FALSE(wheel->buyButton->gameObject()->activeSelf());
   EXPECT_TRUE(wheel->selectedText->activeSelf());
@@ -158,7 +160,10 @@ TEST_F(CustomizationTest, BlackNeonSwitchesTheLightOffAndAColourOn) {
   EXPECT_FALSE(car->GetChild(0)->activeSelf());
   EXPECT_TRUE(car->GetChild(1)->activeSelf());
   Color green;
-  Color::FromHex(Find("/GarageCanvas/Customization/WheelPanel/NeonLights/List/Green")->GetComponent<NeonLightsColorInfo>()->colorHexCode, green);
+  Color::FromHex(Find("/GarageCanvas/Customization/WheelPanel/NeonLights/List/Green")
+                     ->GetComponent<NeonLightsColorInfo>()
+                     ->colorHexCode,
+                 green);
   EXPECT_EQ(Bytes(neon->neon->GetColor("_Color")), Bytes(green));
   EXPECT_EQ(secure().GetInt(keys::kMoney), 100000 - 2 * neon->colorPrice);
   EXPECT_EQ(secure().GetInt(keys::kWheelMission), 0);
@@ -249,7 +254,8 @@ TEST(PanelWidgets, ScrollViewFollowsTheLastShownKind) {
   check->Matte = engine.CreateObject("Matte", holder);
   check->Chrome = engine.CreateObject("Chrome", holder);
   check->Camouflage = engine.CreateObject("Camouflage", holder);
-  for (GameObject* o : {check->Normal.get(), check->Matte.get(), check->Chrome.get(), check->Camouflage.get()}) o->SetActive(false);
+  for (GameObject* o : {check->Normal.get(), check->Matte.get(), check->Chrome.get(), check->Camouflage.get()})
+    o->SetActive(false);
   GameObject* before = engine.CreateObject("Before", holder);
   view->content = before;
   check->Check();

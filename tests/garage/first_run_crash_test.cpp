@@ -2,7 +2,6 @@
 // grant is in the profile together with the flag that says it was paid, or neither is,
 // so the next start pays it exactly once.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 

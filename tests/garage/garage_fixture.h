@@ -7,8 +7,8 @@
 #include "game/garage/color_customization.h"
 #include "game/garage/color_info.h"
 #include "game/garage/garage_controller.h"
-#include "game/garage/neon_lights_customization.h"
 #include "game/garage/neon_lights_color_info.h"
+#include "game/garage/neon_lights_customization.h"
 #include "game/garage/spoiler_customization.h"
 #include "game/garage/wheel_color_info.h"
 #include "game/garage/wheel_customization.h"
@@ -22,16 +22,17 @@ namespace trelvona {
 
 class GarageFixture : public CoreFixture {
  protected:
-    // The garage reaches into its neighbours of the menu: the rewards' unlocks of the wheel
+  // The garage reaches into its neighbours of the menu: the rewards' unlocks of the wheel
   // and suspension buttons and the main menu its panels lead back to, here without the
   // rest of the rewards menu; and the real settings panel (its driver aids), adopted
   // before the garage so that the panel has synced its toggles from the store before the
   // garage's first run.
   void OpenGarage() {
-    auto rewards = LoadSceneText(engine, R"({"objects": [{"name": "MenuManager", "components": [{"type": "MainMenuAds"}]},
+    auto rewards =
+        LoadSceneText(engine, R"({"objects": [{"name": "MenuManager", "components": [{"type": "MainMenuAds"}]},
       {"name": "MenuCanvas", "children": [{"name": "Balance"}, {"name": "MainMenuPanel", "components": [{"type": "MenuPanel"}],
         "children": [{"name": "GarageButton", "components": [{"type": "Button"}]}]}]}]})",
-                                 "menu rewards");
+                      "menu rewards");
     ASSERT_TRUE(rewards.error.empty()) << rewards.error;
     for (auto& root : rewards.roots) engine.Adopt(std::move(root));
     auto settings = LoadSceneFile(engine, "content/scenes/menu/settings.json");
@@ -64,7 +65,8 @@ class GarageFixture : public CoreFixture {
   CarInfo& Info(const std::string& name) { return *Car(name)->GetComponent<CarInfo>(); }
   // Browses right until the named car is displayed.
   void BrowseTo(const std::string& name) {
-    while (garage->currentCarsName != name && garage->childCount + 1 < garage->cars->childCount()) garage->ToggleRight();
+    while (garage->currentCarsName != name && garage->childCount + 1 < garage->cars->childCount())
+      garage->ToggleRight();
     ASSERT_EQ(garage->currentCarsName, name);
   }
   std::string CarAt(int index) { return garage->cars->GetChild(index)->name(); }

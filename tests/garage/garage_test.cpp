@@ -34,7 +34,8 @@ TEST_F(GarageTest, FreshProfileIsSeededOnceWithTheStarterCarInItsDefaultPaint) {
   EXPECT_EQ(secure().GetInt(keys::CarOwned(starter)), 1);
   EXPECT_EQ(secure().GetString(keys::ColorSelected(starter)), info.defaultColorName);
   EXPECT_EQ(secure().GetInt(keys::BodyColorOwned(starter, info.defaultColorName)), 1);
-  for (auto key : {keys::kAbsToggle, keys::kEspToggle, keys::kTcsToggle, keys::kSHToggle}) EXPECT_EQ(secure().GetInt(key), 1) << key;
+  for (auto key : {keys::kAbsToggle, keys::kEspToggle, keys::kTcsToggle, keys::kSHToggle})
+    EXPECT_EQ(secure().GetInt(key), 1) << key;
   // Each of the garage's aids is the settings panel's toggle of the same aid.
   auto* panel = Find("/Settings")->GetComponent<Settings>();
   ASSERT_NE(panel, nullptr);
@@ -43,7 +44,8 @@ TEST_F(GarageTest, FreshProfileIsSeededOnceWithTheStarterCarInItsDefaultPaint) {
   EXPECT_EQ(garage->eSP, panel->esp);
   EXPECT_EQ(garage->tCS, panel->tcs);
   EXPECT_EQ(garage->sH, panel->sH);
-  for (Toggle* aid : {panel->abs, panel->esp, panel->tcs, panel->sH}) EXPECT_TRUE(aid->isOn()) << aid->gameObject()->name();
+  for (Toggle* aid : {panel->abs, panel->esp, panel->tcs, panel->sH})
+    EXPECT_TRUE(aid->isOn()) << aid->gameObject()->name();
   EXPECT_EQ(plain().GetInt(keys::kSoundBool), 1);
   EXPECT_EQ(plain().GetInt(keys::kMusicBool), 1);
   EXPECT_EQ(plain().GetInt(keys::kFPS), 60);
@@ -159,7 +161,11 @@ TEST_F(GarageTest, BuyingWithGoldLeavesTheCarMissionAlone) {
 TEST_F(GarageTest, TestDriveButtonFollowsTheCounterAndHidesForOwnedCars) {
   OpenGarage();
   std::string car = FirstCar(false);
-  struct Case { int used; const char* label; bool interactable; };
+  struct Case {
+    int used;
+    const char* label;
+    bool interactable;
+  };
   for (auto c : {Case{0, "0/2", true}, Case{1, "1/2", true}, Case{2, "2/2", false}}) {
     secure().SetInt(keys::TestDriveCount(car), c.used);
     BrowseTo(car);

@@ -19,13 +19,13 @@ class TestDriveLeaveTest : public GameServicesFixture {
   void SetUp() override {
     GameServicesFixture::SetUp();
     engine.SetBuildList({{0, "MainMenu", {"Garage"}, ""}, {1, "City2", {}, ""}});
-    engine.SetSceneBuilder([](Engine& e, const BuildEntry& entry, std::vector<std::unique_ptr<GameObject>>& roots,
-                              std::string&) {
-      auto root = std::make_unique<GameObject>(&e, entry.index == 1 ? "TestDrive" : "Garage");
-      if (entry.index == 1) root->AddComponent<TestDriveButton>();
-      roots.push_back(std::move(root));
-      return true;
-    });
+    engine.SetSceneBuilder(
+        [](Engine& e, const BuildEntry& entry, std::vector<std::unique_ptr<GameObject>>& roots, std::string&) {
+          auto root = std::make_unique<GameObject>(&e, entry.index == 1 ? "TestDrive" : "Garage");
+          if (entry.index == 1) root->AddComponent<TestDriveButton>();
+          roots.push_back(std::move(root));
+          return true;
+        });
     engine.CreateObject("SceneLoader")->AddComponent<SceneLoader>();
     engine.CreateObject("ADSManager")->AddComponent<ADSManager>();
     engine.LoadSceneAsync(1);

@@ -105,17 +105,63 @@ struct ModeCase {
 
 TEST_F(GameModeControllerTest, EachModeActivatesItsContentAndLeavesTheRestAlone) {
   const ModeCase cases[] = {
-      {"Parking", 1, "ParkingLevelID", 3, {"/Cars/Passat", "/Parking", "/Parking/ParkingLevels/4", "/CrashCount", "/ParkingSensorCanvas"},
-       {"/DriftCanvas", "/Parking/ParkingLevels/1", "/Parkour", "/Cars/Vesta"}, 0, true},
+      {"Parking",
+       1,
+       "ParkingLevelID",
+       3,
+       {"/Cars/Passat", "/Parking", "/Parking/ParkingLevels/4", "/CrashCount", "/ParkingSensorCanvas"},
+       {"/DriftCanvas", "/Parking/ParkingLevels/1", "/Parkour", "/Cars/Vesta"},
+       0,
+       true},
       // The night family reads its own index key: the day key below says 1, the night one 2.
-      {"ParkingNight", 2, "ParkingNightLevelID", 2, {"/Cars/Passat", "/Parking", "/Parking/ParkingLevels/3"},
-       {"/Parking/ParkingLevels/2", "/DriftCanvas"}, 0, true},
-      {"Drift", 1, "DriftLevelID", 1, {"/Cars/Passat", "/Drift", "/Drift/DriftLevels/2", "/DriftCanvas"}, {"/Parking", "/CrashCount"}, 2, false},
-      {"CheckpointNight", 2, "CheckpointNightLevelID", 4, {"/Cars/Passat", "/Checkpoint", "/Checkpoint/CheckpointLevels/5"},
-       {"/DriftCanvas", "/Cars/Passat/ParkingDetector"}, 0, false},
-      {"Parkour", 1, "ParkourLevelID", 0, {"/Cars/Passat", "/Parkour", "/Parkour/ParkourLevels/1"}, {"/DriftCanvas", "/Parking"}, 0, false},
-      {"FreeDriveNight", 2, nullptr, 0, {"/Cars/Passat", "/FreeDrive", "/SpawnPoints"}, {"/DriftCanvas", "/Parking"}, 0, false},
-      {"TestDrive", 1, nullptr, 0, {"/Cars/Vesta", "/SpawnPoints", "/TestDriveTime"}, {"/Cars/Passat", "/DriftCanvas"}, 0, false},
+      {"ParkingNight",
+       2,
+       "ParkingNightLevelID",
+       2,
+       {"/Cars/Passat", "/Parking", "/Parking/ParkingLevels/3"},
+       {"/Parking/ParkingLevels/2", "/DriftCanvas"},
+       0,
+       true},
+      {"Drift",
+       1,
+       "DriftLevelID",
+       1,
+       {"/Cars/Passat", "/Drift", "/Drift/DriftLevels/2", "/DriftCanvas"},
+       {"/Parking", "/CrashCount"},
+       2,
+       false},
+      {"CheckpointNight",
+       2,
+       "CheckpointNightLevelID",
+       4,
+       {"/Cars/Passat", "/Checkpoint", "/Checkpoint/CheckpointLevels/5"},
+       {"/DriftCanvas", "/Cars/Passat/ParkingDetector"},
+       0,
+       false},
+      {"Parkour",
+       1,
+       "ParkourLevelID",
+       0,
+       {"/Cars/Passat", "/Parkour", "/Parkour/ParkourLevels/1"},
+       {"/DriftCanvas", "/Parking"},
+       0,
+       false},
+      {"FreeDriveNight",
+       2,
+       nullptr,
+       0,
+       {"/Cars/Passat", "/FreeDrive", "/SpawnPoints"},
+       {"/DriftCanvas", "/Parking"},
+       0,
+       false},
+      {"TestDrive",
+       1,
+       nullptr,
+       0,
+       {"/Cars/Vesta", "/SpawnPoints", "/TestDriveTime"},
+       {"/Cars/Passat", "/DriftCanvas"},
+       0,
+       false},
       {"0", 1, nullptr, 0, {"/DriftCanvas"}, {"/Cars/Passat", "/Parking", "/Drift", "/FreeDrive"}, 0, false},
   };
   for (const auto& c : cases) {
@@ -162,8 +208,10 @@ TEST_F(GameModeControllerTest, DriftSeedsItsHandlingToggleOnlyWhenAbsent) {
   secure().SetString(keys::kGameMode, "DriftNight");
   for (int stored : {-1, 0, 1}) {
     SCOPED_TRACE(stored);
-    if (stored < 0) secure().DeleteKey(keys::kDriftModeToggle);
-    else secure().SetInt(keys::kDriftModeToggle, stored);
+    if (stored < 0)
+      secure().DeleteKey(keys::kDriftModeToggle);
+    else
+      secure().SetInt(keys::kDriftModeToggle, stored);
     Load(2);
     EXPECT_EQ(secure().GetInt(keys::kDriftModeToggle, -5), stored < 0 ? 1 : stored);
   }

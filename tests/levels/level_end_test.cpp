@@ -126,9 +126,9 @@ TEST_F(LevelEndTest, EachFamilyPaysFromItsOwnAmountsAndShowsItsOwnCount) {
     const char* completed;
   };
   const Case cases[] = {
-      {"Parkour", 1, 0, 300, "Completed: 1/30"},        {"Checkpoint", 1, 2, 420, "Completed: 3/20"},
-      {"Drift", 1, 19, 1160, "Completed: 20/20"},       {"ParkingNight", 2, 9, 380, "Completed: 10/50"},
-      {"ParkourNight", 2, 1, 330, "Completed: 2/20"},   {"CheckpointNight", 2, 14, 840, "Completed: 15/15"},
+      {"Parkour", 1, 0, 300, "Completed: 1/30"},      {"Checkpoint", 1, 2, 420, "Completed: 3/20"},
+      {"Drift", 1, 19, 1160, "Completed: 20/20"},     {"ParkingNight", 2, 9, 380, "Completed: 10/50"},
+      {"ParkourNight", 2, 1, 330, "Completed: 2/20"}, {"CheckpointNight", 2, 14, 840, "Completed: 15/15"},
       {"DriftNight", 2, 3, 520, "Completed: 4/15"},
   };
   for (const auto& c : cases) {

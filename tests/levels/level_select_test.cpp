@@ -63,23 +63,27 @@ class LevelSelectTest : public LevelsFixture {
       l = off;
     };
     switch (type) {
-      case LevelType::Parking: return set(m.parkingLevelsParent, m.unlockedParkingLevelSprite, m.lockedParkingLevelSprite);
+      case LevelType::Parking:
+        return set(m.parkingLevelsParent, m.unlockedParkingLevelSprite, m.lockedParkingLevelSprite);
       case LevelType::Drift: return set(m.driftLevelsParent, m.unlockedDriftLevelSprite, m.lockedDriftLevelSprite);
       case LevelType::Checkpoint: return set(m.timeLevelsParent, m.unlockedTimeLevelSprite, m.lockedTimeLevelSprite);
-      case LevelType::Parkour: return set(m.parkourLevelsParent, m.unlockedParkourLevelSprite, m.lockedParkourLevelSprite);
+      case LevelType::Parkour:
+        return set(m.parkourLevelsParent, m.unlockedParkourLevelSprite, m.lockedParkourLevelSprite);
       case LevelType::ParkingNight:
         return set(m.parkingNightLevelsParent, m.unlockedParkingNightLevelSprite, m.lockedParkingNightLevelSprite);
-      case LevelType::DriftNight: return set(m.driftNightLevelsParent, m.unlockedDriftNightLevelSprite, m.lockedDriftNightLevelSprite);
-      case LevelType::CheckpointNight: return set(m.timeNightLevelsParent, m.unlockedTimeNightLevelSprite, m.lockedTimeNightLevelSprite);
+      case LevelType::DriftNight:
+        return set(m.driftNightLevelsParent, m.unlockedDriftNightLevelSprite, m.lockedDriftNightLevelSprite);
+      case LevelType::CheckpointNight:
+        return set(m.timeNightLevelsParent, m.unlockedTimeNightLevelSprite, m.lockedTimeNightLevelSprite);
       case LevelType::ParkourNight:
         return set(m.parkourNightLevelsParent, m.unlockedParkourNightLevelSprite, m.lockedParkourNightLevelSprite);
     }
   }
 
   void RefreshAll() {
-    for (const char* op : {"UpdateAllParkingLevels", "UpdateAllDriftLevels", "UpdateAllTimeLevels", "UpdateAllParkourLevels",
-                           "UpdateAllParkingNightLevels", "UpdateAllDriftNightLevels", "UpdateAllTimeNightLevels",
-                           "UpdateAllParkourNightLevels"}) {
+    for (const char* op : {"UpdateAllParkingLevels", "UpdateAllDriftLevels", "UpdateAllTimeLevels",
+                           "UpdateAllParkourLevels", "UpdateAllParkingNightLevels", "UpdateAllDriftNightLevels",
+                           "UpdateAllTimeNightLevels", "UpdateAllParkourNightLevels"}) {
       Fields f;
       f.target = manager;
       manager->Describe(f);
@@ -112,7 +116,8 @@ TEST_F(LevelSelectTest, FreshProfileOpensOnlyTheFirstLevelOfEveryFamily) {
 TEST_F(LevelSelectTest, ACounterOfOneOpensTheFirstTwoLevelsOfThatFamilyOnly) {
   secure().SetInt(keys::kParkingLevelNum, 1);
   RefreshAll();
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(ButtonOf(LevelType::Parking, i)->GetComponent<Button>()->interactable, i <= 1) << i;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(ButtonOf(LevelType::Parking, i)->GetComponent<Button>()->interactable, i <= 1) << i;
   EXPECT_FALSE(ButtonOf(LevelType::ParkingNight, 1)->GetComponent<Button>()->interactable);
 }
 
@@ -197,13 +202,14 @@ TEST(LevelRow, ScrollsTheFurthestUnlockedLevelIntoViewWithoutGapsAtTheEnds) {
     float offset;
   };
   const Case cases[] = {
-      {0, 8, 0},         // all fit: the row stays put
-      {2, 100, 0},       // near the start: no gap left of the lead
+      {0, 8, 0},             // all fit: the row stays put
+      {2, 100, 0},           // near the start: no gap left of the lead
       {30, 100, -2533.33f},  // the button's right edge two thirds along the view
-      {99, 100, -9100},  // the last: the row's end on the view's right edge
+      {99, 100, -9100},      // the last: the row's end on the view's right edge
   };
   for (auto& c : cases)
-    EXPECT_NEAR(LevelRow::ContentOffset(c.index, c.count, 100, 100, 1000), c.offset, 0.01f) << c.index << " of " << c.count;
+    EXPECT_NEAR(LevelRow::ContentOffset(c.index, c.count, 100, 100, 1000), c.offset, 0.01f)
+        << c.index << " of " << c.count;
 }
 
 }  // namespace

@@ -19,17 +19,18 @@ class LevelsFixture : public GameServicesFixture {
   void SetUp() override {
     GameServicesFixture::SetUp();
     engine.SetBuildList({{0, "MainMenu", {"Garage"}, ""}, {1, "City2", {}, ""}, {2, "NightCity", {}, ""}});
-    engine.SetSceneBuilder([this](Engine& e, const BuildEntry& entry, std::vector<std::unique_ptr<GameObject>>& roots,
-                                  std::string&) {
-      if (auto it = scenes.find(entry.index); it != scenes.end()) it->second(e, roots);
-      return true;
-    });
+    engine.SetSceneBuilder(
+        [this](Engine& e, const BuildEntry& entry, std::vector<std::unique_ptr<GameObject>>& roots, std::string&) {
+          if (auto it = scenes.find(entry.index); it != scenes.end()) it->second(e, roots);
+          return true;
+        });
   }
 
   // Loads the scene and runs until every component of it has started.
   void Load(int index) {
     engine.LoadSceneAsync(index);
-    for (int i = 0; i < 20 && (engine.loading() || !engine.activeScene() || engine.activeScene()->buildIndex() != index); ++i)
+    for (int i = 0;
+         i < 20 && (engine.loading() || !engine.activeScene() || engine.activeScene()->buildIndex() != index); ++i)
       engine.Tick(kFrame);
     engine.Tick(kFrame);
   }
@@ -62,8 +63,10 @@ class LevelsFixture : public GameServicesFixture {
     auto o = std::make_unique<GameObject>(&e, name);
     o->SetActive(active);
     GameObject* raw = o.get();
-    if (parent) parent->AddChild(std::move(o));
-    else roots.push_back(std::move(o));
+    if (parent)
+      parent->AddChild(std::move(o));
+    else
+      roots.push_back(std::move(o));
     return raw;
   }
 

@@ -129,8 +129,9 @@ TEST_F(MissionsTest, ProgressLabelsAreTakenInSinglePrecisionAndRoundedUp) {
 
   GameObject* panel = engine.CreateObject("Progress");
   auto* progress = panel->AddComponent<Progress>();
-  Ref<Text>* labels[] = {&progress->parking, &progress->parkour, &progress->timeTrial, &progress->drift,
-                     &progress->parkingNight, &progress->parkourNight, &progress->timeTrialNight, &progress->driftNight};
+  Ref<Text>* labels[] = {&progress->parking,        &progress->parkour,      &progress->timeTrial,
+                         &progress->drift,          &progress->parkingNight, &progress->parkourNight,
+                         &progress->timeTrialNight, &progress->driftNight};
   for (auto* l : labels) *l = engine.CreateObject("L", panel)->AddComponent<Text>();
   secure().SetInt(keys::kParkingLevelNum, 42);
   secure().SetInt(keys::kParkourLevelNum, 30);

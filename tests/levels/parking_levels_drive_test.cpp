@@ -3,10 +3,10 @@
 // on its own inputs, stops and shifts to park; the level must end won. One game runs them
 // all, a fresh city scene per level.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "app/runtime/game_runtime.h"
 #include "app/runtime/script_runner.h"
@@ -56,9 +56,10 @@ class ParkingLevelsDriven : public ::testing::Test {
 
   // Plays level `index` of the family; returns "" when it is won, else what stopped it.
   std::string Play(const City& city, int index) {
-    for (const std::string& line : {std::string("key set secure GameMode string ") + city.family,
-                                    std::string("key set secure ") + city.family + "LevelID int " + std::to_string(index),
-                                    "scene " + std::to_string(city.buildIndex), std::string("step 3")})
+    for (const std::string& line :
+         {std::string("key set secure GameMode string ") + city.family,
+          std::string("key set secure ") + city.family + "LevelID int " + std::to_string(index),
+          "scene " + std::to_string(city.buildIndex), std::string("step 3")})
       if (auto e = Line(line); !e.empty()) return e;
     Engine& engine = runtime_->engine();
     auto* setup = engine.FindObjectOfType<GameModeController>();
@@ -72,9 +73,10 @@ class ParkingLevelsDriven : public ::testing::Test {
       Vector3 facing{to.x - from.x, 0, to.z - from.z};
       car->GetComponent<VehicleController>()->Place(from, Quaternion::LookRotation(facing.Normalized()));
       std::string slotPath = slot->Path();
-      for (const std::string& line : {std::string("step 30"), "drive /Cars/Korvan " + slotPath + " 6 30", std::string("step 2"),
-                                      std::string("call /DrivingControls/GearButton:GearSelector SetDirection 1"),
-                                      std::string("step 2"), std::string("call /DrivingControls/GearButton:GearSelector SetDirection 0")})
+      for (const std::string& line :
+           {std::string("step 30"), "drive /Cars/Korvan " + slotPath + " 6 30", std::string("step 2"),
+            std::string("call /DrivingControls/GearButton:GearSelector SetDirection 1"), std::string("step 2"),
+            std::string("call /DrivingControls/GearButton:GearSelector SetDirection 0")})
         if (auto e = Line(line); !e.empty()) return "slot " + std::to_string(s + 1) + ": " + e;
     }
     if (auto e = Line("expect /LevelEnd/LevelCompleted.activeSelf == true"); !e.empty()) return e;

@@ -35,14 +35,14 @@ TEST_F(LobbyEdgesTest, RenameTakesFiveAsciiCharactersAndExactlyThePrice) {
     bool renamed;
   };
   const Case cases[] = {
-      {"Abcd", 500, false},         // four characters
-      {"Émile", 500, false},        // five characters, one of them accented
-      {"Abcdefé", 500, false},      // long enough, still not ASCII
-      {"Abcde", 99, false},         // one gold short: silently nothing
-      {"Abcde", 100, true},         // exactly five, exactly the price
-      {"Zoltan Kaya", 250, true},   // blanks are ASCII
+      {"Abcd", 500, false},                      // four characters
+      {"Émile", 500, false},                     // five characters, one of them accented
+      {"Abcdefé", 500, false},                   // long enough, still not ASCII
+      {"Abcde", 99, false},                      // one gold short: silently nothing
+      {"Abcde", 100, true},                      // exactly five, exactly the price
+      {"Zoltan Kaya", 250, true},                // blanks are ASCII
       {"\xff\xfe\xfd\xfc\xfb\xfa", 500, false},  // six bytes that are not UTF-8
-      {"Abcd\xc0\xaf", 500, false},       // an overlong "/" after four letters
+      {"Abcd\xc0\xaf", 500, false},              // an overlong "/" after four letters
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.typed);

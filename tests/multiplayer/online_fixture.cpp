@@ -1,9 +1,10 @@
 #include "tests/multiplayer/online_fixture.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <random>
 #include <thread>
-#include <unistd.h>
 
 #include "game/multiplayer/chat_gui.h"
 #include "game/multiplayer/emission.h"
@@ -148,8 +149,10 @@ GameObject* LightButton(GameObject* controls, const char* name, bool imageOnChil
   b->AddComponent<Button>();
   b->AddComponent<PressingButton>();
   Child(b, "Label");
-  if (imageOnChild) ChildWith<Image>(b, "Blink")->color = Emission::IndicatorImageAtRest();
-  else b->AddComponent<Image>();
+  if (imageOnChild)
+    ChildWith<Image>(b, "Blink")->color = Emission::IndicatorImageAtRest();
+  else
+    b->AddComponent<Image>();
   return b;
 }
 
@@ -251,8 +254,10 @@ GameClient::GameClient(const std::string& name, uint16_t port, unsigned seed) {
       seed);
   engine.SetBuildList({{0, "MainMenu", {}, ""}, {1, "City2", {}, ""}, {2, "Night", {}, ""}});
   engine.SetSceneBuilder([](Engine& e, const BuildEntry& entry, std::vector<Tree>& roots, std::string&) {
-    if (entry.index == 0) roots = Menu(e);
-    else roots = City(e);
+    if (entry.index == 0)
+      roots = Menu(e);
+    else
+      roots = City(e);
     return true;
   });
   for (const char* car : {kTestCar, "Civic"})

@@ -68,9 +68,11 @@ TEST_F(OnlineTemplatesTest, EveryCatalogueCarIsANetworkedCarOfItsName) {
     EXPECT_EQ(emission->carController, controller);
     // Each lamp is the car's own, lit through the car's own lamp materials.
     for (Renderer* lamp : {emission->leftSignal, emission->leftSignal2, emission->rightSignal, emission->rightSignal2})
-      ASSERT_TRUE(lamp && lamp->gameObject()->IsChildOf(car) && lamp->material() == engine.FindMaterial(name + "Indicator"));
+      ASSERT_TRUE(lamp && lamp->gameObject()->IsChildOf(car) &&
+                  lamp->material() == engine.FindMaterial(name + "Indicator"));
     for (Renderer* lamp : {emission->rearLight, emission->rearLight2})
-      ASSERT_TRUE(lamp && lamp->gameObject()->IsChildOf(car) && lamp->material() == engine.FindMaterial(name + "RearLight"));
+      ASSERT_TRUE(lamp && lamp->gameObject()->IsChildOf(car) &&
+                  lamp->material() == engine.FindMaterial(name + "RearLight"));
     auto* horn = car->GetComponent<HornMp>();
     ASSERT_TRUE(horn && horn->horn && horn->horn->IsChildOf(car));
     // The car is the catalogue's: same body paint.

@@ -1,4 +1,7 @@
 // Two and more whole game clients meet in a room on a real loopback room service.
+#include <chrono>
+#include <thread>
+
 #include "game/core/required.h"
 #include "game/multiplayer/chat_gui.h"
 #include "game/multiplayer/emission.h"
@@ -14,9 +17,6 @@
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
 #include "platform/vehicle/vehicle_controller.h"
-#include <chrono>
-#include <thread>
-
 #include "tests/multiplayer/online_fixture.h"
 #include "tests/multiplayer/test_parts.h"
 
@@ -209,10 +209,12 @@ TEST_F(RoomPlayTest, TwoRoomsNeverShareChatLinesAndAThirteenthPlayerIsRefused) {
   EXPECT_FALSE(full->Button->interactable);
   // Past the line: the service itself turns the thirteenth away.
   late.lobby()->JoinRoom("Red", "", false);
-  PumpUntil([&] {
-    for (auto& f : fillers) f->Service();
-    return false;
-  }, 1.0);
+  PumpUntil(
+      [&] {
+        for (auto& f : fillers) f->Service();
+        return false;
+      },
+      1.0);
   EXPECT_FALSE(late.room().InRoom());
   EXPECT_EQ(a.room().CurrentRoom()->playerCount, 12);
 }
@@ -244,7 +246,8 @@ TEST_F(RoomPlayTest, ASecondRoomInOneSessionChatsThroughTheKeptPanelInItsOwnChan
   GameClient& birch = LobbyClient("Birch");
   CreateRoom(birch, "Bark", "", false);
   PressRoomLine(traveller, "Bark", "");
-  ASSERT_TRUE(PumpUntil([&] { return traveller.SceneIndex() == 1 && traveller.MyCar() && traveller.CarCopies().size() == 1; }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return traveller.SceneIndex() == 1 && traveller.MyCar() && traveller.CarCopies().size() == 1; }));
   ASSERT_TRUE(PumpUntil([&] { return birch.CarCopies().size() == 1; }));
   PumpFrames(2);
 
@@ -265,7 +268,8 @@ TEST_F(RoomPlayTest, ASecondRoomInOneSessionChatsThroughTheKeptPanelInItsOwnChan
   ASSERT_TRUE(PumpUntil([&] { return birch.chat()->messageText->text == "Traveller: in bark"; }));
   ASSERT_TRUE(PumpUntil([&] { return kept->messageText->text == "Traveller: in bark"; }));
   PumpFrames(30);
-  EXPECT_NE(birch.chat()->YazilanYazilarinTexti->text.find("Traveller: <color=green>Joined</color>\n"), std::string::npos);
+  EXPECT_NE(birch.chat()->YazilanYazilarinTexti->text.find("Traveller: <color=green>Joined</color>\n"),
+            std::string::npos);
   EXPECT_EQ(birch.chat()->YazilanYazilarinTexti->text.find("amber"), std::string::npos);
   EXPECT_EQ(kept->YazilanYazilarinTexti->text.find("amber"), std::string::npos);
   EXPECT_EQ(anchor.chat()->YazilanYazilarinTexti->text.find("bark"), std::string::npos);

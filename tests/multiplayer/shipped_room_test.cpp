@@ -2,6 +2,7 @@
 // Each game is played through the script interpreter as a player would play it (buttons
 // pressed, text typed); their frames are interleaved, so they meet in real time.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/runtime/game_runtime.h"
@@ -29,8 +29,7 @@ constexpr float kFrame = 1.f / 60.f;
 
 struct ShippedGame {
   ShippedGame(const std::string& name, uint16_t port, unsigned seed) : nick(name) {
-    dir = std::filesystem::temp_directory_path() /
-          ("trelvona-shipped-" + std::to_string(::getpid()) + "-" + nick);
+    dir = std::filesystem::temp_directory_path() / ("trelvona-shipped-" + std::to_string(::getpid()) + "-" + nick);
     std::filesystem::remove_all(dir);
     RuntimeOptions options;
     options.dataDir = dir.string();
@@ -114,7 +113,8 @@ class ShippedRoomTest : public ::testing::Test {
   // In the lobby after the online button, as a player logs in.
   void LogIn(ShippedGame& g) {
     Do(g, {"press /MenuCanvas/MainMenuPanel/OnlineButton"});
-    ASSERT_TRUE(RunUntil([&] { return g.Active("/Multiplayer Menu/LoginPanel"); })) << g.nick << " never reached the lobby";
+    ASSERT_TRUE(RunUntil([&] { return g.Active("/Multiplayer Menu/LoginPanel"); }))
+        << g.nick << " never reached the lobby";
     RunFor(1.5);  // the menu's panels take their taps once they have faded in
   }
   bool InCity(ShippedGame& g) { return g.SceneIndex() == 1 && OwnCar(g) != nullptr; }
@@ -170,7 +170,8 @@ TEST_F(ShippedRoomTest, HornAndLightButtonsOfTheCityReachTheOtherPlayersCopy) {
   Host(host, "Lights");
   JoinFirstRoom(guest);
   ASSERT_TRUE(RunUntil([&] { return InCity(guest) && CopyOf(guest, "Passat") && CopyOf(host, "Korvan"); }))
-      << guest.SceneIndex() << " " << InCity(guest) << " " << (CopyOf(guest, "Passat") != nullptr) << " " << (CopyOf(host, "Korvan") != nullptr);
+      << guest.SceneIndex() << " " << InCity(guest) << " " << (CopyOf(guest, "Passat") != nullptr) << " "
+      << (CopyOf(host, "Korvan") != nullptr);
   GameObject* seen = CopyOf(guest, "Passat");
   auto* horn = seen->FindChild("Horn")->GetComponent<AudioSource>();
   ASSERT_FALSE(horn->isPlaying());
@@ -193,10 +194,12 @@ TEST_F(ShippedRoomTest, HornAndLightButtonsOfTheCityReachTheOtherPlayersCopy) {
 
   // The hazard lights blink all four lamps of the copy.
   Do(host, {"press \"/DrivingControls/Hazard Lights\""});
-  bool allFour = RunUntil([&] {
-    return Lit(Lamp(seen, "LeftSignal")) && Lit(Lamp(seen, "RightSignal")) && Lit(Lamp(seen, "LeftSignal2")) &&
-           Lit(Lamp(seen, "RightSignal2"));
-  }, 3);
+  bool allFour = RunUntil(
+      [&] {
+        return Lit(Lamp(seen, "LeftSignal")) && Lit(Lamp(seen, "RightSignal")) && Lit(Lamp(seen, "LeftSignal2")) &&
+               Lit(Lamp(seen, "RightSignal2"));
+      },
+      3);
   EXPECT_TRUE(allFour);
 }
 

@@ -16,7 +16,8 @@ class ChatRecorder : public ChatListener {
   }
   void OnConnected() override { connected = true; }
   void OnDisconnected() override { events.push_back("disconnected"); }
-  void OnGetMessages(const std::string& ch, const std::vector<std::string>& s, const std::vector<std::string>& m) override {
+  void OnGetMessages(const std::string& ch, const std::vector<std::string>& s,
+                     const std::vector<std::string>& m) override {
     for (size_t i = 0; i < m.size(); ++i) lines.push_back(ch + "|" + s[i] + "|" + m[i]);
   }
   void OnPrivateMessage(const std::string& s, const std::string& m, const std::string&) override {
@@ -30,7 +31,9 @@ class ChatRecorder : public ChatListener {
     events.push_back("status:" + u + ":" + std::to_string(s) + ":" + m);
   }
   void OnUserSubscribed(const std::string& c, const std::string& u) override { events.push_back("in:" + c + ":" + u); }
-  void OnUserUnsubscribed(const std::string& c, const std::string& u) override { events.push_back("out:" + c + ":" + u); }
+  void OnUserUnsubscribed(const std::string& c, const std::string& u) override {
+    events.push_back("out:" + c + ":" + u);
+  }
   bool Saw(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
   bool SawPrefix(const std::string& p) const {
     return std::any_of(events.begin(), events.end(), [&](const std::string& e) { return e.rfind(p, 0) == 0; });
@@ -94,7 +97,8 @@ TEST_F(ChatClientTest, HistoryFollowsTheCountAndTheLastMessageId) {
     size_t expected;
     const char* first;
   };
-  std::vector<Case> cases = {{0, -1, 20, "line 6"}, {0, 3, 3, "line 23"}, {0, 0, 0, ""}, {22, -1, 3, "line 23"}, {25, -1, 0, ""}};
+  std::vector<Case> cases = {
+      {0, -1, 20, "line 6"}, {0, 3, 3, "line 23"}, {0, 0, 0, ""}, {22, -1, 3, "line 23"}, {25, -1, 0, ""}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(n);

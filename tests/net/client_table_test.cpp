@@ -1,12 +1,12 @@
 // The server's per-connection table against a plain map, with ids that collide on the
 // bits it probes from and erases in the middle of probe runs.
+#include "server/client_table.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 #include <string>
-
-#include "server/client_table.h"
 
 namespace trelvona {
 namespace {

@@ -1,11 +1,12 @@
 // The game's ENet connection against a plain ENet host standing in for a server.
+#include "platform/net/client_transport.h"
+
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "platform/net/client_transport.h"
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/protocol/protocol.h"
 #include "platform/net/protocol/wire_writer.h"

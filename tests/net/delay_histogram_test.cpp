@@ -25,7 +25,8 @@ TEST(DelayHistogramTest, PercentilesCoverTheRecentWindowsOnly) {
   h.Add(0.010, 23);
   EXPECT_NEAR(h.Percentile(0.5), 0.010, DelayHistogram::kBucketSeconds * 1.01);
   h.Add(0.020, 60);
-  EXPECT_NEAR(h.Percentile(0.0), 0.020, DelayHistogram::kBucketSeconds * 1.01) << "a long quiet spell clears both windows";
+  EXPECT_NEAR(h.Percentile(0.0), 0.020, DelayHistogram::kBucketSeconds * 1.01)
+      << "a long quiet spell clears both windows";
   EXPECT_EQ(h.Total(), 104u);
 }
 

@@ -1,10 +1,11 @@
 // Which way the server's host moves datagrams, and the ENet release check behind it.
+#include "server/enet_fast_path.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "server/embedded_server.h"
-#include "server/enet_fast_path.h"
 #include "server/server_host.h"
 
 namespace trelvona {
@@ -18,11 +19,8 @@ TEST(EnetFastPathTest, OnlyTheReleaseItWasWrittenForIsSupported) {
     bool supported;
   };
   const Case cases[] = {
-      {Version(1, 3, 17), true},
-      {Version(1, 3, 16), false},  // a patch release changed the peer layout before
-      {Version(1, 3, 18), false},
-      {Version(1, 4, 0), false},
-      {Version(2, 0, 0), false},
+      {Version(1, 3, 17), true},  {Version(1, 3, 16), false},  // a patch release changed the peer layout before
+      {Version(1, 3, 18), false}, {Version(1, 4, 0), false},  {Version(2, 0, 0), false},
   };
   for (const Case& c : cases) {
     std::string why;

@@ -20,9 +20,11 @@ namespace {
 // A client's CONNECT as ENet writes it: the header naming no peer slot, then the command.
 std::vector<uint8_t> ConnectDatagram(uint32_t connectId) {
   ENetProtocolHeader header{};
-  header.peerID = htons(static_cast<uint16_t>(int{ENET_PROTOCOL_MAXIMUM_PEER_ID} | int{ENET_PROTOCOL_HEADER_FLAG_SENT_TIME}));
+  header.peerID =
+      htons(static_cast<uint16_t>(int{ENET_PROTOCOL_MAXIMUM_PEER_ID} | int{ENET_PROTOCOL_HEADER_FLAG_SENT_TIME}));
   ENetProtocolConnect connect{};
-  connect.header.command = static_cast<uint8_t>(int{ENET_PROTOCOL_COMMAND_CONNECT} | int{ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE});
+  connect.header.command =
+      static_cast<uint8_t>(int{ENET_PROTOCOL_COMMAND_CONNECT} | int{ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE});
   connect.header.channelID = 0xFF;
   connect.header.reliableSequenceNumber = htons(1);
   connect.incomingSessionID = connect.outgoingSessionID = 0xFF;

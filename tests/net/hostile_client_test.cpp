@@ -39,15 +39,17 @@ class HostileClientTest : public LoopbackFixture {
   // Pumps the real clients while the raw peer waits for its refusal.
   bool RawRefused(NetError expected) {
     bool got = false;
-    PumpUntil([&] {
-      for (auto& bytes : raw_.Receive(2)) {
-        WireReader r = WireReader::Parse(bytes.data(), bytes.size(), WireReader::ClientLimits());
-        if (r.U32() != static_cast<uint8_t>(MsgType::OpRefused)) continue;
-        r.U32();
-        got = r.I32() == static_cast<int16_t>(expected);
-      }
-      return got;
-    }, 2.0);
+    PumpUntil(
+        [&] {
+          for (auto& bytes : raw_.Receive(2)) {
+            WireReader r = WireReader::Parse(bytes.data(), bytes.size(), WireReader::ClientLimits());
+            if (r.U32() != static_cast<uint8_t>(MsgType::OpRefused)) continue;
+            r.U32();
+            got = r.I32() == static_cast<int16_t>(expected);
+          }
+          return got;
+        },
+        2.0);
     return got;
   }
   TestPlayer* owner_ = nullptr;
@@ -205,16 +207,16 @@ TEST_F(HostileClientTest, MalformedTruncatedAndOversizedPacketsLeaveOtherRoomsSe
   WireWriter valid(MsgType::SetPlayerProps);
   valid.I32(3).Props({{"Name", "a fairly long value"}});
   std::vector<std::vector<uint8_t>> junk = {
-      {},                                        // empty
-      {0xc1},                                    // a byte msgpack never uses
-      {0xdd, 0xff, 0xff, 0xff, 0xff},            // an array claiming 4 billion entries
-      {0xdf, 0x7f, 0xff, 0xff, 0xff},            // a map claiming 2 billion entries
-      {0xdb, 0xff, 0xff, 0xff, 0xf0, 'a'},       // a string longer than the packet
-      {0x05, 0x91, 0x91, 0x91, 0x91, 0x91, 0x91, 0x91, 0x90},  // nesting deeper than allowed
-      {0xcc, 0xff},                              // an unknown message kind
-      {0x0e, 0xa3, 'C', 'a', 'r'},               // instantiate cut short
+      {},                                                                   // empty
+      {0xc1},                                                               // a byte msgpack never uses
+      {0xdd, 0xff, 0xff, 0xff, 0xff},                                       // an array claiming 4 billion entries
+      {0xdf, 0x7f, 0xff, 0xff, 0xff},                                       // a map claiming 2 billion entries
+      {0xdb, 0xff, 0xff, 0xff, 0xf0, 'a'},                                  // a string longer than the packet
+      {0x05, 0x91, 0x91, 0x91, 0x91, 0x91, 0x91, 0x91, 0x90},               // nesting deeper than allowed
+      {0xcc, 0xff},                                                         // an unknown message kind
+      {0x0e, 0xa3, 'C', 'a', 'r'},                                          // instantiate cut short
       std::vector<uint8_t>(valid.data(), valid.data() + valid.size() - 3),  // truncated
-      std::vector<uint8_t>(6000, 0x90),          // over the size limit
+      std::vector<uint8_t>(6000, 0x90),                                     // over the size limit
   };
   std::mt19937 rng(7);
   for (int i = 0; i < 30; ++i) {

@@ -47,7 +47,9 @@ class RecordingCallbacks : public RoomCallbacks {
   void OnJoinRandomFailed(int16_t c, const std::string& m) override { Fail("random-failed", c, m); }
   void OnPlayerEnteredRoom(const NetPlayer& p) override { events.push_back("enter:" + std::to_string(p.actorNumber)); }
   void OnPlayerLeftRoom(const NetPlayer& p) override { events.push_back("leave:" + std::to_string(p.actorNumber)); }
-  void OnMasterClientSwitched(const NetPlayer& p) override { events.push_back("master:" + std::to_string(p.actorNumber)); }
+  void OnMasterClientSwitched(const NetPlayer& p) override {
+    events.push_back("master:" + std::to_string(p.actorNumber));
+  }
   void OnPlayerPropertiesUpdate(const NetPlayer& p, const PropertyTable&) override {
     events.push_back("props:" + std::to_string(p.actorNumber));
   }
@@ -61,7 +63,9 @@ class RecordingCallbacks : public RoomCallbacks {
     events.push_back("scene:" + std::to_string(s));
     scenes.push_back(s);
   }
-  void OnOperationRefused(const std::string& op, int16_t c, const std::string& m) override { Fail("refused:" + op, c, m); }
+  void OnOperationRefused(const std::string& op, int16_t c, const std::string& m) override {
+    Fail("refused:" + op, c, m);
+  }
 
  private:
   void Fail(const std::string& what, int16_t c, const std::string& m) {
@@ -132,7 +136,8 @@ class LoopbackFixture : public ::testing::Test {
     return p;
   }
   // Two lobby players in one room: the first created it, the second joined.
-  std::pair<TestPlayer*, TestPlayer*> TwoInRoom(const std::string& room, const std::string& first, const std::string& second) {
+  std::pair<TestPlayer*, TestPlayer*> TwoInRoom(const std::string& room, const std::string& first,
+                                                const std::string& second) {
     TestPlayer& a = LobbyPlayer(first);
     TestPlayer& b = LobbyPlayer(second);
     a.client.CreateRoom(room, RoomOptions{});

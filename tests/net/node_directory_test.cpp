@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -91,10 +91,11 @@ class NodeDirectoryTest : public LoopbackFixture {
     Reap(redis_, SIGTERM);
   }
   void StartRedis() {
-    redis_ = Spawn({"/usr/bin/redis-server", "--port", std::to_string(redisPort_), "--bind", "127.0.0.1", "--save", "", "--appendonly",
-                    "no"});
+    redis_ = Spawn({"/usr/bin/redis-server", "--port", std::to_string(redisPort_), "--bind", "127.0.0.1", "--save", "",
+                    "--appendonly", "no"});
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!TcpOpen(redisPort_) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!TcpOpen(redisPort_) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(TcpOpen(redisPort_)) << "redis-server did not come up on port " << redisPort_;
   }
   std::string RedisAddress() const { return "127.0.0.1:" + std::to_string(redisPort_); }
@@ -110,14 +111,16 @@ class NodeDirectoryTest : public LoopbackFixture {
   // A node in a process of its own, which the test may kill outright.
   uint16_t StartKillableNode() {
     int out = -1;
-    killable_ = Spawn({TRELVONA_SERVER_EXE, "--port", "0", "--redis", RedisAddress(), "--peers-per-address", "64", "--connects-per-second",
-                       "200"},
+    killable_ = Spawn({TRELVONA_SERVER_EXE, "--port", "0", "--redis", RedisAddress(), "--peers-per-address", "64",
+                       "--connects-per-second", "200"},
                       &out);
     FILE* f = fdopen(out, "r");
     char line[256] = {};
     unsigned port = 0;
     while (f && fgets(line, sizeof line, f))
-      if (std::sscanf(std::strstr(line, "127.0.0.1:") ? std::strstr(line, "127.0.0.1:") : "", "127.0.0.1:%u", &port) == 1) break;
+      if (std::sscanf(std::strstr(line, "127.0.0.1:") ? std::strstr(line, "127.0.0.1:") : "", "127.0.0.1:%u", &port) ==
+          1)
+        break;
     if (f) fclose(f);
     return static_cast<uint16_t>(port);
   }
@@ -159,10 +162,12 @@ class NodeDirectoryTest : public LoopbackFixture {
 TEST_F(NodeDirectoryTest, EveryLobbyListsEveryNodesRoomsAndANameTakenOnOneNodeIsRefusedOnAnother) {
   const std::vector<std::string> rooms = {"Harbour", "Bridge", "Tunnel"};
   std::vector<TestPlayer*> watchers;
-  for (size_t i = 0; i < nodes_.size(); ++i) watchers.push_back(&LobbyPlayerAt(nodes_[i]->port(), "Watcher" + std::to_string(i)));
+  for (size_t i = 0; i < nodes_.size(); ++i)
+    watchers.push_back(&LobbyPlayerAt(nodes_[i]->port(), "Watcher" + std::to_string(i)));
   for (size_t i = 0; i < nodes_.size(); ++i) HostOf(nodes_[i]->port(), rooms[i]);
   std::set<std::string> all(rooms.begin(), rooms.end());
-  for (TestPlayer* w : watchers) EXPECT_TRUE(PumpUntil([&] { return Lists(*w, all); }, 5.0)) << "listed: " << Listed(*w).size();
+  for (TestPlayer* w : watchers)
+    EXPECT_TRUE(PumpUntil([&] { return Lists(*w, all); }, 5.0)) << "listed: " << Listed(*w).size();
   // Counts follow: a second player in Bridge shows on the node that does not hold it.
   TestPlayer& late = LobbyPlayerAt(nodes_[1]->port(), "Late");
   late.client.JoinRoom("Bridge");
@@ -186,7 +191,8 @@ TEST_F(NodeDirectoryTest, AJoinOnOneNodeOfARoomOnAnotherLandsThereAndThePlayersS
   ASSERT_TRUE(PumpUntil([&] { return Lists(guest, {"Bridge"}); }));
   guest.client.JoinRoom("Bridge");
   ASSERT_TRUE(PumpUntil([&] { return guest.client.InRoom(); }));
-  EXPECT_EQ(std::count(guest.cb.events.begin(), guest.cb.events.end(), "connected"), 1) << "the node change stayed out of sight";
+  EXPECT_EQ(std::count(guest.cb.events.begin(), guest.cb.events.end(), "connected"), 1)
+      << "the node change stayed out of sight";
   EXPECT_TRUE(PumpUntil([&] { return host.cb.Saw("enter:2"); }));
   ASSERT_NE(guest.client.Player(1), nullptr);
   EXPECT_EQ(guest.client.Player(1)->nickName, "Host Bridge");
@@ -198,7 +204,8 @@ TEST_F(NodeDirectoryTest, AJoinOnOneNodeOfARoomOnAnotherLandsThereAndThePlayersS
   // The room's channel lives with the room: both chats reach it on the room's node.
   struct Lines : ChatListener {
     std::vector<std::string> got;
-    void OnGetMessages(const std::string&, const std::vector<std::string>& senders, const std::vector<std::string>& m) override {
+    void OnGetMessages(const std::string&, const std::vector<std::string>& senders,
+                       const std::vector<std::string>& m) override {
       for (size_t i = 0; i < m.size(); ++i) got.push_back(senders[i] + ": " + m[i]);
     }
   } hostLines, guestLines;
@@ -207,7 +214,8 @@ TEST_F(NodeDirectoryTest, AJoinOnOneNodeOfARoomOnAnotherLandsThereAndThePlayersS
   AddChat(guestChat);
   EXPECT_EQ(guest.client.ServerPort(), nodes_[1]->port());
   ASSERT_TRUE(hostChat.Connect(host.client.ServerHost(), host.client.ServerPort(), "test", host.client.ChatToken()));
-  ASSERT_TRUE(guestChat.Connect(guest.client.ServerHost(), guest.client.ServerPort(), "test", guest.client.ChatToken()));
+  ASSERT_TRUE(
+      guestChat.Connect(guest.client.ServerHost(), guest.client.ServerPort(), "test", guest.client.ChatToken()));
   ASSERT_TRUE(PumpUntil([&] { return hostChat.CanChat() && guestChat.CanChat(); }));
   hostChat.Subscribe({"Bridge"});
   guestChat.Subscribe({"Bridge"});
@@ -229,7 +237,9 @@ struct Heard : ChatListener {
   void DebugReturn(ChatDebugLevel level, const std::string& message) override {
     if (level == ChatDebugLevel::Error) errors.push_back(message);
   }
-  bool HeardStatus(const std::string& line) const { return std::find(statuses.begin(), statuses.end(), line) != statuses.end(); }
+  bool HeardStatus(const std::string& line) const {
+    return std::find(statuses.begin(), statuses.end(), line) != statuses.end();
+  }
 };
 
 TEST_F(NodeDirectoryTest, PrivateMessagesAndFriendsStatusReachUsersOnOtherNodes) {
@@ -255,12 +265,14 @@ TEST_F(NodeDirectoryTest, PrivateMessagesAndFriendsStatusReachUsersOnOtherNodes)
   alice.chat->AddFriends({"Host Bob"});
   User& bob = chatUser(2, "Bob");
   bob.chat->SetOnlineStatus(ChatClient::kOnline, "Hey!");
-  EXPECT_TRUE(PumpUntil([&] { return alice.heard.HeardStatus("Host Bob 2 Hey!"); })) << "a friend on another node comes online";
+  EXPECT_TRUE(PumpUntil([&] { return alice.heard.HeardStatus("Host Bob 2 Hey!"); }))
+      << "a friend on another node comes online";
 
   alice.chat->SendPrivateMessage("Host Bob", "over here");
   ASSERT_TRUE(PumpUntil([&] { return !bob.heard.privates.empty(); }));
   EXPECT_EQ(bob.heard.privates, std::vector<std::string>{"Host Alice: over here"});
-  EXPECT_EQ(alice.heard.privates, std::vector<std::string>{"Host Alice: over here"}) << "the sender sees its own line once";
+  EXPECT_EQ(alice.heard.privates, std::vector<std::string>{"Host Alice: over here"})
+      << "the sender sees its own line once";
   bob.chat->SendPrivateMessage("Host Alice", "coming");
   EXPECT_TRUE(PumpUntil([&] { return bob.heard.privates.size() == 2 && alice.heard.privates.size() == 2; }));
   alice.chat->SendPrivateMessage("Host Nobody", "hello?");
@@ -282,8 +294,9 @@ TEST_F(NodeDirectoryTest, PrivateMessagesAndFriendsStatusReachUsersOnOtherNodes)
   EXPECT_TRUE(PumpUntil([&] { return carol.heard.HeardStatus("Host Bob 2 Hey!"); }));
 
   bob.chat->Disconnect();
-  EXPECT_TRUE(PumpUntil([&] { return alice.heard.HeardStatus("Host Bob 0 ") && carol.heard.HeardStatus("Host Bob 0 "); }))
-      << "a friend that goes is offline on every node";
+  EXPECT_TRUE(PumpUntil([&] {
+    return alice.heard.HeardStatus("Host Bob 0 ") && carol.heard.HeardStatus("Host Bob 0 ");
+  })) << "a friend that goes is offline on every node";
   alice.chat->SendPrivateMessage("Host Bob", "still there?");
   EXPECT_TRUE(PumpUntil([&] { return alice.heard.errors.size() == 2; }));
 }
@@ -315,7 +328,9 @@ TEST_F(NodeDirectoryTest, FortyJoinersAcrossTheNodesAtOnceSeatExactlyTwelve) {
     joiners.push_back(&LobbyPlayerAt(nodes_[i % 3]->port(), "J" + std::to_string(i)));
     startedAt.push_back(nodes_[i % 3]->port());
   }
-  ASSERT_TRUE(PumpUntil([&] { return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return Lists(*j, {"Crowded"}); }); }));
+  ASSERT_TRUE(PumpUntil([&] {
+    return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return Lists(*j, {"Crowded"}); });
+  }));
   // The room's own node hears its joiners last, so redirected ones are among the twelve.
   for (size_t i = 0; i < joiners.size(); ++i)
     if (startedAt[i] != nodes_[2]->port()) {
@@ -325,7 +340,8 @@ TEST_F(NodeDirectoryTest, FortyJoinersAcrossTheNodesAtOnceSeatExactlyTwelve) {
   for (size_t i = 0; i < joiners.size(); ++i)
     if (startedAt[i] == nodes_[2]->port()) joiners[i]->client.JoinRoom("Crowded");
   auto settled = [&] {
-    return std::all_of(joiners.begin(), joiners.end(), [](TestPlayer* j) { return j->client.InRoom() || j->cb.Saw("join-failed"); });
+    return std::all_of(joiners.begin(), joiners.end(),
+                       [](TestPlayer* j) { return j->client.InRoom() || j->cb.Saw("join-failed"); });
   };
   ASSERT_TRUE(PumpUntil(settled, 10.0));
   long seated = std::count_if(joiners.begin(), joiners.end(), [](TestPlayer* j) { return j->client.InRoom(); });
@@ -389,7 +405,8 @@ TEST_F(NodeDirectoryTest, AKilledNodesRoomsLeaveTheOtherLobbiesWithinFiveSeconds
   // The player on B was given A as its second node.
   TestPlayer& doomed = NewPlayer("Doomed host");
   doomed.client.SetConnectTimeout(1.0);
-  ASSERT_TRUE(doomed.client.ConnectToAddress("127.0.0.1:" + std::to_string(b) + ",127.0.0.1:" + std::to_string(nodes_[0]->port()), "test"));
+  ASSERT_TRUE(doomed.client.ConnectToAddress(
+      "127.0.0.1:" + std::to_string(b) + ",127.0.0.1:" + std::to_string(nodes_[0]->port()), "test"));
   ASSERT_TRUE(PumpUntil([&] { return doomed.client.State() == ClientState::ConnectedToMaster; }));
   doomed.client.CreateRoom("Doomed", RoomOptions{});
   ASSERT_TRUE(PumpUntil([&] { return doomed.client.InRoom(); }));
@@ -422,7 +439,8 @@ TEST_F(NodeDirectoryTest, ARestartedRedisGetsEveryNodesRoomsBack) {
   HostOf(nodes_[2]->port(), "Phoenix");
   ASSERT_TRUE(PumpUntil([&] { return Lists(watchA, {"Phoenix"}); }));
   Reap(redis_, SIGKILL);
-  EXPECT_TRUE(PumpUntil([&] { return ListsNone(watchA, {"Phoenix"}); }, 10.0)) << "a directory out of reach lists nothing stale";
+  EXPECT_TRUE(PumpUntil([&] { return ListsNone(watchA, {"Phoenix"}); }, 10.0))
+      << "a directory out of reach lists nothing stale";
   StartRedis();
   EXPECT_TRUE(PumpUntil([&] { return Lists(watchA, {"Phoenix"}); }, 20.0)) << "a restarted directory is filled again";
 }
@@ -445,7 +463,8 @@ TEST_F(NodeDirectoryTest, ASeatReservedForAJoinRefusedOnTheRoomsNodeIsGivenBackA
   EXPECT_EQ(guesser.client.ServerPort(), nodes_[2]->port()) << "refused on the room's node, after the redirect";
   // Well before the reservation would run out, the seat is free again.
   friendOf.client.JoinRoom("Vault", "secret");
-  ASSERT_TRUE(PumpUntil([&] { return friendOf.client.InRoom() || friendOf.cb.Saw("join-failed"); }, kReservationSeconds / 2));
+  ASSERT_TRUE(
+      PumpUntil([&] { return friendOf.client.InRoom() || friendOf.cb.Saw("join-failed"); }, kReservationSeconds / 2));
   EXPECT_TRUE(friendOf.client.InRoom()) << "code " << friendOf.cb.lastCode;
 }
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/net/protocol/room_messages.h"
 #include "platform/net/protocol/wire_reader.h"
 #include "platform/net/protocol/wire_writer.h"
-#include "platform/net/protocol/room_messages.h"
 #include "server/server_core.h"
 #include "tests/net/loopback_fixture.h"
 #include "tests/net/raw_peer.h"
@@ -24,7 +24,9 @@ namespace {
 struct RecordingOutbox : Outbox {
   std::vector<std::pair<ClientId, std::vector<uint8_t>>> sent;
   std::vector<ClientId> kicked;
-  void Send(ClientId client, std::span<const uint8_t> bytes, bool) override { sent.emplace_back(client, std::vector<uint8_t>(bytes.begin(), bytes.end())); }
+  void Send(ClientId client, std::span<const uint8_t> bytes, bool) override {
+    sent.emplace_back(client, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
   void Kick(ClientId client) override { kicked.push_back(client); }
 };
 
@@ -308,7 +310,8 @@ TEST_F(RelayTest, EachRoomRelaysOncePerRoomTickAtTheMomentItsPlayersAreTold) {
   ping.U32(7);
   Feed(*core_, joined[0].client, ping, pingAt);
   ASSERT_EQ(out_.sent.size(), 1u);
-  WireReader pong = WireReader::Parse(out_.sent[0].second.data(), out_.sent[0].second.size(), WireReader::ClientLimits());
+  WireReader pong =
+      WireReader::Parse(out_.sent[0].second.data(), out_.sent[0].second.size(), WireReader::ClientLimits());
   EXPECT_EQ(pong.U32(), static_cast<uint32_t>(MsgType::Pong));
   EXPECT_EQ(pong.U32(), 7u);
   auto [interval, until] = ClockAtEnd(pong);
@@ -413,7 +416,8 @@ TEST_F(TickBatchingServerTest, RoomsFormAndStreamsArriveInOrder) {
   ASSERT_TRUE(PumpUntil([&] { return copy.client.Object(view) != nullptr; }));
 
   int written = 0;
-  owner.client.SetStreamHandler(view, [&](SerializationStream& s) { s.SendNext(NetValue(static_cast<float>(++written))); });
+  owner.client.SetStreamHandler(view,
+                                [&](SerializationStream& s) { s.SendNext(NetValue(static_cast<float>(++written))); });
   std::vector<float> seen;
   copy.client.SetStreamHandler(view, [&](SerializationStream& s) { seen.push_back(s.ReceiveNext().AsFloat()); });
   ASSERT_TRUE(PumpUntil([&] { return seen.size() >= 5; }));
@@ -449,7 +453,19 @@ TEST_F(TickBatchingServerTest, AStreamRecordReadWithTheMessageBeforeItIsHandledA
   const uint32_t view = 2 * NetLimits::kViewsPerActor + 1;
   for (int attempt = 0; attempt < 3; ++attempt) {
     WireWriter make(MsgType::Instantiate);
-    make.U32(view + attempt).Str("Car").Array(3).F32(0).F32(0).F32(0).Array(4).F32(0).F32(0).F32(0).F32(1).U32(0).Array(0);
+    make.U32(view + attempt)
+        .Str("Car")
+        .Array(3)
+        .F32(0)
+        .F32(0)
+        .F32(0)
+        .Array(4)
+        .F32(0)
+        .F32(0)
+        .F32(0)
+        .F32(1)
+        .U32(0)
+        .Array(0);
     WireWriter record(MsgType::Stream);
     WireWriter payload;
     payload.I32(attempt);
@@ -458,7 +474,8 @@ TEST_F(TickBatchingServerTest, AStreamRecordReadWithTheMessageBeforeItIsHandledA
     raw.Send(record, false);
     int applied = -1;
     ASSERT_TRUE(PumpUntil([&] { return watcher.client.Object(static_cast<int>(view) + attempt) != nullptr; }));
-    watcher.client.SetStreamHandler(static_cast<int>(view) + attempt, [&](SerializationStream& s) { applied = s.ReceiveNext().AsInt(); });
+    watcher.client.SetStreamHandler(static_cast<int>(view) + attempt,
+                                    [&](SerializationStream& s) { applied = s.ReceiveNext().AsInt(); });
     EXPECT_TRUE(PumpUntil([&] { return applied == attempt; }, 2.0)) << "object " << attempt;
   }
 }

@@ -82,7 +82,8 @@ TEST_F(RoomClientTest, WrongPasswordsAreLimitedPerAddressAcrossConnectionsAndLog
   TestPlayer& guest = LobbyPlayer("Guest");
   std::vector<int16_t> codes;
   for (int i = 0; i < 4; ++i) codes.push_back(attempt(guest, "nope"));
-  EXPECT_EQ(codes, (std::vector<int16_t>{wrong, wrong, wrong, wrong})) << "three free guesses, the fourth starts a wait";
+  EXPECT_EQ(codes, (std::vector<int16_t>{wrong, wrong, wrong, wrong}))
+      << "three free guesses, the fourth starts a wait";
   // While the wait runs nothing is checked, not even the right password, and a new
   // connection from the same address waits as well.
   EXPECT_EQ(attempt(guest, "right"), wait);
@@ -99,7 +100,8 @@ TEST_F(RoomClientTest, WrongPasswordsAreLimitedPerAddressAcrossConnectionsAndLog
   int wrongSeen = 0, waitSeen = 0;
   for (const LogLine& line : capture.Lines()) {
     int w = 0, r = 0;
-    if (std::sscanf(line.text.c_str(), "room service: %d wrong passwords and %d guesses refused unchecked", &w, &r) == 2) {
+    if (std::sscanf(line.text.c_str(), "room service: %d wrong passwords and %d guesses refused unchecked", &w, &r) ==
+        2) {
       wrongSeen += w;
       waitSeen += r;
     }
@@ -135,7 +137,10 @@ TEST_F(RoomClientTest, PlayerPropertiesAndNickNamesReachTheOtherPlayer) {
   ASSERT_TRUE(pb->client.InRoom());
   TestPlayer& a = *pa;
   TestPlayer& b = *pb;
-  PropertyTable look{{"Spoiler", int32_t{3}}, {"isSpoiler", int32_t{1}}, {"R", 0.25f}, {"Tint", NetColour{1, 0.5f, 0, 1}},
+  PropertyTable look{{"Spoiler", int32_t{3}},
+                     {"isSpoiler", int32_t{1}},
+                     {"R", 0.25f},
+                     {"Tint", NetColour{1, 0.5f, 0, 1}},
                      {"Name", "Passat"}};
   ASSERT_TRUE(a.client.SetLocalPlayerProperties(look));
   ASSERT_TRUE(PumpUntil([&] { return b.cb.Saw("props:1"); }));
@@ -204,17 +209,21 @@ TEST_F(RoomClientTest, ThirteenthJoinIsRefusedAlsoWhenManyArriveAtOnce) {
     crowd.push_back(&p);
   }
   ASSERT_TRUE(PumpUntil([&] {
-    return std::all_of(crowd.begin(), crowd.end(), [](TestPlayer* p) { return p->client.State() == ClientState::ConnectedToMaster; });
+    return std::all_of(crowd.begin(), crowd.end(),
+                       [](TestPlayer* p) { return p->client.State() == ClientState::ConnectedToMaster; });
   }));
   for (TestPlayer* p : crowd) p->client.JoinRoom("Full");  // all requests in the same moment
   auto settled = [&] {
-    return std::all_of(crowd.begin(), crowd.end(), [](TestPlayer* p) { return p->client.InRoom() || p->cb.Saw("join-failed"); });
+    return std::all_of(crowd.begin(), crowd.end(),
+                       [](TestPlayer* p) { return p->client.InRoom() || p->cb.Saw("join-failed"); });
   };
   ASSERT_TRUE(PumpUntil(settled));
   int in = 0, full = 0;
   for (TestPlayer* p : crowd) {
-    if (p->client.InRoom()) ++in;
-    else if (p->cb.lastCode == static_cast<int16_t>(NetError::RoomFull)) ++full;
+    if (p->client.InRoom())
+      ++in;
+    else if (p->cb.lastCode == static_cast<int16_t>(NetError::RoomFull))
+      ++full;
   }
   EXPECT_EQ(in, 11);
   EXPECT_EQ(full, 3);
@@ -236,7 +245,8 @@ TEST_F(RoomClientTest, MasterPassesToTheLowestActorNumberAndTheRoomListFollows) 
   }
   // Actor 2 leaves first, then the master (1): 3 is the lowest one left.
   others[0]->client.LeaveRoom();
-  ASSERT_TRUE(PumpUntil([&] { return others[0]->cb.Saw("left") && others[0]->client.State() == ClientState::ConnectedToMaster; }));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return others[0]->cb.Saw("left") && others[0]->client.State() == ClientState::ConnectedToMaster; }));
   a.client.Disconnect();
   ASSERT_TRUE(PumpUntil([&] { return others[1]->client.IsMasterClient(); }));
   EXPECT_TRUE(others[2]->cb.Saw("master:3"));
@@ -341,7 +351,8 @@ TEST_F(RoomClientTest, StatisticsPingAndBadAddresses) {
 
   LogCapture capture;
   RoomClient c;
-  const std::vector<std::string> bad = {"localhost", "host:", ":7780", "host:99999", "host:12ab", "", "host:7780,", "host:7780, ,b:1"};
+  const std::vector<std::string> bad = {"localhost", "host:", ":7780",      "host:99999",
+                                        "host:12ab", "",      "host:7780,", "host:7780, ,b:1"};
   for (const std::string& address : bad) EXPECT_FALSE(c.ConnectToAddress(address, "test")) << address;
   EXPECT_EQ(capture.CountContaining("is not HOST:PORT"), static_cast<int>(bad.size()));
   EXPECT_EQ(c.State(), ClientState::Disconnected);

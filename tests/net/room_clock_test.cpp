@@ -1,7 +1,7 @@
 // When a client sends its stream, from what the server says about its room's relays.
-#include <gtest/gtest.h>
-
 #include "platform/net/room_clock.h"
+
+#include <gtest/gtest.h>
 
 namespace trelvona {
 namespace {

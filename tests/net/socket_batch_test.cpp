@@ -1,5 +1,7 @@
 // The server's batched socket layer under ENet, on two plain loopback UDP sockets, and
 // the pool that ENet's allocations come from.
+#include "server/socket_batch.h"
+
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/protocol/packet_pool.h"
-#include "server/socket_batch.h"
 
 namespace trelvona {
 namespace {
@@ -78,9 +79,11 @@ TEST_F(SocketBatchTest, SendsWaitForTheFlushAndAFullQueueGoesAtOnce) {
   EXPECT_EQ(client_.Receive(), "first");
 
   for (int i = 0; i < SocketBatch::kSlots + 3; ++i) server_.Send(client_.address, "q" + std::to_string(i));
-  for (int i = 0; i < SocketBatch::kSlots; ++i) ASSERT_EQ(client_.Receive(), "q" + std::to_string(i)) << "the full queue was written";
+  for (int i = 0; i < SocketBatch::kSlots; ++i)
+    ASSERT_EQ(client_.Receive(), "q" + std::to_string(i)) << "the full queue was written";
   SocketBatch::Release(server_.fd);  // releasing writes the rest
-  for (int i = SocketBatch::kSlots; i < SocketBatch::kSlots + 3; ++i) ASSERT_EQ(client_.Receive(), "q" + std::to_string(i));
+  for (int i = SocketBatch::kSlots; i < SocketBatch::kSlots + 3; ++i)
+    ASSERT_EQ(client_.Receive(), "q" + std::to_string(i));
 }
 
 TEST_F(SocketBatchTest, DatagramsOverTheLargestMtuAreDroppedAndReadingGoesOn) {
@@ -136,8 +139,9 @@ TEST(PacketPoolTest, ReusesFreedBlocksAcrossSizesAndThreads) {
     size_t size;
     bool pooled;
   };
-  for (Case c : {Case{1, true}, Case{64, true}, Case{65, true}, Case{1500, true}, Case{PacketPool::kLargestPooled, true},
-                 Case{PacketPool::kLargestPooled + 1, false}, Case{100000, false}}) {
+  for (Case c :
+       {Case{1, true}, Case{64, true}, Case{65, true}, Case{1500, true}, Case{PacketPool::kLargestPooled, true},
+        Case{PacketPool::kLargestPooled + 1, false}, Case{100000, false}}) {
     auto* a = static_cast<uint8_t*>(PacketPool::Allocate(c.size));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u) << c.size;

@@ -1,6 +1,8 @@
 // The server's own stream datagrams against real ENet hosts on loopback: what it writes a
 // plain ENet client receives, and what it takes from a client is exactly a lone stream
 // packet of that client's connection.
+#include "server/stream_datagrams.h"
+
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/protocol/protocol.h"
-#include "server/stream_datagrams.h"
 
 namespace trelvona {
 namespace {
@@ -50,7 +51,8 @@ class StreamDatagramsTest : public ::testing::Test {
     for (int i = 0; i < 20; ++i)
       while (enet_host_service(client_, &ev, 1) > 0)
         if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-          if (ev.channelID == kStreamChannel) got.emplace_back(reinterpret_cast<char*>(ev.packet->data), ev.packet->dataLength);
+          if (ev.channelID == kStreamChannel)
+            got.emplace_back(reinterpret_cast<char*>(ev.packet->data), ev.packet->dataLength);
           enet_packet_destroy(ev.packet);
         }
     return got;
@@ -150,7 +152,10 @@ TEST_F(StreamDatagramsTest, TakesOnlyALoneStreamPacketOfTheConnectedPeerAtItsAdd
       {"unsequenced", [at](auto& b, auto&) { b[at] = ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED; }},
       {"length past the end", [at](auto& b, auto&) { ++b[at + 7]; }},
       {"truncated", [](auto& b, auto&) { b.pop_back(); }},
-      {"a second command after it", [](auto& b, auto&) { b.insert(b.end(), {ENET_PROTOCOL_COMMAND_PING, 0xff, 0, 1}); }},
+      {"a second command after it",
+       [](auto& b, auto&) {
+         b.insert(b.end(), {ENET_PROTOCOL_COMMAND_PING, 0xff, 0, 1});
+       }},
       {"header only", [](auto& b, auto&) { b.resize(2); }},
       {"one byte", [](auto& b, auto&) { b.resize(1); }},
   };
@@ -164,7 +169,8 @@ TEST_F(StreamDatagramsTest, TakesOnlyALoneStreamPacketOfTheConnectedPeerAtItsAdd
   // A datagram that bundles the stream packet with a reliable message is ENet's.
   enet_peer_send(toServer_, kReliableChannel, enet_packet_create("hello", 5, ENET_PACKET_FLAG_RELIABLE));
   Datagram bundled = ClientStreams("record 2");
-  EXPECT_FALSE(StreamDatagrams::Read(*server_, bundled.from.host, bundled.from.port, bundled.bytes, kStreamChannel, &in));
+  EXPECT_FALSE(
+      StreamDatagrams::Read(*server_, bundled.from.host, bundled.from.port, bundled.bytes, kStreamChannel, &in));
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ inline Decoded ThroughStreamPacket(std::span<const uint8_t> bytes, std::string* 
   std::vector<msg::StreamRecord> records;
   Decoded d;
   d.accepted = StreamPacket::Read(bytes.data(), bytes.size(), &records, error);
-  for (const auto& r : records) d.records.emplace_back(r.view, r.tick, r.seq, Bytes(r.payload.begin(), r.payload.end()));
+  for (const auto& r : records)
+    d.records.emplace_back(r.view, r.tick, r.seq, Bytes(r.payload.begin(), r.payload.end()));
   return d;
 }
 

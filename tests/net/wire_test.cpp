@@ -10,7 +10,9 @@ namespace trelvona {
 namespace {
 
 TEST(WireTest, ValuesAndTablesSurviveTheTripInOrder) {
-  PropertyTable t{{"b", true}, {"i", int32_t{-5}}, {"f", 1.5f}, {"s", "text"}, {"c", NetColour{0.1f, 0.2f, 0.3f, 1}}, {"a", NetValue{}}};
+  PropertyTable t{
+      {"b", true},      {"i", int32_t{-5}}, {"f", 1.5f}, {"s", "text"}, {"c", NetColour{0.1f, 0.2f, 0.3f, 1}},
+      {"a", NetValue{}}};
   WireWriter w(MsgType::SetPlayerProps);
   w.I32(4).Props(t);
   WireReader r = WireReader::Parse(w.data(), w.size(), WireReader::ServerLimits());
@@ -33,15 +35,24 @@ TEST(WireTest, ReadsOfTheWrongKindOrOverALimitFailThePacket) {
       {"negative for unsigned", [](WireWriter& w) { w.I32(-1); }, [](WireReader& r) { r.U32(); }},
       {"string over its limit", [](WireWriter& w) { w.Str("abcdef"); }, [](WireReader& r) { r.Str(5); }},
       {"missing field", [](WireWriter&) {}, [](WireReader& r) { r.Bool(); }},
-      {"array over its limit", [](WireWriter& w) { w.Array(3).I32(1).I32(2).I32(3); }, [](WireReader& r) { r.Array(2); }},
-      {"NaN float", [](WireWriter& w) { w.F32(std::numeric_limits<float>::quiet_NaN()); }, [](WireReader& r) { r.F32(); }},
-      {"empty property key", [](WireWriter& w) { w.Props({{"", int32_t{1}}}); }, [](WireReader& r) { r.Props(); }},
-      {"colour of three channels", [](WireWriter& w) { w.Array(3).F32(1).F32(1).F32(1); }, [](WireReader& r) { r.Value(); }},
-      {"too many properties", [](WireWriter& w) {
+      {"array over its limit", [](WireWriter& w) { w.Array(3).I32(1).I32(2).I32(3); },
+       [](WireReader& r) { r.Array(2); }},
+      {"NaN float", [](WireWriter& w) { w.F32(std::numeric_limits<float>::quiet_NaN()); },
+       [](WireReader& r) { r.F32(); }},
+      {"empty property key",
+       [](WireWriter& w) {
+         w.Props({{"", int32_t{1}}});
+       },
+       [](WireReader& r) { r.Props(); }},
+      {"colour of three channels", [](WireWriter& w) { w.Array(3).F32(1).F32(1).F32(1); },
+       [](WireReader& r) { r.Value(); }},
+      {"too many properties",
+       [](WireWriter& w) {
          PropertyTable t;
          for (int i = 0; i < 40; ++i) t.Set("k" + std::to_string(i), int32_t{i});
          w.Props(t);
-       }, [](WireReader& r) { r.Props(); }},
+       },
+       [](WireReader& r) { r.Props(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

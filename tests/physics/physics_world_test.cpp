@@ -68,14 +68,14 @@ TEST(PhysicsWorldRaycast, DistanceToBoxFacesAndLimits) {
     BodyId expected;
     float distance;
   } cases[] = {
-      {{0, 0, 0}, {0, 0, 1}, kInfinity, false, box, 9.f},            // front face at z = 9
-      {{0, 0, 0}, {0, 0, 5}, kInfinity, false, box, 9.f},            // direction need not be unit
-      {{0, 0, 0}, {0, 0, 1}, kInfinity, true, trigger, 4.5f},        // triggers only when asked
-      {{0, 0, 0}, {0, 0, 1}, 8.9f, false, kNoBody, 0},          // too short
+      {{0, 0, 0}, {0, 0, 1}, kInfinity, false, box, 9.f},      // front face at z = 9
+      {{0, 0, 0}, {0, 0, 5}, kInfinity, false, box, 9.f},      // direction need not be unit
+      {{0, 0, 0}, {0, 0, 1}, kInfinity, true, trigger, 4.5f},  // triggers only when asked
+      {{0, 0, 0}, {0, 0, 1}, 8.9f, false, kNoBody, 0},         // too short
       {{0, 0, 0}, {0, 0, 1}, 9.1f, false, box, 9.f},
-      {{0, 5, 10}, {0, -1, 0}, kInfinity, false, box, 4.f},          // top face at y = 1
-      {{0, 0, 0}, {0, 0, -1}, kInfinity, false, kNoBody, 0},         // behind
-      {{3, 0, 10}, {-1, 0, 0}, kInfinity, false, box, 2.f},          // side face at x = 1
+      {{0, 5, 10}, {0, -1, 0}, kInfinity, false, box, 4.f},   // top face at y = 1
+      {{0, 0, 0}, {0, 0, -1}, kInfinity, false, kNoBody, 0},  // behind
+      {{3, 0, 10}, {-1, 0, 0}, kInfinity, false, box, 2.f},   // side face at x = 1
   };
   for (const Case& c : cases) {
     auto hit = w.Raycast(c.origin, c.dir, c.maxDistance, c.hitTriggers);

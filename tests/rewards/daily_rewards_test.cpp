@@ -164,9 +164,12 @@ TEST(DailyRewardsText, Dates) {
 }
 
 TEST(WatchAdsText, CountdownNeverShowsSixtySeconds) {
-  struct Case { double remaining; const char* text; };
-  for (Case c : {Case{179.98, "02:59"}, Case{120.0, "02:00"}, Case{60.0, "01:00"}, Case{59.9999, "00:59"},
-                 Case{0.4, "00:00"}})
+  struct Case {
+    double remaining;
+    const char* text;
+  };
+  for (Case c :
+       {Case{179.98, "02:59"}, Case{120.0, "02:00"}, Case{60.0, "01:00"}, Case{59.9999, "00:59"}, Case{0.4, "00:00"}})
     EXPECT_EQ(WatchAds::Countdown(c.remaining), c.text) << c.remaining;
   for (double r = 0.01; r < 180; r += 0.37) EXPECT_EQ(WatchAds::Countdown(r).substr(3) == "60", false) << r;
 }

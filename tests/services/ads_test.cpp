@@ -24,7 +24,8 @@ class AdsTest : public ::testing::Test {
       log_.push_back("Rewarded");
       placement_ = p;
     });
-    e.rewardedVideoShowFailed.Subscribe([this](const AdError& err) { log_.push_back("RewardedShowFailed:" + err.ToString()); });
+    e.rewardedVideoShowFailed.Subscribe(
+        [this](const AdError& err) { log_.push_back("RewardedShowFailed:" + err.ToString()); });
     Record(e.interstitialReady, "InterstitialReady");
     e.interstitialLoadFailed.Subscribe([this](const AdError&) { log_.push_back("InterstitialLoadFailed"); });
     Record(e.interstitialShowSucceeded, "InterstitialShowSucceeded");
@@ -136,7 +137,10 @@ TEST_F(AdsTest, ScriptedInterstitialOutcomes) {
     Events load;
     Events show;
   } cases[] = {
-      {InterstitialOutcome::Fill, true, {"InterstitialReady"}, {"InterstitialOpened", "InterstitialShowSucceeded", "InterstitialClosed"}},
+      {InterstitialOutcome::Fill,
+       true,
+       {"InterstitialReady"},
+       {"InterstitialOpened", "InterstitialShowSucceeded", "InterstitialClosed"}},
       {InterstitialOutcome::Fail, true, {"InterstitialReady"}, {"InterstitialShowFailed"}},
       {InterstitialOutcome::NoFill, false, {"InterstitialLoadFailed"}, {}},
   };

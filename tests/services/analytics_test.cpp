@@ -4,9 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/engine/log.h"
 #include "tests/services/loopback_http_server.h"

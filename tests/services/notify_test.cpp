@@ -1,7 +1,4 @@
-#include "platform/notify/notification_service.h"
-
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/engine/log.h"
+#include "platform/notify/notification_service.h"
 #include "tests/services/temp_dir.h"
 
 namespace trelvona {
@@ -25,9 +23,10 @@ const NotificationChannel kChannel{"channel_id", "Default Channel", "Generic not
 class NotifyTest : public ::testing::Test {
  protected:
   std::unique_ptr<NotificationService> Open() {
-    return std::make_unique<NotificationService>(dir_.path(), [this](const Notification& n, const NotificationChannel* c) {
-      delivered_.push_back(n.title + (c ? " on " + c->name : " on no channel"));
-    });
+    return std::make_unique<NotificationService>(
+        dir_.path(), [this](const Notification& n, const NotificationChannel* c) {
+          delivered_.push_back(n.title + (c ? " on " + c->name : " on no channel"));
+        });
   }
   static Notification Reminder(std::string title, Clock::time_point at) {
     Notification n;

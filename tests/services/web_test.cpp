@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <atomic>
@@ -186,8 +185,8 @@ TEST(WebClientTest, ScriptedRequestMadeInsideACallbackCompletesOnTheFollowingPum
 TEST(UrlOpenerTest, RefusesAnythingButWebAddresses) {
   LogCapture log;
   UrlOpener opener(/*launch=*/false);
-  for (const char* url : {"ftp://host/file", "file:///etc/passwd", "javascript:alert(1)", "http://", "https:///x",
-                          "", " http://host/", "-http://host/", "mailto:a@b.c"}) {
+  for (const char* url : {"ftp://host/file", "file:///etc/passwd", "javascript:alert(1)", "http://", "https:///x", "",
+                          " http://host/", "-http://host/", "mailto:a@b.c"}) {
     EXPECT_FALSE(opener.Open(url)) << url;
   }
   EXPECT_TRUE(opener.Opened().empty());
@@ -209,7 +208,8 @@ TEST(UrlOpenerTest, PassesTheAddressAsOneArgumentWithoutAShell) {
   std::string url = "https://host/a b?x=\"q\"&y=$(touch " + dir.File("pwned") + ");z='1'";
   UrlOpener opener(/*launch=*/true, fake);
   ASSERT_TRUE(opener.Open(url));
-  for (int i = 0; i < 500 && dir.Read("args.txt").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && dir.Read("args.txt").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(dir.Read("args.txt"), "1\n" + url + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("pwned")));
   EXPECT_EQ(opener.Opened(), std::vector<std::string>{url});

@@ -1,6 +1,7 @@
+#include "game/services/ads_manager.h"
+
 #include <optional>
 
-#include "game/services/ads_manager.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui/text.h"
 #include "tests/services_game/game_services_fixture.h"
@@ -29,7 +30,10 @@ TEST_F(AdsManagerTest, RewardCountsOnlyWithinOneRealSecondAfterTheClose) {
   UseHandDrivenAds();
   ADSManager* m = MakeManager();
   // Seconds after the close at which the reward event arrives; nullopt: never.
-  struct Case { std::optional<float> rewardAfterClose; bool expected; };
+  struct Case {
+    std::optional<float> rewardAfterClose;
+    bool expected;
+  };
   for (Case c : {Case{-0.1f, true}, Case{0.5f, true}, Case{0.9f, true}, Case{1.2f, false}, Case{std::nullopt, false}}) {
     SCOPED_TRACE(c.rewardAfterClose.value_or(-99));
     answers.clear();

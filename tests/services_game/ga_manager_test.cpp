@@ -1,4 +1,5 @@
 #include "game/services/ga_manager.h"
+
 #include "platform/engine/log.h"
 #include "tests/services_game/game_services_fixture.h"
 
@@ -16,7 +17,12 @@ class GaManagerTest : public GameServicesFixture {
 
 TEST_F(GaManagerTest, LevelEventsReachTheAnalyticsTableAndTheLogWithTheSameText) {
   GAManager* m = MakeManager();
-  struct Case { void (GAManager::*op)(int); int level; ProgressionStatus status; const char* text; };
+  struct Case {
+    void (GAManager::*op)(int);
+    int level;
+    ProgressionStatus status;
+    const char* text;
+  };
   const Case cases[] = {
       // A fresh profile's first parking win passes the raised counter, 1.
       {&GAManager::OnLevelCompleteParking, 1, ProgressionStatus::Complete, "Parking Level Completed:1"},
@@ -26,7 +32,8 @@ TEST_F(GaManagerTest, LevelEventsReachTheAnalyticsTableAndTheLogWithTheSameText)
       {&GAManager::OnLevelCompleteParkingNight, 5, ProgressionStatus::Complete, "Parking Night Level Completed:5"},
       {&GAManager::OnLevelCompleteParkourNight, 6, ProgressionStatus::Complete, "Parkour Night Level Completed:6"},
       {&GAManager::OnLevelCompleteDriftNight, 7, ProgressionStatus::Complete, "Drift Night Level Completed:7"},
-      {&GAManager::OnLevelCompleteCheckpointNight, 8, ProgressionStatus::Complete, "Checkpoint Night Level Completed:8"},
+      {&GAManager::OnLevelCompleteCheckpointNight, 8, ProgressionStatus::Complete,
+       "Checkpoint Night Level Completed:8"},
       {&GAManager::OnLevelFailedParking, 0, ProgressionStatus::Fail, "Parking Level Failed:0"},
       {&GAManager::OnLevelFailedDrift, 10, ProgressionStatus::Fail, "Drift Level Failed:10"},
       {&GAManager::OnLevelFailedCheckpoint, 11, ProgressionStatus::Fail, "Checkpoint Level Failed:11"},

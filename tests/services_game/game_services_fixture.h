@@ -49,10 +49,9 @@ class GameServicesFixture : public CoreFixture {
     engine.SetService<AdMediation>(&ads);
     analytics = std::make_unique<Analytics>((dir / "analytics").string());
     engine.SetService<Analytics>(analytics.get());
-    notify = std::make_unique<NotificationService>((dir / "notify").string(),
-                                                   [this](const Notification& n, const NotificationChannel*) {
-                                                     delivered.push_back(n);
-                                                   });
+    notify = std::make_unique<NotificationService>(
+        (dir / "notify").string(),
+        [this](const Notification& n, const NotificationChannel*) { delivered.push_back(n); });
     engine.SetService<NotificationService>(notify.get());
     engine.SetService<Haptics>(&haptics);
     engine.AddFrameHook(FramePhase::BeginFrame, [this] {

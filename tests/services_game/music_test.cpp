@@ -31,7 +31,10 @@ TEST_F(MusicTest, ManagerStartsAtItsLevelAndItsSwitchFollowsTheOption) {
   engine.Tick(0.02f);
   EXPECT_FLOAT_EQ(Source(root)->volume, 0.23f);  // whatever the option says
   auto* manager = root->GetComponent<MusicManager>();
-  struct Case { int option; float before, after; };
+  struct Case {
+    int option;
+    float before, after;
+  };
   for (Case c : {Case{0, 0.23f, 0}, Case{1, 0, 0.23f}, Case{7, 0.5f, 0.5f}}) {
     Source(root)->volume = c.before;
     plain().SetInt("MusicBool", c.option);
@@ -43,7 +46,10 @@ TEST_F(MusicTest, ManagerStartsAtItsLevelAndItsSwitchFollowsTheOption) {
 TEST_F(MusicTest, SofterScenesLeaveSwitchedOffMusicSilent) {
   GameObject* root = MakePlayer();
   engine.Tick(0.02f);
-  struct Case { int option; float start, atStart, afterSwitch; };
+  struct Case {
+    int option;
+    float start, atStart, afterSwitch;
+  };
   for (Case c : {Case{1, 0.23f, 0.1f, 0.1f}, Case{0, 0, 0, 0}, Case{3, 0.23f, 0.23f, 0.23f}}) {
     SCOPED_TRACE(c.option);
     Source(root)->volume = c.start;

@@ -143,8 +143,9 @@ TEST_F(SettingsPanel, QualityLevelsWithAndWithoutAButton) {
     Text* label;
     float clip;  // 0: the clip plane stays as it was
   };
-  const Case cases[] = {{0, s->low, s->lowText, 150}, {3, s->medium, s->mediumText, 200}, {5, s->ultra, s->ultraText, 300},
-                        {1, nullptr, nullptr, 0},     {2, nullptr, nullptr, 0},          {4, s->high, s->highText, 250}};
+  const Case cases[] = {{0, s->low, s->lowText, 150},     {3, s->medium, s->mediumText, 200},
+                        {5, s->ultra, s->ultraText, 300}, {1, nullptr, nullptr, 0},
+                        {2, nullptr, nullptr, 0},         {4, s->high, s->highText, 250}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     camera->farClipPlane = 999;
@@ -152,8 +153,8 @@ TEST_F(SettingsPanel, QualityLevelsWithAndWithoutAButton) {
     EXPECT_EQ(plain().GetInt(keys::kQualityLevel, -1), c.level);
     EXPECT_EQ(engine.quality().level, c.level);
     EXPECT_EQ(camera->farClipPlane, c.clip == 0 ? 999 : c.clip);
-    for (auto [b, l] : {std::pair{s->low, s->lowText}, std::pair{s->medium, s->mediumText}, std::pair{s->high, s->highText},
-                        std::pair{s->ultra, s->ultraText}})
+    for (auto [b, l] : {std::pair{s->low, s->lowText}, std::pair{s->medium, s->mediumText},
+                        std::pair{s->high, s->highText}, std::pair{s->ultra, s->ultraText}})
       EXPECT_EQ(Highlighted(b, l), b == c.button);
   }
 }

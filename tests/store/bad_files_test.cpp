@@ -1,9 +1,9 @@
 // What the stores do with a data directory or files they cannot use as they are.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
-#include <cctype>
 
 #include "platform/engine/log.h"
 #include "platform/store/profile_stores.h"
@@ -29,8 +29,8 @@ std::vector<fs::path> AsideFiles(const std::string& dir, const std::string& pref
       matches &= stamp[i] == 'd' ? std::isdigit(static_cast<unsigned char>(rest[i])) != 0 : rest[i] == stamp[i];
     }
     std::string tail = rest.substr(stamp.size());
-    matches &= tail.empty() || (tail.size() > 1 && tail[0] == '-' &&
-                                tail.find_first_not_of("0123456789", 1) == std::string::npos);
+    matches &= tail.empty() ||
+               (tail.size() > 1 && tail[0] == '-' && tail.find_first_not_of("0123456789", 1) == std::string::npos);
     if (matches) found.push_back(entry.path());
   }
   return found;
@@ -93,29 +93,29 @@ TEST_P(BadDatabaseFile, IsMovedAsideAndAFreshStoreStarts) {
   EXPECT_EQ(AsideFiles(dir.path(), "profile.db").size(), 1u) << "a good file is left where it is";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadDatabaseFile,
-    ::testing::Values(
-        BadDatabase{"PlainText",
-                    [](const std::string& dir) {
-                      std::ofstream(dir + "/profile.db") << std::string(5000, 't') << "not a database";
-                    }},
-        BadDatabase{"BrokenHeader",
-                    [](const std::string& dir) {
-                      WriteProfile(dir);
-                      Overwrite(dir + "/profile.db", 0, "SQLite format 9");
-                    }},
-        BadDatabase{"GarbledPages",
-                    [](const std::string& dir) {
-                      WriteProfile(dir);
-                      Overwrite(dir + "/profile.db", 4096, std::string(8192, '\xAB'));
-                    }},
-        BadDatabase{"ForeignLayout",
-                    [](const std::string& dir) {
-                      testing::RawDatabase raw(dir + "/profile.db");
-                      raw.Exec("CREATE TABLE secure(name TEXT, amount INTEGER)");
-                    }}),
-    [](const ::testing::TestParamInfo<BadDatabase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, BadDatabaseFile,
+                         ::testing::Values(BadDatabase{"PlainText",
+                                                       [](const std::string& dir) {
+                                                         std::ofstream(dir + "/profile.db")
+                                                             << std::string(5000, 't') << "not a database";
+                                                       }},
+                                           BadDatabase{"BrokenHeader",
+                                                       [](const std::string& dir) {
+                                                         WriteProfile(dir);
+                                                         Overwrite(dir + "/profile.db", 0, "SQLite format 9");
+                                                       }},
+                                           BadDatabase{"GarbledPages",
+                                                       [](const std::string& dir) {
+                                                         WriteProfile(dir);
+                                                         Overwrite(dir + "/profile.db", 4096,
+                                                                   std::string(8192, '\xAB'));
+                                                       }},
+                                           BadDatabase{"ForeignLayout",
+                                                       [](const std::string& dir) {
+                                                         testing::RawDatabase raw(dir + "/profile.db");
+                                                         raw.Exec("CREATE TABLE secure(name TEXT, amount INTEGER)");
+                                                       }}),
+                         [](const ::testing::TestParamInfo<BadDatabase>& param) { return param.param.name; });
 
 TEST(BadFiles, EachBadDatabaseGetsItsOwnAsideName) {
   testing::TempDir dir;

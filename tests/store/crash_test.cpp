@@ -1,7 +1,6 @@
 // A writer killed at random moments: every value it was told was stored is there when
 // the store opens again, and the store opens cleanly each time.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

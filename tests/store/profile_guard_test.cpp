@@ -2,7 +2,6 @@
 // aside whole, rows changed behind the game's back are seen, and writes the disk refuses
 // are kept, reported and saved later.
 #include <gtest/gtest.h>
-
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -121,12 +120,15 @@ TEST(ProfileGuard, RowsChangedOutsideTheGameAreReportedOnce) {
     std::function<void(testing::RawDatabase&, const std::string& oldMoney)> edit;
   };
   const Case cases[] = {
-      {"Money row deleted", [](testing::RawDatabase& db, const std::string&) { db.Exec("DELETE FROM secure WHERE key = 'Money'"); }},
-      {"Money renamed", [](testing::RawDatabase& db, const std::string&) { db.Exec("UPDATE secure SET key = 'Money2' WHERE key = 'Money'"); }},
+      {"Money row deleted",
+       [](testing::RawDatabase& db, const std::string&) { db.Exec("DELETE FROM secure WHERE key = 'Money'"); }},
+      {"Money renamed", [](testing::RawDatabase& db,
+                           const std::string&) { db.Exec("UPDATE secure SET key = 'Money2' WHERE key = 'Money'"); }},
       {"older sealed Money written back",
        [](testing::RawDatabase& db, const std::string& oldMoney) { db.SetValue("secure", "Money", oldMoney); }},
       {"digest deleted", [](testing::RawDatabase& db, const std::string&) { db.Exec("DELETE FROM digest"); }},
-      {"digest edited", [](testing::RawDatabase& db, const std::string&) { db.Exec("UPDATE digest SET value = x'00'"); }},
+      {"digest edited",
+       [](testing::RawDatabase& db, const std::string&) { db.Exec("UPDATE digest SET value = x'00'"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,7 +218,8 @@ TEST(ProfileGuard, TwoGamesStartingTogetherOnAFreshProfileShareOneKey) {
   db.SetWriteListener([&](bool ok, const std::string&) { ok ? (failures ? ++successesAfter : 0) : ++failures; });
   std::string filler(4000, 'x');
   int written = 0;
-  for (; written < 5000 && failures == 0; ++written) opened.stores->secure().SetString("Filler" + std::to_string(written), filler);
+  for (; written < 5000 && failures == 0; ++written)
+    opened.stores->secure().SetString("Filler" + std::to_string(written), filler);
   if (failures == 0) ::_exit(11);
   // The refused write and the ones after it read back as written.
   opened.stores->secure().SetInt("Money", 8400);

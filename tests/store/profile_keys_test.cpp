@@ -1,8 +1,8 @@
 // The key texts are a persisted format: a profile written by one build is read by the
 // next, so every composite is pinned to its exact text.
-#include <gtest/gtest.h>
-
 #include "game/core/profile_keys.h"
+
+#include <gtest/gtest.h>
 
 namespace trelvona {
 namespace {
@@ -39,14 +39,13 @@ TEST(ProfileKeys, CompositeKeysJoinTheirPartsWithNoSeparator) {
 TEST(ProfileKeys, FamiliesAreInLevelTypeOrderAndPrefixTheirProgressKeys) {
   const std::string_view expected[] = {"Parking",      "Drift",      "Checkpoint",      "Parkour",
                                        "ParkingNight", "DriftNight", "CheckpointNight", "ParkourNight"};
-  const std::string_view levelNums[] = {keys::kParkingLevelNum,      keys::kDriftLevelNum,
-                                        keys::kCheckpointLevelNum,   keys::kParkourLevelNum,
-                                        keys::kParkingNightLevelNum, keys::kDriftNightLevelNum,
+  const std::string_view levelNums[] = {keys::kParkingLevelNum,         keys::kDriftLevelNum,
+                                        keys::kCheckpointLevelNum,      keys::kParkourLevelNum,
+                                        keys::kParkingNightLevelNum,    keys::kDriftNightLevelNum,
                                         keys::kCheckpointNightLevelNum, keys::kParkourNightLevelNum};
-  const std::string_view levelIds[] = {keys::kParkingLevelID,      keys::kDriftLevelID,
-                                       keys::kCheckpointLevelID,   keys::kParkourLevelID,
-                                       keys::kParkingNightLevelID, keys::kDriftNightLevelID,
-                                       keys::kCheckpointNightLevelID, keys::kParkourNightLevelID};
+  const std::string_view levelIds[] = {
+      keys::kParkingLevelID,      keys::kDriftLevelID,      keys::kCheckpointLevelID,      keys::kParkourLevelID,
+      keys::kParkingNightLevelID, keys::kDriftNightLevelID, keys::kCheckpointNightLevelID, keys::kParkourNightLevelID};
   for (size_t i = 0; i < keys::kLevelFamilies.size(); ++i) {
     EXPECT_EQ(keys::kLevelFamilies[i], expected[i]);
     EXPECT_EQ(keys::LevelNum(keys::kLevelFamilies[i]), levelNums[i]);

@@ -188,7 +188,8 @@ TEST(ProfileStores, SecureValuesAreNeitherStoredNorLoggedInClear) {
   }
   EXPECT_FALSE(log.Contains(secret));
   std::filesystem::perms perms = std::filesystem::status(dir.File("device.key")).permissions();
-  EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(perms & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(std::filesystem::file_size(dir.File("device.key")), 32u);
 }
 

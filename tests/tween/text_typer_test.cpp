@@ -28,8 +28,7 @@ TEST(TextTyper, PrefixesKeepTagsWholeAndClosed) {
       // does not appear at all.
       {"<b>a<i>bc</i></b>d", true, 2, "<b>a<i>b</i></b>"},
       {"<b>a<i>bc</i></b>d", true, 1, "<b>a</b>"},
-      {"<size=20><color=#00FF00>ok</color></size>!", true, 1,
-       "<size=20><color=#00FF00>o</color></size>"},
+      {"<size=20><color=#00FF00>ok</color></size>!", true, 1, "<size=20><color=#00FF00>o</color></size>"},
       // Tag names match regardless of case, as the renderer reads them.
       {"<B>ab</b>", true, 1, "<B>a</b>"},
       // A tag without a closing partner is shown whole and never closed.
@@ -84,8 +83,7 @@ std::string VisibleTextOfBalanced(const std::string& prefix) {
 }
 
 TEST(TextTyper, EveryPrefixIsBalancedAndShowsTheLeadingCharacters) {
-  const std::string text =
-      "Top <b>speed <color=#FF0000>2<i>4</i>0</color></b> km/h <size=30>max</size>";
+  const std::string text = "Top <b>speed <color=#FF0000>2<i>4</i>0</color></b> km/h <size=30>max</size>";
   const std::string plain = "Top speed 240 km/h max";
   TextTyper typer(text, true);
   ASSERT_EQ(typer.VisibleLength(), plain.size());

@@ -31,8 +31,7 @@ TEST(TweenManager, FloatRunsToItsEndAndReportsCompletionOnce) {
   TweenManager m;
   Value x;
   int completed = 0;
-  TweenHandle h = m.Float(x.Get(), x.Set(), 10, 1,
-                          {.ease = Ease::Linear, .onComplete = [&] { ++completed; }});
+  TweenHandle h = m.Float(x.Get(), x.Set(), 10, 1, {.ease = Ease::Linear, .onComplete = [&] { ++completed; }});
   EXPECT_TRUE(h.IsActive());
   Frames(m, 5, 0.1f);
   EXPECT_NEAR(x.v, 5, 1e-4f);
@@ -58,8 +57,11 @@ TEST(TweenManager, YoyoLoopGoesThereAndBackAndEndsAtItsStart) {
   Value x{2};
   int steps = 0, completed = 0;
   m.Float(x.Get(), x.Set(), 10, 1,
-          {.ease = Ease::Linear, .loops = 2, .loopMode = LoopMode::Yoyo,
-           .onStepComplete = [&] { ++steps; }, .onComplete = [&] { ++completed; }});
+          {.ease = Ease::Linear,
+           .loops = 2,
+           .loopMode = LoopMode::Yoyo,
+           .onStepComplete = [&] { ++steps; },
+           .onComplete = [&] { ++completed; }});
   Frames(m, 10, 0.1f);
   EXPECT_NEAR(x.v, 10, 1e-4f);
   EXPECT_EQ(steps, 1);
@@ -76,8 +78,9 @@ TEST(TweenManager, StepCallbackFiresOncePerStepEvenWhenAFrameSpansSeveral) {
   Value x;
   std::vector<float> valueAtStep;
   m.Float(x.Get(), x.Set(), 1, 0.4f,
-          {.ease = Ease::Linear, .loops = kLoopForever, .loopMode = LoopMode::Yoyo,
-           .onStepComplete = [&] { valueAtStep.push_back(x.v); }});
+          {.ease = Ease::Linear, .loops = kLoopForever, .loopMode = LoopMode::Yoyo, .onStepComplete = [&] {
+             valueAtStep.push_back(x.v);
+           }});
   Frames(m, 4, 0.1f);
   EXPECT_EQ(valueAtStep, (std::vector<float>{1}));
   // One long frame finishes three steps and carries the rest into the fourth.
@@ -90,8 +93,7 @@ TEST(TweenManager, RestartLoopJumpsBackToTheStart) {
   TweenManager m;
   Value x;
   int steps = 0;
-  m.Float(x.Get(), x.Set(), 8, 1,
-          {.ease = Ease::Linear, .loops = 3, .onStepComplete = [&] { ++steps; }});
+  m.Float(x.Get(), x.Set(), 8, 1, {.ease = Ease::Linear, .loops = 3, .onStepComplete = [&] { ++steps; }});
   m.Update(1.25f, 1.25f);
   EXPECT_NEAR(x.v, 2, 1e-4f);
   m.Update(2, 2);
@@ -109,8 +111,7 @@ TEST(TweenManager, KillAllWithCompletionLandsEveryTweenOnItsEnd) {
   auto step = [&] { ++steps; };
   m.Float(running.Get(), running.Set(), 10, 1, {.onComplete = done});
   m.Float(endless.Get(), endless.Set(), 1, 0.4f,
-          {.loops = kLoopForever, .loopMode = LoopMode::Yoyo, .onStepComplete = step,
-           .onComplete = done});
+          {.loops = kLoopForever, .loopMode = LoopMode::Yoyo, .onStepComplete = step, .onComplete = done});
   m.Float(evenYoyo.Get(), evenYoyo.Set(), 5, 1,
           {.loops = 4, .loopMode = LoopMode::Yoyo, .onStepComplete = step, .onComplete = done});
   m.Float(delayed.Get(), delayed.Set(), 7, 1, {.delay = 5, .onComplete = done});
@@ -151,8 +152,8 @@ TEST(TweenManager, ClearStopsEverythingWhereItIsWithoutCallbacks) {
   Value a, b;
   int callbacks = 0;
   auto count = [&] { ++callbacks; };
-  TweenHandle h = m.Float(a.Get(), a.Set(), 10, 1,
-                          {.ease = Ease::Linear, .onStepComplete = count, .onComplete = count});
+  TweenHandle h =
+      m.Float(a.Get(), a.Set(), 10, 1, {.ease = Ease::Linear, .onStepComplete = count, .onComplete = count});
   m.Float(b.Get(), b.Set(), 1, 0.2f, {.loops = kLoopForever, .onComplete = count});
   Frames(m, 5, 0.1f);
   const float aThen = a.v, bThen = b.v;
@@ -223,10 +224,10 @@ TEST(TweenManager, ColourAndVectorTweensBlendEveryChannel) {
   TweenManager m;
   EngineColor image{1, 1, 1, 1};
   EngineVector position{0, 10, -4};
-  m.Color<EngineColor>([&] { return image; }, [&](EngineColor c) { image = c; },
-                       EngineColor{0, 0.5f, 1, 0}, 2, {.ease = Ease::Linear});
-  m.Vector<EngineVector>([&] { return position; }, [&](EngineVector v) { position = v; },
-                         EngineVector{4, 0, 4}, 2, {.ease = Ease::Linear});
+  m.Color<EngineColor>([&] { return image; }, [&](EngineColor c) { image = c; }, EngineColor{0, 0.5f, 1, 0}, 2,
+                       {.ease = Ease::Linear});
+  m.Vector<EngineVector>([&] { return position; }, [&](EngineVector v) { position = v; }, EngineVector{4, 0, 4}, 2,
+                         {.ease = Ease::Linear});
   m.Update(1, 1);
   EXPECT_NEAR(image.r, 0.5f, 1e-5f);
   EXPECT_NEAR(image.g, 0.75f, 1e-5f);
@@ -242,8 +243,7 @@ TEST(TweenManager, ColourAndVectorTweensBlendEveryChannel) {
 
   // Relative colours add the offset to the colour found at the start.
   Rgba c = Rgba::FromBytes(100, 0, 0, 255);
-  m.Color<Rgba>([&] { return c; }, [&](Rgba v) { c = v; }, Rgba{0, 0.5f, 0, -1}, 1,
-                {.relative = true});
+  m.Color<Rgba>([&] { return c; }, [&](Rgba v) { c = v; }, Rgba{0, 0.5f, 0, -1}, 1, {.relative = true});
   m.Update(1, 1);
   EXPECT_EQ(c, (Rgba{100 / 255.0f, 0.5f, 0, 0}));
 }
@@ -301,9 +301,8 @@ TEST(TweenManager, TweenStartedInACallbackRunsFromTheNextFrame) {
   TweenManager m;
   Value first, second;
   TweenHandle chained;
-  m.Float(first.Get(), first.Set(), 1, 0.5f, {.onComplete = [&] {
-            chained = m.Float(second.Get(), second.Set(), 1, 1, {.ease = Ease::Linear});
-          }});
+  m.Float(first.Get(), first.Set(), 1, 0.5f,
+          {.onComplete = [&] { chained = m.Float(second.Get(), second.Set(), 1, 1, {.ease = Ease::Linear}); }});
   m.Update(0.8f, 0.8f);  // finishes the first; the rest of this frame is not the second's
   EXPECT_TRUE(chained.IsActive());
   EXPECT_EQ(second.v, 0);
@@ -323,8 +322,7 @@ TEST(TweenManager, TweenOfAnObjectDestroyedDuringTheFrameNeverTouchesIt) {
           }});
   Value* raw = widget.get();
   m.Float([raw] { return raw->v; }, [raw](float v) { raw->v = v; }, 1, 1, {.target = key});
-  m.Float([raw] { return raw->v; }, [raw](float v) { raw->v = v; }, 2, 1,
-          {.loops = kLoopForever, .target = key});
+  m.Float([raw] { return raw->v; }, [raw](float v) { raw->v = v; }, 2, 1, {.loops = kLoopForever, .target = key});
   m.Update(0.2f, 0.2f);  // a use after free here is what the sanitizer build looks for
   Frames(m, 10, 0.2f);
   EXPECT_EQ(widget, nullptr);
@@ -356,8 +354,7 @@ TEST(TweenManager, HandleControlsItsTween) {
   TweenManager m;
   Value x;
   int completed = 0;
-  TweenHandle h = m.Float(x.Get(), x.Set(), 10, 1,
-                          {.ease = Ease::Linear, .onComplete = [&] { ++completed; }});
+  TweenHandle h = m.Float(x.Get(), x.Set(), 10, 1, {.ease = Ease::Linear, .onComplete = [&] { ++completed; }});
   m.Update(0.2f, 0.2f);
   h.Pause();
   EXPECT_TRUE(h.IsActive());
@@ -398,10 +395,8 @@ TEST(TweenManager, ZeroDurationTweensLandAtOnce) {
   TweenManager m;
   Value finite, endless;
   int finiteSteps = 0, endlessSteps = 0;
-  m.Float(finite.Get(), finite.Set(), 3, 0,
-          {.loops = 3, .onStepComplete = [&] { ++finiteSteps; }});
-  m.Float(endless.Get(), endless.Set(), 1, 0,
-          {.loops = kLoopForever, .onStepComplete = [&] { ++endlessSteps; }});
+  m.Float(finite.Get(), finite.Set(), 3, 0, {.loops = 3, .onStepComplete = [&] { ++finiteSteps; }});
+  m.Float(endless.Get(), endless.Set(), 1, 0, {.loops = kLoopForever, .onStepComplete = [&] { ++endlessSteps; }});
   m.Update(0.1f, 0.1f);
   EXPECT_EQ(finite.v, 3);
   EXPECT_EQ(finiteSteps, 3);

@@ -12,9 +12,9 @@ TEST(DriftDetector, GateOnRearSlipSpeedAndGround) {
     float minSpeed;
     bool drifting;
   } cases[] = {
-      {20, 60, true, 50, true},   {13.9f, 60, true, 50, false}, {14, 50, true, 50, true},
+      {20, 60, true, 50, true},    {13.9f, 60, true, 50, false}, {14, 50, true, 50, true},
       {82.5f, 60, true, 50, true}, {83, 60, true, 50, false},    {30, 49, true, 50, false},
-      {30, 30, true, 25, true},   {30, -60, true, 50, false},   {30, 60, false, 50, false},
+      {30, 30, true, 25, true},    {30, -60, true, 50, false},   {30, 60, false, 50, false},
   };
   for (const Case& c : cases) {
     DriftDetector d;

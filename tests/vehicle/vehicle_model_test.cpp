@@ -172,7 +172,7 @@ TEST(VehicleModel, HandbrakeTurnAt60DriftsStraightDrivingNeverDoes) {
       drifted |= t.car().drifting();
       return true;
     };
-    t.Run(20, {.gas = 1}, watch);  // flat out to well past the drift speed
+    t.Run(20, {.gas = 1}, watch);                    // flat out to well past the drift speed
     t.Run(3, {.gas = 0.5f, .steer = 0.05f}, watch);  // a bend
     t.Run(2, {.gas = 0.5f}, watch);
     t.Run(8, {.brake = 1}, watch);  // straight, wheels locked
@@ -258,12 +258,15 @@ TEST(VehicleModel, TwoFreshWorldsWithTheSameInputsMatchExactly) {
     world.AddBody(wall);
     std::vector<std::unique_ptr<VehicleModel>> cars;
     for (int i = 0; i < 3; ++i)
-      cars.push_back(std::make_unique<VehicleModel>(world, CarDescription{}, Vector3{static_cast<float>(i) * 3.f, 0.05f, 0}, Quaternion{}));
+      cars.push_back(std::make_unique<VehicleModel>(world, CarDescription{},
+                                                    Vector3{static_cast<float>(i) * 3.f, 0.05f, 0}, Quaternion{}));
     std::vector<Vector3> trace;
     for (int step = 0; step < 900; ++step) {
       for (int i = 0; i < 3; ++i) {
         float s = std::sin(static_cast<float>(step) * 0.01f + static_cast<float>(i));
-        cars[i]->SetInputs({.gas = step < 600 ? 1.f : 0.f, .brake = step >= 600 ? 1.f : 0.f, .steer = s * 0.3f,
+        cars[i]->SetInputs({.gas = step < 600 ? 1.f : 0.f,
+                            .brake = step >= 600 ? 1.f : 0.f,
+                            .steer = s * 0.3f,
                             .handbrake = step % 200 < 20 ? 1.f : 0.f});
       }
       world.Step(kDt);

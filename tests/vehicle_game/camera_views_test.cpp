@@ -59,7 +59,8 @@ TEST_F(CameraViews, CameraButtonShowsOnlyTheCockpitInFirstPersonAndOnlyTheBodyOt
   GameObject* exterior = car->FindChild("Exterior");
   GameObject* interior = car->FindChild("Interior");
   // The button steps the camera through its views, then asks for the swap.
-  const int views[] = {VehicleCamera::kFirstPerson, VehicleCamera::kTop, VehicleCamera::kChase, VehicleCamera::kFirstPerson};
+  const int views[] = {VehicleCamera::kFirstPerson, VehicleCamera::kTop, VehicleCamera::kChase,
+                       VehicleCamera::kFirstPerson};
   for (int view : views) {
     camera->ChangeCamera();
     ASSERT_EQ(camera->cameraMode, view);

@@ -70,8 +70,10 @@ TEST_F(OrbitCamera, StartAppliesTheStoredQualityAndStoresUltraWhenThereIsNone) {
     int value, expected;
   };
   for (Case c : {Case{false, 0, 5}, Case{true, 0, 0}, Case{true, 3, 3}}) {
-    if (c.stored) plain().SetInt(keys::kQualityLevel, c.value);
-    else plain().DeleteKey(keys::kQualityLevel);
+    if (c.stored)
+      plain().SetInt(keys::kQualityLevel, c.value);
+    else
+      plain().DeleteKey(keys::kQualityLevel);
     engine.quality().level = 2;
     auto* o = engine.CreateObject("Another")->AddComponent<Orbit>();
     Frame();
@@ -157,7 +159,7 @@ TEST_F(OrbitCamera, FewPixelPinchAimsAtAZoomLimit) {
   EXPECT_LT(gentle, 7.5f);
   EXPECT_GE(gentle, orbit->distanceMin);
   EXPECT_NEAR(gentle, wide, 1e-3f);  // the size of the pinch does not matter, only its sense
-  float together = pinch(-0.25f);  // slow enough that the fingers never cross
+  float together = pinch(-0.25f);    // slow enough that the fingers never cross
   EXPECT_GT(together, 8.5f);
   EXPECT_LE(together, orbit->distanceMax);
 }
@@ -176,7 +178,8 @@ TEST_F(OrbitCamera, SelectedWidgetBlocksDragsAndPinches) {
   for (int i = 0; i < 10; ++i) MouseDrag(50, 50);
   engine.input().SetMouseButton(0, false);
   UseTouch();
-  for (float i = 0; i < 30; ++i) TouchFrame({Finger(0, {900.f - i, 500}, {-1, 0}), Finger(1, {1000.f + i, 500}, {1, 0})});
+  for (float i = 0; i < 30; ++i)
+    TouchFrame({Finger(0, {900.f - i, 500}, {-1, 0}), Finger(1, {1000.f + i, 500}, {1, 0})});
   for (int i = 0; i < 10; ++i) TouchFrame({Finger(0, {500.f + 20.f * static_cast<float>(i), 500}, {20, 0})});
   EXPECT_TRUE(orbit->uiBlocking);
   EXPECT_NEAR(orbit->rotationYAxis, 0, 1e-4f);

@@ -1,9 +1,10 @@
 // Audio sources reach the mixer with their clip, volume, pitch and loop.
+#include "app/window/audio_mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "app/window/audio_mixer.h"
 #include "app/window/sound_bank.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/engine.h"

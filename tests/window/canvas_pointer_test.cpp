@@ -1,8 +1,9 @@
 // Mouse and fingers on canvas widgets, against real engine widgets.
+#include "app/window/canvas_pointer.h"
+
 #include <gtest/gtest.h>
 
 #include "app/window/canvas_layout.h"
-#include "app/window/canvas_pointer.h"
 #include "app/window/drive_controls.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/button.h"

@@ -46,9 +46,12 @@ TEST(CarModels, EveryShippedCarHasItsPartsTheRightWayRound) {
     for (const char* name : {"Body", "WheelFL", "WheelFR", "WheelRL", "WheelRR", "Cockpit"})
       ASSERT_NE(Part(parts, name), nullptr) << name;
     // The lamps that glow on their own are parts of their own, wearing the lamp's look.
-    for (auto [name, material] : {std::pair{"LeftSignal", "Indicator"}, {"LeftSignal2", "Indicator"},
-                                  {"RightSignal", "Indicator"}, {"RightSignal2", "Indicator"},
-                                  {"RearLight", "TailLamp"}, {"RearLight2", "TailLamp"}}) {
+    for (auto [name, material] : {std::pair{"LeftSignal", "Indicator"},
+                                  {"LeftSignal2", "Indicator"},
+                                  {"RightSignal", "Indicator"},
+                                  {"RightSignal2", "Indicator"},
+                                  {"RearLight", "TailLamp"},
+                                  {"RearLight2", "TailLamp"}}) {
       const CatalogMesh* lamp = Part(parts, name);
       ASSERT_NE(lamp, nullptr) << name;
       EXPECT_FALSE(Points(*lamp, material).empty()) << name;
@@ -74,7 +77,9 @@ TEST(CarModels, EveryShippedCarHasItsPartsTheRightWayRound) {
     const size_t stride = MeshBuilder::kFloatsPerVertex;
     int wrong = 0;
     for (size_t t = 0; t + 3 * stride <= v.size(); t += 3 * stride) {
-      auto at = [&](size_t corner) { return Vector3{v[t + corner * stride], v[t + corner * stride + 1], v[t + corner * stride + 2]}; };
+      auto at = [&](size_t corner) {
+        return Vector3{v[t + corner * stride], v[t + corner * stride + 1], v[t + corner * stride + 2]};
+      };
       Vector3 facing = Vector3::Cross(at(1) - at(0), at(2) - at(0));
       Vector3 normal{v[t + 3], v[t + 4], v[t + 5]};
       if (facing.Magnitude() > 1e-6f && Vector3::Dot(facing, normal) <= 0) ++wrong;

@@ -25,12 +25,13 @@ class ChatInputTest : public ::testing::Test {
     game_ = std::make_unique<ShippedGame>("chat");
     ASSERT_TRUE(game_->error().empty()) << game_->error();
     // Hosting a day room alone, as the lobby's buttons do it.
-    for (const char* line : {"net host", "key set secure PlayerName string Hosta", "scene 0",
-                             "key set secure SelectedCar string Passat", "press /MenuCanvas/MainMenuPanel/OnlineButton",
-                             "run 3", "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
-                             "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
-                             "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 7",
-                             "expect $scene.buildIndex == 1", "expect /ChatSystem/ChatCanvas/Latest:Text.text == \"Hosta: <color=green>Joined</color>\""})
+    for (const char* line :
+         {"net host", "key set secure PlayerName string Hosta", "scene 0", "key set secure SelectedCar string Passat",
+          "press /MenuCanvas/MainMenuPanel/OnlineButton", "run 3",
+          "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
+          "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
+          "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 7", "expect $scene.buildIndex == 1",
+          "expect /ChatSystem/ChatCanvas/Latest:Text.text == \"Hosta: <color=green>Joined</color>\""})
       Line(line);
   }
   void TearDown() override { game_.reset(); }
@@ -81,7 +82,8 @@ TEST_F(ChatInputTest, PanelLaysItsPartsOutApartOnTheScreen) {
   const std::vector<std::string> parts = {kPanel + "User", kPanel + "History", kPanel + "Input", kPanel + "SendButton"};
   for (size_t i = 0; i < parts.size(); ++i) {
     EXPECT_TRUE(Inside(Rect(parts[i]), panel)) << parts[i];
-    for (size_t j = i + 1; j < parts.size(); ++j) EXPECT_TRUE(Apart(Rect(parts[i]), Rect(parts[j]))) << parts[i] << " on " << parts[j];
+    for (size_t j = i + 1; j < parts.size(); ++j)
+      EXPECT_TRUE(Apart(Rect(parts[i]), Rect(parts[j]))) << parts[i] << " on " << parts[j];
   }
   // The room HUD's own buttons are not under the panel.
   for (const std::string& b : {kChat + "ChatButton", std::string("/MultiplayerHUD/PlayerListButton"), kChat + "Latest"})
@@ -108,7 +110,8 @@ TEST_F(ChatInputTest, LinesTypedInTheFieldGoOutWithReturnOrTheSendButton) {
   Line("run 1");
   EXPECT_EQ(Latest(), "Hosta: bye");
   EXPECT_EQ(pointer_.editing(), nullptr);
-  EXPECT_NE(Find(kPanel + "History/Lines")->GetComponent<Text>()->text.find("Hosta: hello\nHosta: bye\n"), std::string::npos);
+  EXPECT_NE(Find(kPanel + "History/Lines")->GetComponent<Text>()->text.find("Hosta: hello\nHosta: bye\n"),
+            std::string::npos);
 }
 
 TEST_F(ChatInputTest, HistoryStacksTheLinesAndScrollsBackWithTheWheel) {

@@ -1,18 +1,20 @@
 // The window console runs lines through the script interpreter against the real game.
+#include "app/window/console.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "app/runtime/game_runtime.h"
 #include "app/runtime/script_runner.h"
-#include "app/window/console.h"
 
 using namespace trelvona;
 
 TEST(Console, LinesRunAgainstTheGameAndKeepTheirResults) {
   RuntimeOptions options;
-  options.dataDir = (std::filesystem::temp_directory_path() / ("trelvona-console-" + std::to_string(::getpid()))).string();
+  options.dataDir =
+      (std::filesystem::temp_directory_path() / ("trelvona-console-" + std::to_string(::getpid()))).string();
   {
     GameRuntime runtime(options);
     std::string error;

@@ -1,21 +1,22 @@
 // Keyboard and controller driving reach the game's own on-screen controls.
+#include "app/window/drive_controls.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "app/runtime/game_runtime.h"
 #include "app/runtime/script_runner.h"
 #include "app/window/canvas_layout.h"
 #include "app/window/canvas_pointer.h"
-#include "app/window/drive_controls.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/ui/button.h"
 #include "platform/engine/ui/text.h"
 #include "platform/vehicle/gear_selector.h"
-#include "platform/vehicle/vehicle_controller.h"
-#include "platform/engine/ui/button.h"
 #include "platform/vehicle/press_hold_button.h"
 #include "platform/vehicle/steering_wheel.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 using namespace trelvona;
 
@@ -234,7 +235,8 @@ TEST_F(WindowDrivingTest, TheGearControlCyclesUnderTheMouseAndKeysAndButtonsPick
   ASSERT_NE(gear, nullptr);
   EXPECT_EQ(GearLabel(gear), "D");
   // Clicking the control goes Drive, Reverse, Park and round again, its letter with it.
-  const std::pair<int, const char*> cycle[] = {{GearSelector::kReverse, "R"}, {GearSelector::kPark, "P"}, {GearSelector::kDrive, "D"}};
+  const std::pair<int, const char*> cycle[] = {
+      {GearSelector::kReverse, "R"}, {GearSelector::kPark, "P"}, {GearSelector::kDrive, "D"}};
   for (auto [direction, letter] : cycle) {
     Click(gear->gameObject());
     EXPECT_EQ(gear->direction, direction) << letter;
@@ -268,10 +270,11 @@ TEST_F(WindowDrivingTest, TheGearControlCyclesUnderTheMouseAndKeysAndButtonsPick
 TEST_F(WindowDrivingTest, AFailedLevelsCarTakesNoKeysButtonsOrGears) {
   Lines(kParkingLevel);
   // Three crashes into the parked car beside the slot lose the level.
-  Lines("collide /Cars/Korvan /Parking/ParkingLevels/1/{collider}\n"
-        "collide /Cars/Korvan /Parking/ParkingLevels/1/{collider}\n"
-        "collide /Cars/Korvan /Parking/ParkingLevels/1/{collider}\n"
-        "expect /LevelEnd/LevelFailed.activeSelf == true\n");
+  Lines(
+      "collide /Cars/Korvan /Parking/ParkingLevels/1/{collider}\n"
+      "collide /Cars/Korvan /Parking/ParkingLevels/1/{collider}\n"
+      "collide /Cars/Korvan /Parking/ParkingLevels/1/{collider}\n"
+      "expect /LevelEnd/LevelFailed.activeSelf == true\n");
   GearSelector* gear = DriveControls::FindGear(engine());
   ASSERT_NE(gear, nullptr);
   Tap(Keys({}, {"Q"}));

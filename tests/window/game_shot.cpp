@@ -80,11 +80,11 @@ std::string GameShot::Command(const std::string& display) const {
   // `exec` makes the game itself the spawned process, so a kill reaches it. A fixed seed
   // puts free drive at the same spawn point every run, so a picture is the same each time.
   std::string cmd = "exec env DISPLAY=" + display + " LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy" +
-                    " XDG_CONFIG_HOME=" + Quote(dataDir_) + " LSAN_OPTIONS=suppressions=" +
-                    Quote(TRELVONA_LSAN_SUPPRESSIONS) + DriverPreload() + " " + Quote(TRELVONA_EXE) +
-                    (window.development ? " --dev" : "") + " --seed 1 --size " + std::to_string(window.width) + "x" +
-                    std::to_string(window.height) + " --frames " + std::to_string(frames_) + " --screenshot " + Quote(png_) +
-                    " --data-dir " + Quote(dataDir_);
+                    " XDG_CONFIG_HOME=" + Quote(dataDir_) +
+                    " LSAN_OPTIONS=suppressions=" + Quote(TRELVONA_LSAN_SUPPRESSIONS) + DriverPreload() + " " +
+                    Quote(TRELVONA_EXE) + (window.development ? " --dev" : "") + " --seed 1 --size " +
+                    std::to_string(window.width) + "x" + std::to_string(window.height) + " --frames " +
+                    std::to_string(frames_) + " --screenshot " + Quote(png_) + " --data-dir " + Quote(dataDir_);
   for (auto& line : exec_) cmd += " --exec " + Quote(line);
   return cmd + " > " + Quote(logPath_) + " 2>&1";
 }
@@ -154,11 +154,13 @@ Shot GameShot::Run(const std::string& name, int frames, const std::vector<std::s
   return RunIn(ShotWindow{}, name, frames, exec, prepare);
 }
 
-Shot GameShot::Run(const ShotWindow& window, const std::string& name, int frames, const std::vector<std::string>& exec) {
+Shot GameShot::Run(const ShotWindow& window, const std::string& name, int frames,
+                   const std::vector<std::string>& exec) {
   return RunIn(window, name, frames, exec, nullptr);
 }
 
-Shot GameShot::RunIn(const ShotWindow& window, const std::string& name, int frames, const std::vector<std::string>& exec,
+Shot GameShot::RunIn(const ShotWindow& window, const std::string& name, int frames,
+                     const std::vector<std::string>& exec,
                      const std::function<void(const std::string& dataDir)>& prepare) {
   XvfbServer x;
   std::string error;

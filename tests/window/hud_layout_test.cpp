@@ -29,7 +29,8 @@ struct Mode {
 std::vector<Mode> Modes() {
   auto level = [](const char* mode, const char* key, const char* scene) {
     return std::vector<std::string>{std::string("key set secure GameMode string ") + mode,
-                                    std::string("key set secure ") + key + " int 0", std::string("scene ") + scene, "run 1"};
+                                    std::string("key set secure ") + key + " int 0", std::string("scene ") + scene,
+                                    "run 1"};
   };
   return {
       {"parking", level("Parking", "ParkingLevelID", "1")},
@@ -39,15 +40,19 @@ std::vector<Mode> Modes() {
       {"free drive", {"key set secure GameMode string FreeDrive", "scene 1", "run 1"}},
       {"free drive at night", {"key set secure GameMode string FreeDriveNight", "scene 2", "run 1"}},
       {"parking event start panel",
-       {"key set secure GameMode string FreeDrive", "scene 1", "run 1", "place @GameModeController.playerCar /Events/ParkingEventZone",
-        "run 0.5", "expect /ChallengesCanvas/ParkingEventUI.activeSelf == true"}},
+       {"key set secure GameMode string FreeDrive", "scene 1", "run 1",
+        "place @GameModeController.playerCar /Events/ParkingEventZone", "run 0.5",
+        "expect /ChallengesCanvas/ParkingEventUI.activeSelf == true"}},
       {"parkour event start panel at night",
-       {"key set secure GameMode string FreeDriveNight", "scene 2", "run 1", "place @GameModeController.playerCar /Events/ParkourEventZone",
-        "run 0.5", "expect /ChallengesCanvas/ParkourEventUI.activeSelf == true"}},
-      {"test drive", {"key set secure TestDriveCar string Korvan", "key set secure GameMode string TestDrive", "scene 1", "run 1"}},
+       {"key set secure GameMode string FreeDriveNight", "scene 2", "run 1",
+        "place @GameModeController.playerCar /Events/ParkourEventZone", "run 0.5",
+        "expect /ChallengesCanvas/ParkourEventUI.activeSelf == true"}},
+      {"test drive",
+       {"key set secure TestDriveCar string Korvan", "key set secure GameMode string TestDrive", "scene 1", "run 1"}},
       {"online room",
-       {"net host", "key set secure PlayerName string Hosta", "scene 0", "press /MenuCanvas/MainMenuPanel/OnlineButton", "run 3",
-        "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"", "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
+       {"net host", "key set secure PlayerName string Hosta", "scene 0", "press /MenuCanvas/MainMenuPanel/OnlineButton",
+        "run 3", "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
+        "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
         "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 7", "expect $scene.buildIndex == 1"}},
       {"missions", {"press /MenuCanvas/MainMenuPanel/MissionsButton", "run 0.5"}},
   };

@@ -3,9 +3,9 @@
 
 #include "app/window/canvas_layout.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/ui/button.h"
 #include "platform/engine/ui/canvas.h"
 #include "platform/engine/ui/canvas_group.h"
-#include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/rect_transform.h"
 #include "platform/engine/ui/vertical_layout_group.h"

@@ -1,6 +1,8 @@
 // Menus by keyboard and gamepad alone, on the shipped scenes: the arrows and the d-pad
 // carry the focus to every button of the main menu, Enter or A presses it, and in the
 // city the same keys drive until the pause panel covers the driving controls.
+#include "app/window/menu_navigator.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "app/window/canvas_layout.h"
 #include "app/window/canvas_pointer.h"
-#include "app/window/menu_navigator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "tests/window/shipped_game.h"

@@ -1,9 +1,10 @@
+#include "app/window/png_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "app/window/png_reader.h"
-#include "app/window/png_writer.h"
 
 using namespace trelvona;
 

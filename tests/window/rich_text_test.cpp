@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/window/rich_text.h"
+
+#include <gtest/gtest.h>
 
 using namespace trelvona;
 

@@ -1,12 +1,12 @@
 // What the 3D view draws, and that the camera maps the world the right way round.
+#include "app/window/scene_collector.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/window/mesh_catalog.h"
-#include "app/window/scene_collector.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/collider.h"
 #include "platform/engine/engine.h"
@@ -58,7 +58,7 @@ TEST(SceneCollector, RenderersCarryPoseScaleAndMaterialLook) {
   EXPECT_EQ(catalog.mesh(items[0].mesh).name, "sphere");
   EXPECT_FLOAT_EQ(items[0].model[3][0], 1);
   EXPECT_FLOAT_EQ(items[0].model[3][2], 3);
-  EXPECT_FLOAT_EQ(items[0].model[1][1], 6);  // object scale × mesh scale
+  EXPECT_FLOAT_EQ(items[0].model[1][1], 6);    // object scale × mesh scale
   EXPECT_FLOAT_EQ(items[0].radius, 6 * 0.5f);  // the sphere that holds it, for culling
   EXPECT_TRUE(items[0].color.SameBytes(Color::FromBytes(200, 100, 50)));
   EXPECT_FLOAT_EQ(items[0].gloss, 0.8f);
@@ -127,8 +127,8 @@ TEST(CameraSetup, RightIsRightUpIsUpAndAheadIsVisible) {
 // Back faces are culled, so every triangle of every shape must wind around its outward
 // normal, or a side of it vanishes.
 TEST(MeshBuilder, EveryShapeWindsAroundItsOutwardNormals) {
-  for (MeshShape shape : {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane, MeshShape::Wheel,
-                          MeshShape::Arrow}) {
+  for (MeshShape shape :
+       {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane, MeshShape::Wheel, MeshShape::Arrow}) {
     MeshData d = MeshBuilder::Build(shape);
     const size_t stride = MeshBuilder::kFloatsPerVertex;
     ASSERT_EQ(d.vertices.size() % (3 * stride), 0u);
@@ -218,9 +218,9 @@ TEST(SceneCollector, CityChunksDrawOncePerMaterialLightTheirLampsAtNightAndFreeT
   lamp->SetFloat("_LightRange", 16);
   lamp->SetFloat("_LightIntensity", 2);
   chunk->materials = {wall, lamp};
-  chunk->boxes = {0, 50, 10, 50, 20, 20, 20, 0,  // building
-                  0, 90, 10, 50, 10, 20, 10, 0,  // another, same material
-                  1, 0, 6.15f, 0, 0.7f, 0.3f, 0.7f, 0};
+  chunk->boxes = {0, 50, 10,    50, 20,   20,   20,   0,  // building
+                  0, 90, 10,    50, 10,   20,   10,   0,  // another, same material
+                  1, 0,  6.15f, 0,  0.7f, 0.3f, 0.7f, 0};
   MeshCatalog catalog;
   SceneLook day, night;
   night.night = true;

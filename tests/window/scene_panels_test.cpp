@@ -4,11 +4,11 @@
 
 #include "app/window/canvas_layout.h"
 #include "app/window/canvas_pointer.h"
+#include "app/window/drive_controls.h"
+#include "game/multiplayer/pressing_button.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene_file.h"
-#include "app/window/drive_controls.h"
-#include "game/multiplayer/pressing_button.h"
 #include "platform/engine/ui/button.h"
 #include "platform/vehicle/press_hold_button.h"
 #include "tests/core/core_fixture.h"
@@ -51,7 +51,9 @@ class ScenePanelsTest : public CoreFixture {
 };
 
 TEST_F(ScenePanelsTest, RoomListLinesStackOneUnderAnotherInsideTheList) {
-  Load({"scenes/menu/multiplayer.json"}, R"({"name": "Cars"}, {"name": "MenuCanvas", "children": [{"name": "Balance"}, {"name": "MainMenuPanel", "components": [{"type": "MenuPanel"}], "children": [{"name": "OnlineButton", "components": [{"type": "Button"}]}]}]})");
+  Load(
+      {"scenes/menu/multiplayer.json"},
+      R"({"name": "Cars"}, {"name": "MenuCanvas", "children": [{"name": "Balance"}, {"name": "MainMenuPanel", "components": [{"type": "MenuPanel"}], "children": [{"name": "OnlineButton", "components": [{"type": "Button"}]}]}]})");
   GameObject* panel = Find("/Multiplayer Menu/RoomListPanel");
   GameObject* content = Find("/Multiplayer Menu/RoomListPanel/Content");
   ASSERT_NE(panel, nullptr);
@@ -60,7 +62,8 @@ TEST_F(ScenePanelsTest, RoomListLinesStackOneUnderAnotherInsideTheList) {
   panel->SetActive(true);
   // Made as the lobby makes them when the room list arrives: all at the content's origin.
   std::vector<GameObject*> lines;
-  for (int i = 0; i < 3; ++i) lines.push_back(engine.Instantiate("RoomListLine", Vector3{}, Quaternion::Identity(), content));
+  for (int i = 0; i < 3; ++i)
+    lines.push_back(engine.Instantiate("RoomListLine", Vector3{}, Quaternion::Identity(), content));
   engine.Tick(1.f / 60);
   layout = CanvasLayout::Build(engine);
   const WidgetNode* list = NodeOf(content);
@@ -77,7 +80,8 @@ TEST_F(ScenePanelsTest, RoomListLinesStackOneUnderAnotherInsideTheList) {
 }
 
 TEST_F(ScenePanelsTest, PausePanelTakesTheTapsMeantForTheDrivingControls) {
-  Load({"generated/levels/city_panels.json", "scenes/day/controls.json"}, R"({"name": "Cars"}, {"name": "TrafficLanes"})");
+  Load({"generated/levels/city_panels.json", "scenes/day/controls.json"},
+       R"({"name": "Cars"}, {"name": "TrafficLanes"})");
   GameObject* gas = Find("/DrivingControls/GasPedal");
   GameObject* pauseButton = Find("/LevelHud/PauseButton");
   ASSERT_NE(gas, nullptr);
@@ -94,7 +98,8 @@ TEST_F(ScenePanelsTest, PausePanelTakesTheTapsMeantForTheDrivingControls) {
   ASSERT_TRUE(pedal->pressing);  // the spot reaches the pedal while driving
   pointer.ReleaseAll();
 
-  for (const char* shown : {"/PauseCanvas/PausePanel", "/LevelEnd/LevelCompleted", "/LevelEnd/LevelFailed", "/DriftModeCanvas"}) {
+  for (const char* shown :
+       {"/PauseCanvas/PausePanel", "/LevelEnd/LevelCompleted", "/LevelEnd/LevelFailed", "/DriftModeCanvas"}) {
     SCOPED_TRACE(shown);
     Find(shown)->SetActive(true);
     layout = CanvasLayout::Build(engine);

@@ -53,9 +53,12 @@ constexpr const char* kFreeze = "timescale 0";
 
 TEST(WindowFeedbackScreenshot, LevelSelectShowsTilePicturesAndNoSpriteNames) {
   const std::string row = "/LevelSelect/Scroll/Content/Parking";
-  std::vector<std::string> exec = {"key set secure ParkingLevelNum int 30", "key set secure DriftLevelNum int 2",
-                                   "press /MenuCanvas/MainMenuPanel/LevelSelectButton", "run 1",
-                                   "call @LevelManager UpdateAllParkingLevels", "call @LevelManager UpdateAllDriftLevels",
+  std::vector<std::string> exec = {"key set secure ParkingLevelNum int 30",
+                                   "key set secure DriftLevelNum int 2",
+                                   "press /MenuCanvas/MainMenuPanel/LevelSelectButton",
+                                   "run 1",
+                                   "call @LevelManager UpdateAllParkingLevels",
+                                   "call @LevelManager UpdateAllDriftLevels",
                                    "expect " + row + "/Buttons/31:Button.interactable == true",
                                    "expect " + row + "/Buttons/32:Button.interactable == false",
                                    "print $screen.texts"};
@@ -76,7 +79,8 @@ TEST(WindowFeedbackScreenshot, LevelSelectShowsTilePicturesAndNoSpriteNames) {
   EXPECT_TRUE(Contains(texts, "Checkpoint Night") && !Contains(texts, "CheckpointNight")) << s.log;
 
   // The row opened at the furthest unlocked level: it is on screen, right of the header.
-  PixelRect header = RectOf(s, row + "/Header"), open = RectOf(s, row + "/Buttons/31"), locked = RectOf(s, row + "/Buttons/32");
+  PixelRect header = RectOf(s, row + "/Header"), open = RectOf(s, row + "/Buttons/31"),
+            locked = RectOf(s, row + "/Buttons/32");
   EXPECT_GE(open.x0, header.x1 - 1);
   EXPECT_LE(locked.x1, 1280);
   // The open tile shows the family's blue picture, the locked one the grey lock, dimmed as
@@ -91,14 +95,14 @@ TEST(WindowFeedbackScreenshot, LevelSelectShowsTilePicturesAndNoSpriteNames) {
 
 TEST(WindowFeedbackScreenshot, PausePanelTakesTheClickMeantForTheHudUnderIt) {
   const std::string cam = "/DrivingControls/ChangeCameraButton";
-  std::vector<std::string> exec = {"key set secure GameMode string Parking", "key set secure ParkingLevelID int 0", "scene 1",
-                                   "run 1",
-                                   // Before the pause a click on the camera button switches the view...
-                                   "click " + cam, "step 2", "expect @VehicleCamera.cameraMode == 1",
-                                   "click /LevelHud/PauseButton", "step 2", "expect /PauseCanvas/PausePanel.activeSelf == true",
-                                   // ...under the pause panel the same click reaches the panel only.
-                                   "click " + cam, "step 2", "expect @VehicleCamera.cameraMode == 1",
-                                   "expect /PauseCanvas/PausePanel.activeSelf == true", kFreeze};
+  std::vector<std::string> exec = {
+      "key set secure GameMode string Parking", "key set secure ParkingLevelID int 0", "scene 1", "run 1",
+      // Before the pause a click on the camera button switches the view...
+      "click " + cam, "step 2", "expect @VehicleCamera.cameraMode == 1", "click /LevelHud/PauseButton", "step 2",
+      "expect /PauseCanvas/PausePanel.activeSelf == true",
+      // ...under the pause panel the same click reaches the panel only.
+      "click " + cam, "step 2", "expect @VehicleCamera.cameraMode == 1",
+      "expect /PauseCanvas/PausePanel.activeSelf == true", kFreeze};
   PrintRects(exec, {cam, "/PauseCanvas/PausePanel/Resume", "/DrivingControls/GasPedal", "/DrivingControls/LeftButton"});
   Shot s = GameShot::Run("pause_over_hud", 3, exec);
   ASSERT_EQ(s.status, 0) << s.log;
@@ -107,7 +111,8 @@ TEST(WindowFeedbackScreenshot, PausePanelTakesTheClickMeantForTheHudUnderIt) {
   EXPECT_GT(CountPixels(s.image, resume, Colour(0xF2, 0xA9, 0x00)), Area(resume) / 2);
   // The light faces of the HUD (white at three quarters) keep less than a fifth of their
   // brightness under the backdrop, even at the screen's edges beyond the panel's frame.
-  for (const char* ref : {"/DrivingControls/ChangeCameraButton", "/DrivingControls/GasPedal", "/DrivingControls/LeftButton"}) {
+  for (const char* ref :
+       {"/DrivingControls/ChangeCameraButton", "/DrivingControls/GasPedal", "/DrivingControls/LeftButton"}) {
     PixelRect r = RectOf(s, ref);
     ASSERT_GT(Area(r), 500) << ref;
     EXPECT_EQ(CountPixels(s.image, r, [](const std::uint8_t* p) { return p[0] > 40 || p[1] > 40 || p[2] > 40; }), 0)
@@ -118,14 +123,20 @@ TEST(WindowFeedbackScreenshot, PausePanelTakesTheClickMeantForTheHudUnderIt) {
 TEST(WindowFeedbackScreenshot, GarageVideoLocksSitBesideTheCaptionsTheyLock) {
   // The wheels are unlocked by a watched video, the suspension is still locked.
   const std::string row = "/GarageCanvas/CustomizationButtons/";
-  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.5", "key set plain WheelButtonLock int 1",
-                                   "call @MainMenuAds Check", "expect " + row + "WheelButton/WheelButtonLock.activeSelf == false",
-                                   "expect " + row + "SuspensionButton/SuspensionButtonLock.activeSelf == true", kFreeze};
-  PrintRects(exec, {row + "WheelButton/Label", row + "SuspensionButton/Label", row + "SuspensionButton/SuspensionButtonLock"});
+  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton",
+                                   "run 0.5",
+                                   "key set plain WheelButtonLock int 1",
+                                   "call @MainMenuAds Check",
+                                   "expect " + row + "WheelButton/WheelButtonLock.activeSelf == false",
+                                   "expect " + row + "SuspensionButton/SuspensionButtonLock.activeSelf == true",
+                                   kFreeze};
+  PrintRects(
+      exec, {row + "WheelButton/Label", row + "SuspensionButton/Label", row + "SuspensionButton/SuspensionButtonLock"});
   Shot s = GameShot::Run("garage_video_locks", 3, exec);
   ASSERT_EQ(s.status, 0) << s.log;
   PixelRect lock = RectOf(s, row + "SuspensionButton/SuspensionButtonLock");
-  PixelRect lockedCaption = RectOf(s, row + "SuspensionButton/Label"), openCaption = RectOf(s, row + "WheelButton/Label");
+  PixelRect lockedCaption = RectOf(s, row + "SuspensionButton/Label"),
+            openCaption = RectOf(s, row + "WheelButton/Label");
   // The lock is beside its caption, not over it, and draws its red picture.
   EXPECT_GE(lock.x0, lockedCaption.x1 - 1);
   EXPECT_GT(CountPixels(s.image, lock, Colour(0xB0, 0x20, 0x30)), Area(lock) / 3);
@@ -148,7 +159,8 @@ TEST(WindowFeedbackScreenshot, LockedNightFreeDriveShowsItsVideoLock) {
   ASSERT_EQ(s.status, 0) << s.log;
   PixelRect face = RectOf(s, button), lock = RectOf(s, button + "/Lock/Picture");
   EXPECT_GT(CountPixels(s.image, lock, Colour(0xB0, 0x20, 0x30)), Area(lock) / 3) << "no lock picture on the button";
-  EXPECT_TRUE(lock.x0 >= face.x0 && lock.x1 <= face.x1 && lock.y0 >= face.y0 && lock.y1 <= face.y1) << "the lock lies off its button";
+  EXPECT_TRUE(lock.x0 >= face.x0 && lock.x1 <= face.x1 && lock.y0 >= face.y0 && lock.y1 <= face.y1)
+      << "the lock lies off its button";
   // The caption, left of the lock, stays readable.
   EXPECT_GT(WhitePixels(s.image, face.x0, face.y0, lock.x0, face.y1), 200);
 }
@@ -163,12 +175,19 @@ TEST(WindowFeedbackScreenshot, EventStartPanelsNameTheirEvent) {
     const char* title;
   };
   const std::vector<Case> cases = {
-      {"event_panel_parking_day", {"key set secure GameMode string FreeDrive", "scene 1"}, "/Events/ParkingEventZone", "PARKING EVENT"},
-      {"event_panel_parkour_night", {"key set secure GameMode string FreeDriveNight", "scene 2"}, "/Events/ParkourEventZone", "PARKOUR EVENT"},
+      {"event_panel_parking_day",
+       {"key set secure GameMode string FreeDrive", "scene 1"},
+       "/Events/ParkingEventZone",
+       "PARKING EVENT"},
+      {"event_panel_parkour_night",
+       {"key set secure GameMode string FreeDriveNight", "scene 2"},
+       "/Events/ParkourEventZone",
+       "PARKOUR EVENT"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> exec = c.city;
-    exec.insert(exec.end(), {"run 1", std::string("place @GameModeController.playerCar ") + c.zone, "run 0.5", "print $screen.texts", kFreeze});
+    exec.insert(exec.end(), {"run 1", std::string("place @GameModeController.playerCar ") + c.zone, "run 0.5",
+                             "print $screen.texts", kFreeze});
     Shot s = GameShot::Run(c.name, 3, exec);
     ASSERT_EQ(s.status, 0) << s.log;
     auto texts = ShownTexts(s);
@@ -179,10 +198,11 @@ TEST(WindowFeedbackScreenshot, EventStartPanelsNameTheirEvent) {
 
 TEST(WindowFeedbackScreenshot, FailedParkingLevelSaysWhy) {
   const std::string hit = "collide @GameModeController.playerCar /Parking/ParkingLevels/1/[1]";
-  std::vector<std::string> exec = {"key set secure GameMode string Parking", "key set secure ParkingLevelID int 0", "scene 1",
-                                   "run 1", hit, hit, hit,
+  std::vector<std::string> exec = {"key set secure GameMode string Parking", "key set secure ParkingLevelID int 0",
+                                   "scene 1", "run 1", hit, hit, hit,
                                    // The failure panel's interstitial plays out first.
-                                   "run 6", "expect /LevelEnd/LevelFailed.activeSelf == true", "print $screen.texts", kFreeze};
+                                   "run 6", "expect /LevelEnd/LevelFailed.activeSelf == true", "print $screen.texts",
+                                   kFreeze};
   PrintRects(exec, {"/LevelEnd/LevelFailed/Reason"});
   Shot s = GameShot::Run("parking_failed_reason", 3, exec);
   ASSERT_EQ(s.status, 0) << s.log;
@@ -190,16 +210,20 @@ TEST(WindowFeedbackScreenshot, FailedParkingLevelSaysWhy) {
   EXPECT_TRUE(Contains(texts, "LEVEL FAILED")) << s.log;
   EXPECT_TRUE(Contains(texts, "YOU CRASHED 3 TIMES")) << s.log;
   PixelRect reason = RectOf(s, "/LevelEnd/LevelFailed/Reason");
-  EXPECT_GT(CountPixels(s.image, reason, Colour(0xFF, 0x90, 0x80, 30)), 150) << "the reason is not readable on the panel";
+  EXPECT_GT(CountPixels(s.image, reason, Colour(0xFF, 0x90, 0x80, 30)), 150)
+      << "the reason is not readable on the panel";
 }
 
 TEST(WindowFeedbackScreenshot, GaragePaintSwatchesLeaveTheFigureNamesAndTheOwnedBadgeReadable) {
   const std::string figures = "/GarageCanvas/Figures/";
-  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3",
+  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton",
+                                   "run 0.3",
                                    "press /GarageCanvas/CustomizationButtons/ColorButton",
-                                   "expect /GarageCanvas/PurchasedPanel.activeSelf == true", "print $screen.texts", kFreeze};
-  PrintRects(exec, {"/GarageCanvas/Customization/ColorPanel/ScrollView", figures + "MaxSpeedTitle", figures + "TorqueTitle",
-                    "/GarageCanvas/PurchasedPanel/Label"});
+                                   "expect /GarageCanvas/PurchasedPanel.activeSelf == true",
+                                   "print $screen.texts",
+                                   kFreeze};
+  PrintRects(exec, {"/GarageCanvas/Customization/ColorPanel/ScrollView", figures + "MaxSpeedTitle",
+                    figures + "TorqueTitle", "/GarageCanvas/PurchasedPanel/Label"});
   Shot s = GameShot::Run("garage_paint_figures", 3, exec);
   ASSERT_EQ(s.status, 0) << s.log;
   PixelRect swatches = RectOf(s, "/GarageCanvas/Customization/ColorPanel/ScrollView");
@@ -217,7 +241,8 @@ TEST(WindowFeedbackScreenshot, GaragePaintSwatchesLeaveTheFigureNamesAndTheOwned
 
 TEST(WindowFeedbackScreenshot, GarageBuyRowsSitCentredBelowTheTurntableAndSwatchesLeaveTheFiguresColumn) {
   // Each panel with a colour on offer picked: its swatches (the paint's scroll view, the
-  // rims' last swatch) stay left of the figure names, and Buy (with Select, which never shows with it) takes the middle.
+  // rims' last swatch) stay left of the figure names, and Buy (with Select, which never shows with it) takes the
+  // middle.
   struct Case {
     const char* name;
     const char* button;
@@ -228,13 +253,19 @@ TEST(WindowFeedbackScreenshot, GarageBuyRowsSitCentredBelowTheTurntableAndSwatch
   const Case cases[] = {
       {"garage_paint_buy", "ColorButton", c + "ColorPanel/ScrollView", c + "ColorPanel/ScrollView/Lists/Normal/Red",
        c + "ColorPanel/BuyButton", true},
-      {"garage_rims_buy", "WheelButton", c + "WheelPanel/Rims/List/Bronze", c + "WheelPanel/Rims/List/Red", c + "WheelPanel/Rims/BuyButton", false},
+      {"garage_rims_buy", "WheelButton", c + "WheelPanel/Rims/List/Bronze", c + "WheelPanel/Rims/List/Red",
+       c + "WheelPanel/Rims/BuyButton", false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3",
-                                     std::string("press /GarageCanvas/CustomizationButtons/") + k.button, "run 0.3", "press " + k.pick,
-                                     "run 0.3", "expect " + k.buy + ".activeSelf == true", kFreeze};
+    std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton",
+                                     "run 0.3",
+                                     std::string("press /GarageCanvas/CustomizationButtons/") + k.button,
+                                     "run 0.3",
+                                     "press " + k.pick,
+                                     "run 0.3",
+                                     "expect " + k.buy + ".activeSelf == true",
+                                     kFreeze};
     PrintRects(exec, {k.lastSwatch, k.buy, "/GarageCanvas/Figures/MaxSpeedTitle"});
     Shot s = GameShot::Run(k.name, 3, exec);
     ASSERT_EQ(s.status, 0) << s.log;
@@ -248,30 +279,40 @@ TEST(WindowFeedbackScreenshot, GarageBuyRowsSitCentredBelowTheTurntableAndSwatch
 
 TEST(WindowFeedbackScreenshot, PaintPriceReadsAfterItsCoinBesideBuy) {
   const std::string panel = "/GarageCanvas/Customization/ColorPanel/";
-  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3", "press /GarageCanvas/CustomizationButtons/ColorButton",
-                                   "run 0.3", "press " + panel + "ScrollView/Lists/Normal/Red", "run 0.3",
-                                   "expect " + panel + "Price:Text.text == \"500\"", kFreeze};
+  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton",         "run 0.3",
+                                   "press /GarageCanvas/CustomizationButtons/ColorButton", "run 0.3",
+                                   "press " + panel + "ScrollView/Lists/Normal/Red",       "run 0.3",
+                                   "expect " + panel + "Price:Text.text == \"500\"",       kFreeze};
   PrintRects(exec, {panel + "BuyButton", panel + "BuyButton/PriceIcon", panel + "Price"});
   Shot s = GameShot::Run("garage_paint_price", 3, exec);
   ASSERT_EQ(s.status, 0) << s.log;
-  PixelRect buy = RectOf(s, panel + "BuyButton"), coin = RectOf(s, panel + "BuyButton/PriceIcon"), price = RectOf(s, panel + "Price");
+  PixelRect buy = RectOf(s, panel + "BuyButton"), coin = RectOf(s, panel + "BuyButton/PriceIcon"),
+            price = RectOf(s, panel + "Price");
   // The coin and the price on Buy's line, right of it, in that order.
   EXPECT_GT(coin.x0, buy.x1);
   EXPECT_LE(coin.x1, price.x0 + 1);
   EXPECT_TRUE(coin.y0 >= buy.y0 && coin.y1 <= buy.y1 && price.y0 >= buy.y0 && price.y1 <= buy.y1);
-  EXPECT_GT(CountPixels(s.image, coin, [](const std::uint8_t* p) { return p[1] > p[0] + 60 && p[1] > p[2] + 60; }), Area(coin) / 4) << "no coin drawn";
+  EXPECT_GT(CountPixels(s.image, coin, [](const std::uint8_t* p) { return p[1] > p[0] + 60 && p[1] > p[2] + 60; }),
+            Area(coin) / 4)
+      << "no coin drawn";
   EXPECT_GT(WhitePixels(s.image, price.x0, price.y0, price.x1, price.y1), 60) << "the price is not readable";
 }
 
 TEST(WindowFeedbackScreenshot, ThePlayersButtonShowsGreyedWhileTheChatIsOpen) {
   const std::string players = "/MultiplayerHUD/PlayerListButton/Label", chat = "/ChatSystem/ChatCanvas/ChatButton";
-  std::vector<std::string> exec = {"net host", "key set secure PlayerName string Hosta", "scene 0", "press /MenuCanvas/MainMenuPanel/OnlineButton",
-                                   "run 3", "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
+  std::vector<std::string> exec = {"net host",
+                                   "key set secure PlayerName string Hosta",
+                                   "scene 0",
+                                   "press /MenuCanvas/MainMenuPanel/OnlineButton",
+                                   "run 3",
+                                   "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
                                    "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
-                                   "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 7"};
+                                   "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"",
+                                   "run 7"};
   PrintRects(exec, {players});
   std::vector<std::string> open = exec;
-  open.insert(open.end(), {"press " + chat, "run 0.5", "expect /MultiplayerHUD/PlayerListButton:Button.interactable == false"});
+  open.insert(open.end(),
+              {"press " + chat, "run 0.5", "expect /MultiplayerHUD/PlayerListButton:Button.interactable == false"});
   exec.push_back(kFreeze);
   open.push_back(kFreeze);
   Shot closed = GameShot::Run("players_chat_closed", 3, exec);
@@ -279,16 +320,23 @@ TEST(WindowFeedbackScreenshot, ThePlayersButtonShowsGreyedWhileTheChatIsOpen) {
   ASSERT_EQ(closed.status, 0) << closed.log;
   ASSERT_EQ(opened.status, 0) << opened.log;
   PixelRect a = RectOf(closed, players), b = RectOf(opened, players);
-  int bright = WhitePixels(closed.image, a.x0, a.y0, a.x1, a.y1), greyed = WhitePixels(opened.image, b.x0, b.y0, b.x1, b.y1);
+  int bright = WhitePixels(closed.image, a.x0, a.y0, a.x1, a.y1),
+      greyed = WhitePixels(opened.image, b.x0, b.y0, b.x1, b.y1);
   EXPECT_GT(bright, 60) << "PLAYERS is not readable while it can be pressed";
   EXPECT_LT(greyed, bright / 4) << "PLAYERS still looks pressable while the chat is open";
 }
 
 TEST(WindowFeedbackScreenshot, TestDriveOverNamesEachFigureBesideIt) {
   const std::string info = "/TestDrive/TestDrivePanel/Info/";
-  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3", "press /GarageCanvas/ToggleRightButton",
-                                   "ad rewarded fill", "press /GarageCanvas/TestDriveButton", "run 72",
-                                   "expect /TestDrive/TestDrivePanel.activeSelf == true", "print $screen.texts", kFreeze};
+  std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/GarageButton",
+                                   "run 0.3",
+                                   "press /GarageCanvas/ToggleRightButton",
+                                   "ad rewarded fill",
+                                   "press /GarageCanvas/TestDriveButton",
+                                   "run 72",
+                                   "expect /TestDrive/TestDrivePanel.activeSelf == true",
+                                   "print $screen.texts",
+                                   kFreeze};
   // Each figure with its name on its left and, where the figure is a bare number, its unit
   // on its right, all on the same line.
   struct Figure {
@@ -296,8 +344,11 @@ TEST(WindowFeedbackScreenshot, TestDriveOverNamesEachFigureBesideIt) {
     const char* title;
     const char* unit;
   };
-  const Figure figures[] = {{"MaxSpeed", "TOP SPEED", "KM/H"}, {"Torque", "TORQUE", "NM"}, {"Brakes", "BRAKES", "NM"},
-                            {"Mass", "MASS", ""}, {"Drive", "DRIVE", ""}};
+  const Figure figures[] = {{"MaxSpeed", "TOP SPEED", "KM/H"},
+                            {"Torque", "TORQUE", "NM"},
+                            {"Brakes", "BRAKES", "NM"},
+                            {"Mass", "MASS", ""},
+                            {"Drive", "DRIVE", ""}};
   for (auto& f : figures) {
     PrintRects(exec, {info + f.name, info + f.name + "Title"});
     if (*f.unit) PrintRects(exec, {info + f.name + "Unit"});

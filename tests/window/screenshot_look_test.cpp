@@ -45,8 +45,8 @@ PixelRect RectOf(const Shot& s, const std::string& ref) {
 
 // Night free drive in the hatchback, a second after the start, with `lines` after that.
 std::vector<std::string> NightDrive(std::vector<std::string> lines) {
-  std::vector<std::string> exec = {"key set secure SelectedCar string Korvan", "key set secure GameMode string FreeDriveNight",
-                                   "scene 2", "run 1"};
+  std::vector<std::string> exec = {"key set secure SelectedCar string Korvan",
+                                   "key set secure GameMode string FreeDriveNight", "scene 2", "run 1"};
   exec.insert(exec.end(), lines.begin(), lines.end());
   exec.push_back(kFreeze);
   return exec;
@@ -86,14 +86,17 @@ TEST(WindowLookScreenshot, AtNightTheStreetLampsLightPoolsOnTheRoad) {
   // lamps stands either side of it at x -259 (left of the middle of the picture), the next
   // pair 30 m on at x -229 (the right edge). The car is parked far away, so its head
   // lights reach none of this.
-  Shot s = GameShot::Run("night_lamp_pools", 3,
-                         {"key set secure GameMode string FreeDriveNight", "scene 2", "run 1",
-                          "place /Cars/Passat /TrafficLanes/Row_1_0_F0_0", "set /CarCamera:VehicleCamera.enabled false",
-                          "set /CarCamera.position -251.5 28 -120", "set /CarCamera.rotation 90 0 0", "run 0.2", kFreeze});
+  Shot s =
+      GameShot::Run("night_lamp_pools", 3,
+                    {"key set secure GameMode string FreeDriveNight", "scene 2", "run 1",
+                     "place /Cars/Passat /TrafficLanes/Row_1_0_F0_0", "set /CarCamera:VehicleCamera.enabled false",
+                     "set /CarCamera.position -251.5 28 -120", "set /CarCamera.rotation 90 0 0", "run 0.2", kFreeze});
   ASSERT_EQ(s.status, 0) << s.log;
   // The carriageway between the two kerbs, under the lamps and midway to the next pair
   // (the lane lines and the dashes are left out).
-  auto road = [&](int x0, int x1) { return (MeanBrightness(s.image, x0, 220, x1, 270) + MeanBrightness(s.image, x0, 295, x1, 345)) / 2; };
+  auto road = [&](int x0, int x1) {
+    return (MeanBrightness(s.image, x0, 220, x1, 270) + MeanBrightness(s.image, x0, 295, x1, 345)) / 2;
+  };
   double under = road(400, 450), midway = road(760, 810);
   EXPECT_GT(under, midway * 3) << "under a lamp " << under << ", midway " << midway;
 }
@@ -122,7 +125,8 @@ TEST(WindowLookScreenshot, HazardLightsBlinkOnBothRearCornersOfTheCar) {
 
 TEST(WindowLookScreenshot, TheGarageTurntableTurnsTheCarBetweenTwoMoments) {
   auto garage = [](const std::string& name, const char* wait) {
-    return GameShot::Run(name, 3, {"press /MenuCanvas/MainMenuPanel/GarageButton", wait, "expect @Turntable.speed > 0"});
+    return GameShot::Run(name, 3,
+                         {"press /MenuCanvas/MainMenuPanel/GarageButton", wait, "expect @Turntable.speed > 0"});
   };
   Shot early = garage("garage_turn_early", "run 0.5"), later = garage("garage_turn_later", "run 4");
   ASSERT_EQ(early.status, 0) << early.log;
@@ -135,8 +139,11 @@ TEST(WindowLookScreenshot, TheGarageTurntableTurnsTheCarBetweenTwoMoments) {
 TEST(WindowLookScreenshot, TheMiniMapArrowTurnsWithTheCar) {
   const std::string map = "/ChallengesCanvas/Minimap/FullScreenButton";
   auto drive = [&](const std::string& name, std::vector<std::string> steer) {
-    std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/FreeDriveMenuButton", "run 0.3",
-                                     "press /FreeDriveMenu/FreeDriveButton", "run 8", "expect $scene.buildIndex == 1",
+    std::vector<std::string> exec = {"press /MenuCanvas/MainMenuPanel/FreeDriveMenuButton",
+                                     "run 0.3",
+                                     "press /FreeDriveMenu/FreeDriveButton",
+                                     "run 8",
+                                     "expect $scene.buildIndex == 1",
                                      "hold /DrivingControls/GasPedal 0.6"};
     exec.insert(exec.end(), steer.begin(), steer.end());
     exec.push_back("run 4");
@@ -144,7 +151,8 @@ TEST(WindowLookScreenshot, TheMiniMapArrowTurnsWithTheCar) {
     exec.push_back("print " + map + ".screenRect");
     return GameShot::Run(name, 3, exec);
   };
-  Shot straight = drive("minimap_straight", {}), turned = drive("minimap_turned", {"hold /DrivingControls/RightButton"});
+  Shot straight = drive("minimap_straight", {}),
+       turned = drive("minimap_turned", {"hold /DrivingControls/RightButton"});
   ASSERT_EQ(straight.status, 0) << straight.log;
   ASSERT_EQ(turned.status, 0) << turned.log;
   PixelRect r = RectOf(straight, map);

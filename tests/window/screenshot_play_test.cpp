@@ -57,13 +57,20 @@ TEST(WindowPlayScreenshot, ParkingSensorsLightTheBandOfTheParkedCarAhead) {
   // Creeping up behind the parked car left of the first slot and stopping short of it:
   // the front-centre ray ends in the yellow band, and nothing is behind the car.
   const std::string ui = "/ChallengesCanvas/ParkingSensorUI/";
-  std::vector<std::string> exec = {"key set secure SelectedCar string Korvan", "key set secure GameMode string Parking",
-                                   "key set secure ParkingLevelID int 0",     "scene 1",
-                                   "run 0.5",                                 "hold /DrivingControls/GasPedal 0.5",
-                                   "run 2.05",                                "release /DrivingControls/GasPedal",
-                                   "hold /DrivingControls/BrakePedal",        "run 1.5",
-                                   "expect @CrashSystem.crashCount == 0",     "expect @ParkingSensor.yellow == true",
-                                   "expect /ChallengesCanvas/ParkingSensorUI.activeSelf == true", kFreeze};
+  std::vector<std::string> exec = {"key set secure SelectedCar string Korvan",
+                                   "key set secure GameMode string Parking",
+                                   "key set secure ParkingLevelID int 0",
+                                   "scene 1",
+                                   "run 0.5",
+                                   "hold /DrivingControls/GasPedal 0.5",
+                                   "run 2.05",
+                                   "release /DrivingControls/GasPedal",
+                                   "hold /DrivingControls/BrakePedal",
+                                   "run 1.5",
+                                   "expect @CrashSystem.crashCount == 0",
+                                   "expect @ParkingSensor.yellow == true",
+                                   "expect /ChallengesCanvas/ParkingSensorUI.activeSelf == true",
+                                   kFreeze};
   const std::vector<std::string> unlit = {"frontCenterGreen", "frontCenterRed", "rearCenterGreen", "rearCenterYellow",
                                           "rearCenterRed"};
   std::vector<std::string> refs = {ui + "frontCenterYellow"};
@@ -145,13 +152,13 @@ TEST(WindowPlayScreenshot, NightTrafficCarWaitsOnTheLaneAheadUnderTheNightSky) {
   // Night free drive with the traffic on: the player's red car at the start of a lane and
   // one traffic car held still at the lane's next point, 17 m ahead.
   const std::string lane = "/TrafficLanes/Column_0_1_F1_";
-  Shot s = GameShot::Run("night_traffic", 3,
-                         {"key set secure SelectedCar string Korvan", "key set plain TrafficSystem int 1",
-                          "key set secure GameMode string FreeDriveNight", "scene 2", "run 2",
-                          "expect @AITrafficController.carsOnRoad > 0", "place /Cars/Korvan " + lane + "1",
-                          "place @TrafficCar " + lane + "2", "set @TrafficCar.speed 0",
-                          "set @TrafficCar.acceleration 0", "set @TrafficCar.turnRate 0", "run 1",
-                          "expect /CarCamera:VehicleCamera.target == /Cars/Korvan", kFreeze});
+  Shot s = GameShot::Run(
+      "night_traffic", 3,
+      {"key set secure SelectedCar string Korvan", "key set plain TrafficSystem int 1",
+       "key set secure GameMode string FreeDriveNight", "scene 2", "run 2",
+       "expect @AITrafficController.carsOnRoad > 0", "place /Cars/Korvan " + lane + "1",
+       "place @TrafficCar " + lane + "2", "set @TrafficCar.speed 0", "set @TrafficCar.acceleration 0",
+       "set @TrafficCar.turnRate 0", "run 1", "expect /CarCamera:VehicleCamera.target == /Cars/Korvan", kFreeze});
   ASSERT_EQ(s.status, 0) << s.log;
   // The traffic car's blue (far bluer than the sky's) ahead of the player's car, in the
   // middle of the picture; nowhere else near it.
@@ -202,8 +209,8 @@ TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint)
                   "press \"/Multiplayer Menu/LoginPanel/RoomListButton\"", "run 1",
                   "expect \"/Multiplayer Menu/RoomListPanel/Content/[0]:RoomListEntry.RoomName\" == Meet",
                   "press \"/Multiplayer Menu/RoomListPanel/Content/[0]\"", "run 6", "expect $scene.buildIndex == 1",
-                  "run 2", "expect /Passat:NetworkView.isMine == false", "place /Korvan " + lane + "1",
-                  "run 2", "expect /CarCamera:VehicleCamera.target == /Korvan", kFreeze});
+                  "run 2", "expect /Passat:NetworkView.isMine == false", "place /Korvan " + lane + "1", "run 2",
+                  "expect /CarCamera:VehicleCamera.target == /Korvan", kFreeze});
   ASSERT_TRUE(guest.Start(guestDisplay.display(), error)) << error;
   Shot seen = guest.Finish(90);
   Shot hosting = host.Finish(60);
@@ -217,7 +224,8 @@ TEST(WindowPlayScreenshot, OnlineRoomShowsTheOtherPlayersCarInItsPublishedPaint)
   EXPECT_GT(CountPixels(seen.image, 500, 150, 780, 450, paint), 300);
   EXPECT_EQ(CountPixels(seen.image, 0, 150, 400, 300, paint), 0);
   // The guest's own red car below it.
-  EXPECT_GT(CountPixels(seen.image, 500, 300, 780, 560, [](const std::uint8_t* p) { return p[0] > 2 * p[1] + 40; }), 5000);
+  EXPECT_GT(CountPixels(seen.image, 500, 300, 780, 560, [](const std::uint8_t* p) { return p[0] > 2 * p[1] + 40; }),
+            5000);
 }
 
 TEST(WindowPlayScreenshot, RoomChatStacksItsLinesAboveTheFieldAndSendButton) {
@@ -225,18 +233,34 @@ TEST(WindowPlayScreenshot, RoomChatStacksItsLinesAboveTheFieldAndSendButton) {
   // clicks on the send button, the second long enough to wrap.
   const std::string chat = "/ChatSystem/ChatCanvas/", panel = chat + "ChatPanel/";
   std::vector<std::string> exec = {
-      "net host", "key set secure PlayerName string Hosta", "scene 0", "key set secure SelectedCar string Passat",
-      "press /MenuCanvas/MainMenuPanel/OnlineButton", "run 3", "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
-      "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet", "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"",
-      "run 7", "expect $scene.buildIndex == 1", "click " + chat + "ChatButton", "expect " + chat + "ChatPanel.activeSelf == true",
-      "type " + panel + "Input hello", "click " + panel + "SendButton", "run 0.5",
-      "type " + panel + "Input \"a second line, long enough to run over the width of the chat panel and wrap onto the next\"",
-      "click " + panel + "SendButton", "run 1", "expect " + chat + "Latest:Text.text contains \"a second line\"", kFreeze};
+      "net host",
+      "key set secure PlayerName string Hosta",
+      "scene 0",
+      "key set secure SelectedCar string Passat",
+      "press /MenuCanvas/MainMenuPanel/OnlineButton",
+      "run 3",
+      "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
+      "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
+      "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"",
+      "run 7",
+      "expect $scene.buildIndex == 1",
+      "click " + chat + "ChatButton",
+      "expect " + chat + "ChatPanel.activeSelf == true",
+      "type " + panel + "Input hello",
+      "click " + panel + "SendButton",
+      "run 0.5",
+      "type " + panel +
+          "Input \"a second line, long enough to run over the width of the chat panel and wrap onto the next\"",
+      "click " + panel + "SendButton",
+      "run 1",
+      "expect " + chat + "Latest:Text.text contains \"a second line\"",
+      kFreeze};
   PrintRects(exec, {panel + "History", panel + "Input", panel + "SendButton", chat + "ChatButton"});
   Shot s = GameShot::Run("room_chat", 3, exec);
   ASSERT_EQ(s.status, 0) << s.log;
 
-  PixelRect history = RectOf(s, panel + "History"), field = RectOf(s, panel + "Input"), send = RectOf(s, panel + "SendButton");
+  PixelRect history = RectOf(s, panel + "History"), field = RectOf(s, panel + "Input"),
+            send = RectOf(s, panel + "SendButton");
   ASSERT_GT(Area(history), 20000) << "the history is too small to read";
   EXPECT_LE(history.y1, field.y0) << "the lines run into the field";
   // White text rows in the history: at least four bands (joined, hello, two of the long

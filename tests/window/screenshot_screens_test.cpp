@@ -67,11 +67,11 @@ TEST(WindowScreensScreenshot, TheLoadingBarGrowsThroughOneLoad) {
   // moments of one load into the first parking level.
   const std::string bar = "/SceneLoader/LoadingCanvas/ProgressBar";
   auto loading = [&](const std::string& name, int frames) {
-    return GameShot::Run(ShotWindow{1280, 720, false}, name, frames,
-                         {"press /MenuCanvas/MainMenuPanel/LevelSelectButton", "run 0.3",
-                          "press /LevelSelect/Scroll/Content/Parking/Header",
-                          "press /LevelSelect/Scroll/Content/Parking/Buttons/1",
-                          "expect @SceneLoader.loadingCanvas.activeSelf == true", "print " + bar + ".screenRect"});
+    return GameShot::Run(
+        ShotWindow{1280, 720, false}, name, frames,
+        {"press /MenuCanvas/MainMenuPanel/LevelSelectButton", "run 0.3",
+         "press /LevelSelect/Scroll/Content/Parking/Header", "press /LevelSelect/Scroll/Content/Parking/Buttons/1",
+         "expect @SceneLoader.loadingCanvas.activeSelf == true", "print " + bar + ".screenRect"});
   };
   Shot early = loading("loading_early", 3), later = loading("loading_later", 45);
   ASSERT_EQ(early.status, 0) << early.log;
@@ -94,7 +94,7 @@ TEST(WindowScreensScreenshot, TheGarageFramesItsCarAtALaptopsAndAWidePhonesSize)
     ShotWindow window;
     const char* limit;  // the zoom limit the wheel is turned to, or none
     const char* distance;
-    double share;      // of the picture's pixels, at least
+    double share;  // of the picture's pixels, at least
   };
   for (const Case& c : {Case{"garage_frame_1280", {1280, 720}, nullptr, nullptr, 0.022},
                         Case{"garage_frame_2400", {2400, 1080}, nullptr, nullptr, 0.018},

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "tests/window/game_shot.h"
 #include "platform/store/profile_stores.h"
 #include "platform/store/store_database.h"
+#include "tests/window/game_shot.h"
 #include "tests/window/pixel_checks.h"
 
 using namespace trelvona;
@@ -46,8 +46,7 @@ TEST(WindowScreenshot, MenuShowsTheMainPanelButtons) {
 }
 
 TEST(WindowScreenshot, DayCityDrawsSkyGroundAndMenuButton) {
-  Shot s = RunGame("day_city", 3,
-               {"call @SceneLoader ChangeScene 1", "run 6", "expect $scene.buildIndex == 1"});
+  Shot s = RunGame("day_city", 3, {"call @SceneLoader ChangeScene 1", "run 6", "expect $scene.buildIndex == 1"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 4u);
   // Sky above the horizon: the car camera, drawn over the fixed one, clears to blue.
@@ -64,14 +63,15 @@ TEST(WindowScreenshot, DayCityDrawsSkyGroundAndMenuButton) {
 TEST(WindowScreenshot, GarageShowsTheCarInItsNewPaintAndTheGarageButtons) {
   // The garage screen, opened from the main menu: the selected car is painted yellow and
   // bought.
-  Shot s = RunGame("garage_painted", 3,
-                   {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3", "key set secure Money int 100000",
-                    "press /GarageCanvas/CustomizationButtons/ColorButton",
-                    "call @ColorCustomization ColorsObject /GarageCanvas/Customization/ColorPanel/ScrollView/Lists/Normal",
-                    "press /GarageCanvas/Customization/ColorPanel/Tabs/NormalTab",
-                    "press /GarageCanvas/Customization/ColorPanel/ScrollView/Lists/Normal/Yellow",
-                    "press /GarageCanvas/Customization/ColorPanel/BuyButton", "press /GarageCanvas/BackButton",
-                    "expect key secure PassatColorSelected == Yellow", "expect key secure Money == 99500"});
+  Shot s =
+      RunGame("garage_painted", 3,
+              {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.3", "key set secure Money int 100000",
+               "press /GarageCanvas/CustomizationButtons/ColorButton",
+               "call @ColorCustomization ColorsObject /GarageCanvas/Customization/ColorPanel/ScrollView/Lists/Normal",
+               "press /GarageCanvas/Customization/ColorPanel/Tabs/NormalTab",
+               "press /GarageCanvas/Customization/ColorPanel/ScrollView/Lists/Normal/Yellow",
+               "press /GarageCanvas/Customization/ColorPanel/BuyButton", "press /GarageCanvas/BackButton",
+               "expect key secure PassatColorSelected == Yellow", "expect key secure Money == 99500"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 8u);
   // The car on the showroom's turntable in the middle of the screen, in the paint's yellow
@@ -122,8 +122,8 @@ TEST(WindowScreenshot, ParkingLevelDrawsTheCarTheSlotAndTheParkedCars) {
 }
 
 TEST(WindowScreenshot, NightCityDrawsTheCarOnTheDarkGround) {
-  Shot s = RunGame("night_city", 3, {"key set secure GameMode string FreeDriveNight", "scene 2",
-                                     "expect $scene.buildIndex == 2"});
+  Shot s = RunGame("night_city", 3,
+                   {"key set secure GameMode string FreeDriveNight", "scene 2", "expect $scene.buildIndex == 2"});
   ASSERT_EQ(s.status, 0) << s.log;
   EXPECT_GE(DistinctColours(s.image), 6u);
   // The night ground, far darker than the day's, under the car camera's horizon.

@@ -1,11 +1,12 @@
 // The sprite list the window draws pictures from, and the texts it says the canvases show.
+#include "app/window/sprite_atlas.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "app/window/canvas_layout.h"
 #include "app/window/canvas_painter.h"
-#include "app/window/sprite_atlas.h"
 #include "game/challenges/checkpoint_system.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/canvas.h"
@@ -37,7 +38,8 @@ TEST(SpriteAtlas, TheShippedListHasAPictureForEveryArrowTheCheckpointRuleShows) 
 
 TEST(SpriteAtlas, AListThatCannotBeReadSaysWhichFileAndLeavesNoPictures) {
   std::string path = ::testing::TempDir() + "/sprites.json";
-  for (const char* text : {"", "{\"sprites\": 3}", "[1, 2", "{\"sprites\": {\"lock\": {\"glyphs\": [{\"code\": \"lock\"}]}}}"}) {
+  for (const char* text :
+       {"", "{\"sprites\": 3}", "[1, 2", "{\"sprites\": {\"lock\": {\"glyphs\": [{\"code\": \"lock\"}]}}}"}) {
     std::ofstream(path) << text;
     SpriteAtlas atlas;
     std::string error;

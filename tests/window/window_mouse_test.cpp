@@ -1,17 +1,18 @@
 // The mouse on the real menu scene, through the window's own mapping: a tap on a garage
 // button leaves nothing selected, so a drag over the car then turns the garage camera and
 // the wheel zooms it.
+#include "app/window/window_mouse.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 
 #include "app/runtime/game_runtime.h"
 #include "app/runtime/script_runner.h"
 #include "app/window/canvas_layout.h"
 #include "app/window/canvas_pointer.h"
-#include "app/window/window_mouse.h"
 #include "game/garage/garage_controller.h"
 #include "game/vehicle/orbit.h"
 #include "platform/engine/engine.h"
@@ -27,7 +28,8 @@ constexpr int kWidth = 1280, kHeight = 720;
 class GarageMouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    options.dataDir = (std::filesystem::temp_directory_path() / ("trelvona-mouse-" + std::to_string(::getpid()))).string();
+    options.dataDir =
+        (std::filesystem::temp_directory_path() / ("trelvona-mouse-" + std::to_string(::getpid()))).string();
     runtime = std::make_unique<GameRuntime>(options);
     std::string error;
     ASSERT_TRUE(runtime->Open(error)) << error;
@@ -72,7 +74,9 @@ class GarageMouseTest : public ::testing::Test {
     Frame([&](WindowMouse& m) { m.Motion(from); });
     Frame([&](WindowMouse& m) { m.Button(0, true, from); });
     for (int i = 1; i <= frames; ++i)
-      Frame([&](WindowMouse& m) { m.Motion({from.x + dx * static_cast<float>(i) / static_cast<float>(frames), from.y}); });
+      Frame([&](WindowMouse& m) {
+        m.Motion({from.x + dx * static_cast<float>(i) / static_cast<float>(frames), from.y});
+      });
     Frame([&](WindowMouse& m) { m.Button(0, false, {from.x + dx, from.y}); });
   }
   void Settle(int frames) {
@@ -128,7 +132,8 @@ TEST_F(GarageMouseTest, ADragTurnsTheGarageCameraByAboutAsMuchAsThePointerTravel
   EXPECT_GT(orbit->rotationYAxis - yawMiddle, 180);
   Frame([&](WindowMouse& m) { m.Motion({kWidth / 2.f, kHeight / 2.f}); });
   Frame([&](WindowMouse& m) { m.Button(0, true, {kWidth / 2.f, kHeight / 2.f}); });
-  for (float i = 1; i <= 10; ++i) Frame([&](WindowMouse& m) { m.Motion({kWidth / 2.f, kHeight / 2.f + kHeight / 10.f * i / 10}); });
+  for (float i = 1; i <= 10; ++i)
+    Frame([&](WindowMouse& m) { m.Motion({kWidth / 2.f, kHeight / 2.f + kHeight / 10.f * i / 10}); });
   Frame([&](WindowMouse& m) { m.Button(0, false, {kWidth / 2.f, kHeight * 0.6f}); });
   Settle(300);
   EXPECT_GT(std::fabs(orbit->rotationXAxis - pitchBefore), 2);

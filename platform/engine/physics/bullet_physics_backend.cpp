@@ -304,8 +304,8 @@ void BulletPhysicsBackend::Step(Engine& engine, float dt) {
   }
 }
 
-bool BulletPhysicsBackend::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                   RaycastHit& hit, bool hitTriggers) {
+bool BulletPhysicsBackend::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, RaycastHit& hit,
+                                   bool hitTriggers) {
   Rebuild();
   auto h = world_->Raycast(origin, direction, maxDistance, hitTriggers);
   if (!h) return false;

@@ -7,7 +7,6 @@
 #include "platform/engine/physics/bullet_world.h"
 #include "platform/engine/physics/ray_query.h"
 
-
 namespace trelvona {
 
 namespace {
@@ -92,7 +91,8 @@ BodyId PhysicsWorld::AddBody(const BodyDesc& d) {
     for (const BoxPart& part : d.parts) {
       Vector3 h = part.size * 0.5f;
       auto box = std::make_unique<btBoxShape>(btVector3(std::fabs(h.x), std::fabs(h.y), std::fabs(h.z)));
-      btTransform local(BulletWorld::ToBt(Quaternion::Euler(0, part.yaw, 0)), BulletWorld::ToBt(part.center + d.center));
+      btTransform local(BulletWorld::ToBt(Quaternion::Euler(0, part.yaw, 0)),
+                        BulletWorld::ToBt(part.center + d.center));
       b->compound->addChildShape(local, box.get());
       b->parts.push_back(std::move(box));
     }
@@ -151,8 +151,14 @@ void PhysicsWorld::RemoveBody(BodyId id) {
 }
 
 bool PhysicsWorld::Has(BodyId id) const { return Find(id) != nullptr; }
-void* PhysicsWorld::User(BodyId id) const { Body* b = Find(id); return b ? b->user : nullptr; }
-bool PhysicsWorld::IsTrigger(BodyId id) const { Body* b = Find(id); return b && b->trigger; }
+void* PhysicsWorld::User(BodyId id) const {
+  Body* b = Find(id);
+  return b ? b->user : nullptr;
+}
+bool PhysicsWorld::IsTrigger(BodyId id) const {
+  Body* b = Find(id);
+  return b && b->trigger;
+}
 PhysicsWorld::Motion PhysicsWorld::MotionOf(BodyId id) const {
   Body* b = Find(id);
   return b ? b->motion : Motion::Static;
@@ -280,8 +286,7 @@ void PhysicsWorld::SetGravityEnabled(BodyId id, bool on) {
   Body* b = Find(id);
   if (!b) return;
   b->useGravity = on;
-  if (b->motion == Motion::Dynamic)
-    b->body->setGravity(on ? bullet_->dynamics().getGravity() : btVector3(0, 0, 0));
+  if (b->motion == Motion::Dynamic) b->body->setGravity(on ? bullet_->dynamics().getGravity() : btVector3(0, 0, 0));
 }
 
 void PhysicsWorld::Sleep(BodyId id) {
@@ -402,8 +407,7 @@ void PhysicsWorld::GatherTouches() {
 }
 
 std::optional<PhysicsWorld::RayHit> PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction,
-                                                          float maxDistance, bool hitTriggers,
-                                                          BodyId ignore) const {
+                                                          float maxDistance, bool hitTriggers, BodyId ignore) const {
   Vector3 dir = direction.Normalized();
   if (dir == Vector3::Zero() || !(maxDistance > 0)) return std::nullopt;
   float length = std::isfinite(maxDistance) ? maxDistance : kLongestRay;

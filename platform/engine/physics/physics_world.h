@@ -37,7 +37,7 @@ class PhysicsWorld {
     std::vector<BoxPart> parts;     // boxes: a static world chunk as one body
     Vector3 center;                 // shape offset from the body's origin, in its frame
     Motion motion = Motion::Static;
-    float mass = 1;                 // dynamic bodies only
+    float mass = 1;  // dynamic bodies only
     bool trigger = false;
     bool useGravity = true;
     float friction = 0.5f;
@@ -102,8 +102,8 @@ class PhysicsWorld {
 
   // The nearest body along the ray within maxDistance (infinite: the whole world).
   std::optional<RayHit> Raycast(const Vector3& origin, const Vector3& direction,
-                                float maxDistance = std::numeric_limits<float>::infinity(),
-                                bool hitTriggers = false, BodyId ignore = kNoBody) const;
+                                float maxDistance = std::numeric_limits<float>::infinity(), bool hitTriggers = false,
+                                BodyId ignore = kNoBody) const;
 
   BulletWorld& native() { return *bullet_; }
   // The Bullet object of a body, typed as void so this header stays free of Bullet.

@@ -25,7 +25,6 @@ class RayQuery {
   // False when nothing is hit between from and to.
   static bool Cast(const btCollisionWorld& world, const btVector3& from, const btVector3& to, const Filter& filter,
                    Hit& hit);
-
 };
 
 }  // namespace trelvona

@@ -24,9 +24,8 @@ TweenManager& UseTweens(Engine& engine) {
   TweenManager* tweens = engine.Own(std::make_unique<TweenManager>());
   engine.SetService<TweenManager>(tweens);
   // After Update, so a tween started there moves in the same frame, and before render.
-  engine.AddFrameHook(FramePhase::AfterUpdate, [&engine, tweens] {
-    tweens->Update(engine.time().deltaTime, engine.time().unscaledDeltaTime);
-  });
+  engine.AddFrameHook(FramePhase::AfterUpdate,
+                      [&engine, tweens] { tweens->Update(engine.time().deltaTime, engine.time().unscaledDeltaTime); });
   engine.AddDestroyHook([tweens](Component* c) { tweens->KillTarget(c); });
   return *tweens;
 }

@@ -33,7 +33,6 @@ TweenHandle TweenColor(Engine& engine, Material& material, const std::string& pr
 // Through the slider's setter, so its value-changed handlers see every step.
 TweenHandle TweenValue(Slider& slider, float to, float duration, TweenOptions options = {});
 // Types `value` into the label from empty.
-TweenHandle TypeText(Text& text, std::string value, float duration, TweenOptions options = {},
-                     bool richText = true);
+TweenHandle TypeText(Text& text, std::string value, float duration, TweenOptions options = {}, bool richText = true);
 
 }  // namespace trelvona

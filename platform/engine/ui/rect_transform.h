@@ -17,5 +17,4 @@ class RectTransform : public Component {
   void Describe(Fields& f) override;
 };
 
-
 }  // namespace trelvona

@@ -43,7 +43,9 @@ class UiEvent {
 
  private:
   template <class T>
-  static Value ToValue(const T& v) { return FieldTraits<std::remove_cvref_t<T>>::Get(v); }
+  static Value ToValue(const T& v) {
+    return FieldTraits<std::remove_cvref_t<T>>::Get(v);
+  }
   std::vector<std::function<void(A...)>> listeners_;
 };
 

@@ -24,7 +24,8 @@ struct MsgpackCursor::Collector : msgpack::null_visitor {
   bool visit_positive_integer(uint64_t v) { return Push({.kind = Kind::Unsigned, .u = v}); }
   // As msgpack's object tree has it: a signed encoding of zero or more is an unsigned integer.
   bool visit_negative_integer(int64_t v) {
-    return Push(v >= 0 ? Item{.kind = Kind::Unsigned, .u = static_cast<uint64_t>(v)} : Item{.kind = Kind::Negative, .i = v});
+    return Push(v >= 0 ? Item{.kind = Kind::Unsigned, .u = static_cast<uint64_t>(v)}
+                       : Item{.kind = Kind::Negative, .i = v});
   }
   bool visit_float32(float v) { return Push({.kind = Kind::Float, .f = v}); }
   bool visit_float64(double v) { return Push({.kind = Kind::Float, .f = v}); }
@@ -184,7 +185,8 @@ void MsgpackCursor::PayloadValue() {
       if (!wire_rules::FitsFloat(it.f)) Fail("float out of range");
       return;
     case Kind::Str:
-      if (it.u > NetLimits::kMaxStringValue) Fail("string longer than " + std::to_string(NetLimits::kMaxStringValue) + " bytes");
+      if (it.u > NetLimits::kMaxStringValue)
+        Fail("string longer than " + std::to_string(NetLimits::kMaxStringValue) + " bytes");
       return;
     case Kind::Array:
       if (it.u > wire_rules::kColourChannels) return Fail("array longer than 4");

@@ -7,7 +7,9 @@
 namespace trelvona {
 namespace {
 
-bool IsBreak(char32_t cp) { return cp == '\n' || cp == '\r' || cp == '\t' || cp == 0x2028 || cp == 0x2029 || cp == 0x85; }
+bool IsBreak(char32_t cp) {
+  return cp == '\n' || cp == '\r' || cp == '\t' || cp == 0x2028 || cp == 0x2029 || cp == 0x85;
+}
 
 // Control characters, and the marks that reorder text or hide it.
 bool Unprintable(char32_t cp) {

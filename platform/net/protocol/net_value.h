@@ -40,12 +40,8 @@ class NetValue {
     if (IsInt()) return static_cast<float>(std::get<int32_t>(v_));
     return fallback;
   }
-  std::string AsString(std::string fallback = {}) const {
-    return IsString() ? std::get<std::string>(v_) : fallback;
-  }
-  NetColour AsColour(NetColour fallback = {}) const {
-    return IsColour() ? std::get<NetColour>(v_) : fallback;
-  }
+  std::string AsString(std::string fallback = {}) const { return IsString() ? std::get<std::string>(v_) : fallback; }
+  NetColour AsColour(NetColour fallback = {}) const { return IsColour() ? std::get<NetColour>(v_) : fallback; }
 
   const Storage& storage() const { return v_; }
   bool operator==(const NetValue&) const = default;

@@ -16,15 +16,15 @@ inline constexpr uint8_t kChannelCount = 2;
 
 enum class MsgType : uint8_t {
   // client -> server, room connection
-  Hello = 1,            // protocol version, app version, nick name
-  SetNick = 2,          // actor, nick
+  Hello = 1,    // protocol version, app version, nick name
+  SetNick = 2,  // actor, nick
   JoinLobby = 3,
   LeaveLobby = 4,
-  CreateRoom = 5,       // name, options
-  JoinRoom = 6,         // name, password, and after a redirect the seat reservation
-  JoinRandom = 7,       // expected properties
-  JoinOrCreate = 8,     // name, options
-  RejoinRoom = 9,       // name, token
+  CreateRoom = 5,    // name, options
+  JoinRoom = 6,      // name, password, and after a redirect the seat reservation
+  JoinRandom = 7,    // expected properties
+  JoinOrCreate = 8,  // name, options
+  RejoinRoom = 9,    // name, token
   LeaveRoom = 10,
   SetRoomProps = 11,    // properties
   SetRoomFlags = 12,    // visible, open
@@ -38,52 +38,52 @@ enum class MsgType : uint8_t {
   SetInterest = 20,     // group list to receive
 
   // server -> client, room connection
-  Welcome = 64,         // connection id
-  Refused = 65,         // code, message (connection refused before disconnect)
+  Welcome = 64,  // connection id
+  Refused = 65,  // code, message (connection refused before disconnect)
   LobbyJoined = 66,
   LobbyLeft = 67,
-  RoomList = 68,        // entries
-  RoomJoined = 69,      // snapshot, with this connection's chat token
+  RoomList = 68,    // entries
+  RoomJoined = 69,  // snapshot, with this connection's chat token
   RoomLeft = 70,
-  JoinFailed = 71,      // operation, code, message
-  PlayerJoined = 72,    // player
-  PlayerLeft = 73,      // actor, still inactive
-  MasterChanged = 74,   // actor
-  PlayerProps = 75,     // actor, changes
-  NickChanged = 76,     // actor, nick
-  RoomProps = 77,       // changes
-  RoomFlags = 78,       // visible, open
-  ObjectCreated = 79,   // object
-  ObjectDestroyed = 80, // view
-  StreamBatch = 81,     // records
-  SceneLoad = 82,       // scene index
-  Pong = 83,            // client time
-  OpRefused = 84,       // operation, code, message
-  SnapshotEnd = 85,     // the room snapshot is complete
-  LateStreamBatch = 86, // records that reached the room after its relay, sent soon after it
-  ServerDraining = 87,  // seconds until the service closes; no new joins meanwhile
-  Redirect = 88,        // room name, HOST:PORT of the node that holds the room, seat reservation (or empty)
+  JoinFailed = 71,       // operation, code, message
+  PlayerJoined = 72,     // player
+  PlayerLeft = 73,       // actor, still inactive
+  MasterChanged = 74,    // actor
+  PlayerProps = 75,      // actor, changes
+  NickChanged = 76,      // actor, nick
+  RoomProps = 77,        // changes
+  RoomFlags = 78,        // visible, open
+  ObjectCreated = 79,    // object
+  ObjectDestroyed = 80,  // view
+  StreamBatch = 81,      // records
+  SceneLoad = 82,        // scene index
+  Pong = 83,             // client time
+  OpRefused = 84,        // operation, code, message
+  SnapshotEnd = 85,      // the room snapshot is complete
+  LateStreamBatch = 86,  // records that reached the room after its relay, sent soon after it
+  ServerDraining = 87,   // seconds until the service closes; no new joins meanwhile
+  Redirect = 88,         // room name, HOST:PORT of the node that holds the room, seat reservation (or empty)
 
   // client -> server, chat connection
   ChatHello = 128,      // protocol version, app version, chat token of the room connection
   ChatSubscribe = 129,  // channels, last message id, history count
   ChatUnsubscribe = 130,
-  ChatPublish = 131,    // channel, text
-  ChatPrivate = 132,    // user, text
-  ChatStatus = 133,     // status, message
-  ChatAddFriends = 134,    // users whose status this user follows
-  ChatRemoveFriends = 135, // users
+  ChatPublish = 131,        // channel, text
+  ChatPrivate = 132,        // user, text
+  ChatStatus = 133,         // status, message
+  ChatAddFriends = 134,     // users whose status this user follows
+  ChatRemoveFriends = 135,  // users
 
   // server -> client, chat connection
-  ChatWelcome = 160,      // the user id the service gave this connection
-  ChatSubscribed = 161,   // channel, ok, history [id, sender, text]...
-  ChatUnsubscribed = 162, // channel
-  ChatMessages = 163,     // channel, [id, sender, text]...
-  ChatPrivateMsg = 164,   // sender, target, text
-  ChatStatusUpdate = 165, // user, status, message
+  ChatWelcome = 160,       // the user id the service gave this connection
+  ChatSubscribed = 161,    // channel, ok, history [id, sender, text]...
+  ChatUnsubscribed = 162,  // channel
+  ChatMessages = 163,      // channel, [id, sender, text]...
+  ChatPrivateMsg = 164,    // sender, target, text
+  ChatStatusUpdate = 165,  // user, status, message
   ChatUserSubscribed = 166,
   ChatUserUnsubscribed = 167,
-  ChatError = 168,        // code, message
+  ChatError = 168,  // code, message
 };
 
 // The kind's name for log lines and refusals.
@@ -161,13 +161,13 @@ enum class JoinOp : uint8_t { Create = 1, Join = 2, Random = 3 };
 // 16-bit return codes of refused operations, shown to the player in log lines.
 enum class NetError : int16_t {
   Ok = 0,
-  InvalidOperation = 1,   // not allowed in the client's current state
-  InvalidArgument = 2,    // a field is missing, of the wrong type or over its limit
+  InvalidOperation = 1,  // not allowed in the client's current state
+  InvalidArgument = 2,   // a field is missing, of the wrong type or over its limit
   RateLimited = 3,
-  NotAllowed = 4,         // the sender lacks the right (owner, master, own player)
+  NotAllowed = 4,  // the sender lacks the right (owner, master, own player)
   ProtocolMismatch = 5,
   ServerFull = 6,
-  ServerDraining = 7,     // the service is shutting down
+  ServerDraining = 7,  // the service is shutting down
   RoomNotFound = 10,
   RoomFull = 11,
   RoomClosed = 12,
@@ -204,7 +204,7 @@ inline const char* NetErrorText(NetError e) {
 
 // Limits the server enforces on every message; clients use them to refuse early.
 struct NetLimits {
-  static constexpr size_t kMaxIncomingPacket = 4096;   // anything a client sends
+  static constexpr size_t kMaxIncomingPacket = 4096;  // anything a client sends
   static constexpr size_t kMaxNick = 32;
   static constexpr size_t kMaxAppVersion = 32;
   static constexpr size_t kMaxRoomName = 64;
@@ -212,14 +212,14 @@ struct NetLimits {
   static constexpr size_t kMaxReservation = 64;  // a seat another node reserved for a join
   static constexpr size_t kMaxKey = 32;
   static constexpr size_t kMaxStringValue = 256;
-  static constexpr size_t kMaxProperties = 32;         // per table (the car look has 18)
-  static constexpr size_t kMaxTableBytes = 1024;       // one encoded table, so snapshots stay small
-  static constexpr size_t kMaxDataBytes = 512;         // instantiate data, encoded
+  static constexpr size_t kMaxProperties = 32;    // per table (the car look has 18)
+  static constexpr size_t kMaxTableBytes = 1024;  // one encoded table, so snapshots stay small
+  static constexpr size_t kMaxDataBytes = 512;    // instantiate data, encoded
   static constexpr size_t kMaxLobbyKeys = 8;
   static constexpr size_t kMaxTemplateName = 64;
   static constexpr size_t kMaxInstantiateData = 16;
   static constexpr size_t kMaxObjectsPerPlayer = 16;
-  static constexpr size_t kMaxRecordBytes = 256;       // one view's record per tick
+  static constexpr size_t kMaxRecordBytes = 256;  // one view's record per tick
   static constexpr size_t kMaxRecordValues = 32;
   static constexpr size_t kMaxRecordsPerPacket = 16;
   static constexpr int kMaxRoomPlayers = 32;
@@ -238,7 +238,7 @@ struct NetLimits {
   static constexpr size_t kMaxFriends = 256;
   static constexpr int kDefaultHistory = 20;
   static constexpr int kMaxHistory = 100;
-  static constexpr uint32_t kViewsPerActor = 1000;     // view id = actor * 1000 + n
+  static constexpr uint32_t kViewsPerActor = 1000;  // view id = actor * 1000 + n
   // Room and stream packets stay under this, below ENet's 1392-byte MTU payload.
   static constexpr size_t kStreamPacketBudget = 1200;
 };

@@ -80,11 +80,14 @@ WireReader::StateRef::~StateRef() {
 }
 
 WireReader::Limits WireReader::ServerLimits() {
-  return {64, static_cast<uint32_t>(NetLimits::kMaxProperties), 512, static_cast<uint32_t>(NetLimits::kMaxRecordBytes), 4, 32};
+  return {64,  static_cast<uint32_t>(NetLimits::kMaxProperties),
+          512, static_cast<uint32_t>(NetLimits::kMaxRecordBytes),
+          4,   32};
 }
 WireReader::Limits WireReader::ClientLimits() { return {4096, 256, 4096, 1024, 6, 4096}; }
 WireReader::Limits WireReader::PayloadLimits() {
-  return {4, 0, static_cast<uint32_t>(NetLimits::kMaxStringValue), 0, 2, static_cast<uint32_t>(NetLimits::kMaxRecordValues)};
+  return {4, 0, static_cast<uint32_t>(NetLimits::kMaxStringValue),
+          0, 2, static_cast<uint32_t>(NetLimits::kMaxRecordValues)};
 }
 
 WireReader::WireReader() = default;
@@ -147,8 +150,10 @@ uint32_t WireReader::U32() {
 int32_t WireReader::I32() {
   const auto* o = Obj(Next("integer"));
   if (!o) return 0;
-  if (o->type == msgpack::type::POSITIVE_INTEGER && wire_rules::FitsI32(o->via.u64)) return static_cast<int32_t>(o->via.u64);
-  if (o->type == msgpack::type::NEGATIVE_INTEGER && wire_rules::FitsI32(o->via.i64)) return static_cast<int32_t>(o->via.i64);
+  if (o->type == msgpack::type::POSITIVE_INTEGER && wire_rules::FitsI32(o->via.u64))
+    return static_cast<int32_t>(o->via.u64);
+  if (o->type == msgpack::type::NEGATIVE_INTEGER && wire_rules::FitsI32(o->via.i64))
+    return static_cast<int32_t>(o->via.i64);
   Fail("expected a 32-bit integer");
   return 0;
 }

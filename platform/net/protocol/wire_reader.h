@@ -24,9 +24,9 @@ class WireReader {
     uint32_t maxDepth;
     uint32_t maxFields;  // top-level values in one packet
   };
-  static Limits ServerLimits();  // what a server accepts from a client
-  static Limits ClientLimits();  // what a client accepts from the server (snapshots, lists)
-  static Limits PayloadLimits(); // one stream record's values
+  static Limits ServerLimits();   // what a server accepts from a client
+  static Limits ClientLimits();   // what a client accepts from the server (snapshots, lists)
+  static Limits PayloadLimits();  // one stream record's values
 
   static WireReader Parse(const void* data, size_t size, const Limits& limits);
 

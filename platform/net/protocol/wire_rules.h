@@ -10,7 +10,9 @@ namespace trelvona::wire_rules {
 
 inline bool FitsU32(uint64_t u) { return u <= std::numeric_limits<uint32_t>::max(); }
 inline bool FitsI32(uint64_t u) { return u <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()); }
-inline bool FitsI32(int64_t i) { return i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max(); }
+inline bool FitsI32(int64_t i) {
+  return i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max();
+}
 // NaN and infinities would poison positions and comparisons on every copy.
 inline bool FitsFloat(double d) { return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max(); }
 // A colour is an array of this many floats.

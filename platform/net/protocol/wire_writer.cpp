@@ -64,12 +64,18 @@ WireWriter& WireWriter::Value(const NetValue& v) {
   std::visit(
       [this](const auto& x) {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::monostate>) Nil();
-        else if constexpr (std::is_same_v<T, bool>) Bool(x);
-        else if constexpr (std::is_same_v<T, int32_t>) I32(x);
-        else if constexpr (std::is_same_v<T, float>) F32(x);
-        else if constexpr (std::is_same_v<T, std::string>) Str(x);
-        else Array(4).F32(x.r).F32(x.g).F32(x.b).F32(x.a);
+        if constexpr (std::is_same_v<T, std::monostate>)
+          Nil();
+        else if constexpr (std::is_same_v<T, bool>)
+          Bool(x);
+        else if constexpr (std::is_same_v<T, int32_t>)
+          I32(x);
+        else if constexpr (std::is_same_v<T, float>)
+          F32(x);
+        else if constexpr (std::is_same_v<T, std::string>)
+          Str(x);
+        else
+          Array(4).F32(x.r).F32(x.g).F32(x.b).F32(x.a);
       },
       v.storage());
   return *this;
