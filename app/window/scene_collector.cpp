@@ -127,6 +127,7 @@ struct Walker {
       Bound(item);
       item.ground = catalog.mesh(item.mesh).data.top < kGroundTop;
       item.occluder = !item.ground;
+      item.staticChunk = true;
       items.push_back(std::move(item));
     }
     if (!look.night) return;
@@ -140,6 +141,7 @@ struct Walker {
       lamp.color = m->HasColor("_EmissionColor") ? m->GetColor("_EmissionColor") : m->GetColor("_Color");
       lamp.intensity = std::max(0.f, m->GetFloat("_LightIntensity"));
       lamp.range = range;
+      lamp.staticChunk = true;
       lights.push_back(lamp);
     }
   }

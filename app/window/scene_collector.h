@@ -39,6 +39,9 @@ struct DrawItem {
   // Stands and hides much (a city chunk's buildings, walls, trees): a perspective view lays
   // the depth of these down before it shades anything.
   bool occluder = false;
+  // A batch of a static city chunk: it never moves, so a map drawn from above may keep a
+  // picture of it.
+  bool staticChunk = false;
   bool transparent() const { return color.a < 0.999f; }
 };
 
@@ -47,6 +50,7 @@ struct LightItem {
   Color color{1, 1, 1, 1};  // sRGB
   float intensity = 1, range = 10;
   float spotCos = -1;  // cosine of half the cone; -1 shines every way
+  bool staticChunk = false;  // a street lamp of a static city chunk
 };
 
 // Sky, sun and fog: the sky's colours from the background of the camera that clears the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -198,6 +199,25 @@ void main() {
 }
 )";
 
+// A kept map picture laid under a map's view: the picture's own square, carried into the
+// view by the map of one orthographic camera onto the other.
+const char* kPictureVertex = R"(#version 330 core
+uniform mat4 uPictureToView;
+out vec2 vUv;
+void main() {
+  vec2 p = vec2((gl_VertexID & 1) == 1 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4((uPictureToView * vec4(p, 0.0, 1.0)).xy, 0.0, 1.0);
+}
+)";
+
+const char* kPictureFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uPicture;
+out vec4 frag;
+void main() { frag = texture(uPicture, vUv); }
+)";
+
 glm::vec3 Linear(const Color& c) { return {std::pow(c.r, 2.2f), std::pow(c.g, 2.2f), std::pow(c.b, 2.2f)}; }
 
 unsigned Compile(GLenum type, const char* source, std::string& error) {
@@ -275,7 +295,7 @@ SceneRenderer::~SceneRenderer() {
     if (m.vbo) glDeleteBuffers(1, &m.vbo);
     if (m.vao) glDeleteVertexArrays(1, &m.vao);
   }
-  for (unsigned p : {plain_.program.id, lit_.program.id, depth_.id, sky_.id})
+  for (unsigned p : {plain_.program.id, lit_.program.id, depth_.id, sky_.id, picture_.id})
     if (p) glDeleteProgram(p);
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
@@ -290,7 +310,8 @@ bool SceneRenderer::Init(const std::string& contentDir, std::string& error) {
   std::string lamps = kSceneFragment;
   lamps.insert(lamps.find('\n') + 1, "#define LAMPS\n");
   if (!plain_.Build(kSceneVertex, kSceneFragment, error) || !lit_.Build(kSceneVertex, lamps.c_str(), error) ||
-      !depth_.Build(kDepthVertex, kDepthFragment, error) || !sky_.Build(kSkyVertex, kSkyFragment, error))
+      !depth_.Build(kDepthVertex, kDepthFragment, error) || !sky_.Build(kSkyVertex, kSkyFragment, error) ||
+      !picture_.Build(kPictureVertex, kPictureFragment, error))
     return false;
   glGenVertexArrays(1, &skyVao_);
 
@@ -320,14 +341,17 @@ bool SceneRenderer::Init(const std::string& contentDir, std::string& error) {
 }
 
 // What was uploaded for the meshes of a scene that is gone; their ids may name new ones.
-void SceneRenderer::ReleaseGone() {
-  for (int id : catalog_.TakeReleased()) {
+// True when any went.
+bool SceneRenderer::ReleaseGone() {
+  std::vector<int> gone = catalog_.TakeReleased();
+  for (int id : gone) {
     if (id >= static_cast<int>(gpu_.size())) continue;
     GpuMesh& g = gpu_[static_cast<size_t>(id)];
     if (g.vbo) glDeleteBuffers(1, &g.vbo);
     if (g.vao) glDeleteVertexArrays(1, &g.vao);
     g = GpuMesh{};
   }
+  return !gone.empty();
 }
 
 const SceneRenderer::GpuMesh& SceneRenderer::Upload(int mesh) {
@@ -549,13 +573,95 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
                          const SceneLook& look, const CameraSetup& camera, int x, int y, int width, int height,
                          bool perspective) {
   stats_ = {};
-  ReleaseGone();
+  if (ReleaseGone())
+    for (MapPicture& m : maps_) m.Forget();
   if (width <= 0 || height <= 0) return;
+  if (!perspective && DrawMap(items, lights, look, camera, {x, y, width, height})) return;
+  DrawView(items, lights, look, camera, {x, y, width, height}, perspective, Part::kAll);
+}
+
+// What a map's picture shows: the static city's batches in the look they are drawn in.
+// 0 when the scene has no static city.
+std::size_t SceneRenderer::CityOf(const std::vector<DrawItem>& items, const SceneLook& look,
+                                  const CameraSetup& camera) {
+  std::size_t h = 0;
+  bool any = false;
+  auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+  auto mixFloat = [&mix](float f) { mix(std::hash<float>{}(f)); };
+  for (const DrawItem& i : items) {
+    if (!i.staticChunk) continue;
+    any = true;
+    mix(static_cast<std::size_t>(i.mesh) * 4099u + static_cast<std::size_t>(i.section));
+  }
+  if (!any) return 0;
+  for (float f : {look.sunDirection.x, look.sunDirection.y, look.sunDirection.z, look.sunColor.r, look.sunColor.g,
+                  look.sunColor.b, look.sunIntensity, look.zenith.r, look.zenith.g, look.zenith.b,
+                  look.groundAmbient.r, look.groundAmbient.g, look.groundAmbient.b, camera.background.r,
+                  camera.background.g, camera.background.b})
+    mixFloat(f);
+  mix(look.night ? 1 : 2);
+  return h | 1;
+}
+
+// An overhead map: the static city from a kept picture (drawn again when the view has
+// left it), then what moves over it. False when there is no city to keep a picture of or
+// the driver offers no framebuffer for it.
+bool SceneRenderer::DrawMap(const std::vector<DrawItem>& items, const std::vector<LightItem>& lights,
+                            const SceneLook& look, const CameraSetup& camera, const Rect& r) {
+  std::size_t city = CityOf(items, look, camera);
+  if (city == 0) return false;
+  int held = -1;
+  for (int i = 0; i < kMapPictures; ++i)
+    if (maps_[i].Holds(camera, r.width, r.height, city)) held = i;
+  if (held < 0) {
+    // The picture not used last gives way, so two maps shown together keep one each.
+    held = (lastMap_ + 1) % kMapPictures;
+    MapPicture& picture = maps_[held];
+    CameraSetup at = picture.Place(camera, r.width, r.height, city);
+    if (!picture.BindTarget()) {
+      picture.Forget();
+      return false;
+    }
+    DrawView(items, lights, look, at, {0, 0, picture.size(), picture.size()}, false, Part::kCity);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  lastMap_ = held;
+  ShowPicture(maps_[held], camera, r);
+  DrawView(items, lights, look, camera, r, false, Part::kMoving);
+  return true;
+}
+
+void SceneRenderer::ShowPicture(const MapPicture& picture, const CameraSetup& camera, const Rect& r) {
+  glViewport(r.x, r.y, r.width, r.height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r.x, r.y, r.width, r.height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(picture_.id);
+  glm::mat4 toView = camera.projection * camera.view * glm::inverse(picture.viewProj());
+  glUniformMatrix4fv(picture_.At("uPictureToView"), 1, GL_FALSE, glm::value_ptr(toView));
+  glUniform1i(picture_.At("uPicture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, picture.texture());
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+bool SceneRenderer::InPart(bool staticChunk, Part part) {
+  return part == Part::kAll || staticChunk == (part == Part::kCity);
+}
+
+void SceneRenderer::DrawView(const std::vector<DrawItem>& items, const std::vector<LightItem>& lights,
+                             const SceneLook& look, const CameraSetup& camera, const Rect& r, bool perspective,
+                             Part part) {
+  const int x = r.x, y = r.y, width = r.width, height = r.height;
   glm::mat4 viewProj = camera.projection * camera.view;
   auto planes = FrustumPlanes(viewProj);
   std::vector<const DrawItem*> opaque, clear;
   for (const DrawItem& i : items) {
-    if (i.mapOnly && perspective) continue;
+    if ((i.mapOnly && perspective) || !InPart(i.staticChunk, part)) continue;
     if (!InView(planes, i)) {
       ++stats_.culled;
       continue;
@@ -567,6 +673,9 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   // the camera would take the place of one whose pool shows.
   std::vector<LightItem> seen;
   for (const LightItem& l : lights) {
+    // A kept picture of the city is lit by the city's own lamps alone, not by a car
+    // passing when it was drawn.
+    if (part == Part::kCity && !l.staticChunk) continue;
     bool reaches = true;
     for (auto& p : planes) reaches = reaches && glm::dot(glm::vec3(p), l.position) + p.w >= -l.range;
     if (reaches) seen.push_back(l);
@@ -589,8 +698,9 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glScissor(x, y, width, height);
   glm::vec3 bg = Linear(camera.background);
   glClearColor(std::pow(bg.r, 1 / 2.2f), std::pow(bg.g, 1 / 2.2f), std::pow(bg.b, 1 / 2.2f), 1);
-  // The sky covers whatever a perspective view leaves, so only its depth needs clearing.
-  glClear(perspective ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The sky covers whatever a perspective view leaves, and what moves on a map is drawn
+  // over its picture, so only their depth needs clearing.
+  glClear(perspective || part == Part::kMoving ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
 
@@ -600,10 +710,15 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
   glActiveTexture(GL_TEXTURE0);
 
   // Opaque first, near to far so the depth test spares the pixels hidden behind (a software
-  // rasteriser then shades nothing there), and what lies on the ground after what stands on it.
+  // rasteriser then shades nothing there), and what lies on the ground after what stands on
+  // it. The ground's layers lie one over another (the grass on the pavement, the lines on
+  // the asphalt, the asphalt on the ground slab), so the upper ones come first and hide
+  // the lower from the shading.
   auto nearness = [&](const DrawItem* i) { return std::max(0.f, glm::length(i->center - camera.eye) - i->radius); };
+  auto top = [&](const DrawItem* i) { return catalog_.mesh(i->mesh).data.top; };
   std::sort(opaque.begin(), opaque.end(), [&](const DrawItem* a, const DrawItem* b) {
     if (a->ground != b->ground) return b->ground;
+    if (a->ground && top(a) != top(b)) return top(a) > top(b);
     return nearness(a) < nearness(b);
   });
   glCullFace(GL_BACK);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/map_picture.h"
 #include "app/window/mesh_catalog.h"
 #include "app/window/scene_collector.h"
 #include "app/window/texture_cache.h"
@@ -38,7 +39,8 @@ class SceneRenderer {
 
   // Draws one camera's view into the window rectangle (GL coordinates: from the
   // bottom-left). A perspective camera gets the sky and the sun's shadows; an overhead
-  // map camera clears to its background and is lit flat by the sun.
+  // map camera clears to its background and is lit flat by the sun, and shows the static
+  // city from a kept picture (MapPicture) with only what moves drawn over it each frame.
   void Draw(const std::vector<DrawItem>& items, const std::vector<LightItem>& lights, const SceneLook& look,
             const CameraSetup& camera, int x, int y, int width, int height, bool perspective);
   const DrawStats& stats() const { return stats_; }
@@ -63,8 +65,22 @@ class SceneRenderer {
     Uniforms u{};
     bool Build(const char* vertex, const char* fragment, std::string& error);
   };
+  struct Rect {
+    int x, y, width, height;
+  };
+  // Which items a view draws: all, only the static city's, or only what is not the city's.
+  enum class Part { kAll, kCity, kMoving };
+  static constexpr int kMapPictures = 2;
+
   const GpuMesh& Upload(int mesh);
-  void ReleaseGone();
+  bool ReleaseGone();
+  static std::size_t CityOf(const std::vector<DrawItem>& items, const SceneLook& look, const CameraSetup& camera);
+  static bool InPart(bool staticChunk, Part part);
+  bool DrawMap(const std::vector<DrawItem>& items, const std::vector<LightItem>& lights, const SceneLook& look,
+               const CameraSetup& camera, const Rect& r);
+  void ShowPicture(const MapPicture& picture, const CameraSetup& camera, const Rect& r);
+  void DrawView(const std::vector<DrawItem>& items, const std::vector<LightItem>& lights, const SceneLook& look,
+                const CameraSetup& camera, const Rect& r, bool perspective, Part part);
   void SetFrame(const Shading& shading, const SceneLook& look, const CameraSetup& camera, const glm::mat4& sunViewProj,
                 bool shadows, bool perspective);
   glm::mat4 FitShadow(const CameraSetup& camera, const SceneLook& look) const;
@@ -78,7 +94,9 @@ class SceneRenderer {
   TextureCache textures_;
   std::vector<GpuMesh> gpu_;
   Shading plain_, lit_;  // without and with the lamp loop and lit windows
-  Program depth_, sky_;
+  Program depth_, sky_, picture_;
+  MapPicture maps_[kMapPictures];
+  int lastMap_ = 0;
   unsigned skyVao_ = 0, shadowFbo_ = 0, shadowMap_ = 0;
   DrawStats stats_;
 };
