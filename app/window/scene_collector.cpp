@@ -126,7 +126,6 @@ struct Walker {
       WearMaterial(batch.material, item);
       Bound(item);
       item.ground = catalog.mesh(item.mesh).data.top < kGroundTop;
-      item.occluder = !item.ground;
       item.staticChunk = true;
       items.push_back(std::move(item));
     }

@@ -36,9 +36,6 @@ struct DrawItem {
   // Lies on the ground (a city chunk's roads, lines, grass, ground slabs, kerbs): it hides
   // nothing that stands on it, so it is drawn after what stands and casts no shadow.
   bool ground = false;
-  // Stands and hides much (a city chunk's buildings, walls, trees): a perspective view lays
-  // the depth of these down before it shades anything.
-  bool occluder = false;
   // A batch of a static city chunk: it never moves, so a map drawn from above may keep a
   // picture of it.
   bool staticChunk = false;

@@ -34,7 +34,6 @@ out vec2 vUv;
 out vec3 vSun;
 out vec3 vAmbient;
 out float vSunAngle;
-invariant gl_Position;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
@@ -145,13 +144,11 @@ void main() {
 }
 )";
 
-// Depth only: the sun's shadow map, and the view's depth before it is shaded. The same
-// sum as the scene's vertex shader, so both passes put a vertex at the same depth.
+// Depth only: the sun's shadow map.
 const char* kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
-invariant gl_Position;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   gl_Position = uViewProj * w;
@@ -298,8 +295,10 @@ SceneRenderer::~SceneRenderer() {
   for (unsigned p : {plain_.program.id, lit_.program.id, depth_.id, sky_.id, picture_.id})
     if (p) glDeleteProgram(p);
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
-  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-  if (shadowMap_) glDeleteTextures(1, &shadowMap_);
+  for (const ShadowTarget& t : shadow_) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.map) glDeleteTextures(1, &t.map);
+  }
 }
 
 bool SceneRenderer::Init(const std::string& contentDir, std::string& error) {
@@ -315,8 +314,17 @@ bool SceneRenderer::Init(const std::string& contentDir, std::string& error) {
     return false;
   glGenVertexArrays(1, &skyVao_);
 
-  glGenTextures(1, &shadowMap_);
-  glBindTexture(GL_TEXTURE_2D, shadowMap_);
+  for (ShadowTarget& t : shadow_)
+    if (!MakeShadowTarget(t)) {
+      error = "the shadow map's framebuffer is incomplete";
+      return false;
+    }
+  return true;
+}
+
+bool SceneRenderer::MakeShadowTarget(ShadowTarget& t) {
+  glGenTextures(1, &t.map);
+  glBindTexture(GL_TEXTURE_2D, t.map);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
                nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -325,19 +333,15 @@ bool SceneRenderer::Init(const std::string& contentDir, std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &shadowFbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.map, 0);
   glDrawBuffer(GL_NONE);
   glReadBuffer(GL_NONE);
   bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
-  if (!complete) {
-    error = "the shadow map's framebuffer is incomplete";
-    return false;
-  }
-  return true;
+  return complete;
 }
 
 // What was uploaded for the meshes of a scene that is gone; their ids may name new ones.
@@ -375,10 +379,8 @@ const SceneRenderer::GpuMesh& SceneRenderer::Upload(int mesh) {
   return g;
 }
 
-// An orthographic box along the sun around the sphere that holds the first stretch of the
-// view, its centre snapped to whole shadow texels so the edges do not crawl as the camera
-// moves.
-glm::mat4 SceneRenderer::FitShadow(const CameraSetup& camera, const SceneLook& look) const {
+// The sphere that holds the first stretch of the view, the part that gets shadows.
+SceneRenderer::Sphere SceneRenderer::ShadowedPart(const CameraSetup& camera) {
   glm::mat4 inverse = glm::inverse(camera.projection * camera.view);
   float farDepth = std::min(camera.farPlane, kShadowDistance);
   // Depth in NDC of a view distance, for a perspective projection.
@@ -393,15 +395,20 @@ glm::mat4 SceneRenderer::FitShadow(const CameraSetup& camera, const SceneLook& l
         glm::vec4 p = inverse * glm::vec4(x, y, z, 1);
         corners.push_back(glm::vec3(p) / p.w);
       }
-  glm::vec3 center(0.f);
-  for (auto& c : corners) center += c / 8.f;
-  float radius = 0;
-  for (auto& c : corners) radius = std::max(radius, glm::length(c - center));
-  radius = std::ceil(radius);
-  glm::vec3 up = std::fabs(look.sunDirection.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-  glm::mat4 view = glm::lookAt(glm::vec3(0.f), -look.sunDirection, up);
+  Sphere s{glm::vec3(0.f), 0};
+  for (auto& c : corners) s.center += c / 8.f;
+  for (auto& c : corners) s.radius = std::max(s.radius, glm::length(c - s.center));
+  return s;
+}
+
+// An orthographic box along the sun around a sphere, its centre snapped to whole shadow
+// texels.
+glm::mat4 SceneRenderer::FitShadow(const Sphere& part, const glm::vec3& sunDirection) {
+  float radius = std::ceil(part.radius);
+  glm::vec3 up = std::fabs(sunDirection.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  glm::mat4 view = glm::lookAt(glm::vec3(0.f), -sunDirection, up);
   float texel = 2 * radius / kShadowSize;
-  glm::vec3 lightCenter = glm::vec3(view * glm::vec4(center, 1));
+  glm::vec3 lightCenter = glm::vec3(view * glm::vec4(part.center, 1));
   lightCenter.x = std::floor(lightCenter.x / texel) * texel;
   lightCenter.y = std::floor(lightCenter.y / texel) * texel;
   // Casters up to 150 m towards the sun from the view's sphere still shade it.
@@ -410,44 +417,76 @@ glm::mat4 SceneRenderer::FitShadow(const CameraSetup& camera, const SceneLook& l
   return projection * view;
 }
 
-void SceneRenderer::DrawShadows(const std::vector<const DrawItem*>& casters, const glm::mat4& sunViewProj) {
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+// The static city's shadows are drawn into a map of their own, around a sphere a little
+// larger than the view's shadowed part, and kept while that part stays inside it: each
+// frame then copies them and adds only what moves. Returns the sun's projection and the
+// map to sample.
+unsigned SceneRenderer::Shadows(const std::vector<DrawItem>& items, const SceneLook& look, const CameraSetup& camera,
+                                glm::mat4& sunViewProj) {
+  Sphere part = ShadowedPart(camera);
+  std::size_t city = CityOf(items, look, camera);
+  CityShadow& kept = cityShadow_;
+  float off = glm::length(part.center - kept.around.center) + part.radius;
+  bool holds = kept.city != 0 && kept.city == city && kept.sun == look.sunDirection && off <= kept.around.radius &&
+               kept.around.radius <= part.radius + 2 * kShadowSlack;
+  if (!holds) {
+    kept.city = city;
+    kept.sun = look.sunDirection;
+    kept.around = {part.center, part.radius + kShadowSlack};
+    kept.viewProj = FitShadow(kept.around, look.sunDirection);
+    DrawShadows(shadow_[0], Casters(items, kept.viewProj, true), kept.viewProj, true);
+  }
+  sunViewProj = kept.viewProj;
+  std::vector<const DrawItem*> moving = Casters(items, sunViewProj, false);
+  stats_.shadowCasters = static_cast<int>(moving.size());
+  if (moving.empty()) return shadow_[0].map;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, shadow_[0].fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_[1].fbo);
+  glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  DrawShadows(shadow_[1], moving, sunViewProj, false);
+  return shadow_[1].map;
+}
+
+// What casts a shadow inside the sun's box: the static city's batches, or all the rest.
+std::vector<const DrawItem*> SceneRenderer::Casters(const std::vector<DrawItem>& items, const glm::mat4& sunViewProj,
+                                                    bool city) {
+  auto sunPlanes = FrustumPlanes(sunViewProj);
+  std::vector<const DrawItem*> casters;
+  for (const DrawItem& i : items)
+    if (i.staticChunk == city && !i.transparent() && !i.mapOnly && !i.ground && InView(sunPlanes, i))
+      casters.push_back(&i);
+  return casters;
+}
+
+void SceneRenderer::DrawShadows(const ShadowTarget& target, const std::vector<const DrawItem*>& casters,
+                                const glm::mat4& sunViewProj, bool clear) {
+  glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
   glViewport(0, 0, kShadowSize, kShadowSize);
   glDisable(GL_SCISSOR_TEST);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  if (clear) glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.f, 4.f);
-  DrawDepth(casters, sunViewProj, false);
+  DrawDepth(casters, sunViewProj);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-// With `cull`, faces are culled as DrawItems culls them, so the depth holds exactly what
-// the shaded pass will draw.
-void SceneRenderer::DrawDepth(const std::vector<const DrawItem*>& items, const glm::mat4& viewProj, bool cull) {
+// Depth only, both faces: the sun's shadow map.
+void SceneRenderer::DrawDepth(const std::vector<const DrawItem*>& items, const glm::mat4& viewProj) {
   glUseProgram(depth_.id);
   glUniformMatrix4fv(depth_.At("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
   int uModel = depth_.At("uModel");
-  int boundMesh = -1, frontFace = GL_CCW;
-  bool culling = false;
+  int boundMesh = -1;
   glDisable(GL_CULL_FACE);
   for (const DrawItem* item : items) {
     const MeshSection& s = catalog_.mesh(item->mesh).sections[static_cast<size_t>(item->section)];
-    if (cull) {
-      int face = MirroredFace(*item);
-      if (face != frontFace) glFrontFace(static_cast<GLenum>(frontFace = face));
-      if (culling == item->twoSided) {
-        culling = !item->twoSided;
-        culling ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
-      }
-    }
     glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item->model));
     if (item->mesh != boundMesh) glBindVertexArray(Upload(boundMesh = item->mesh).vao);
     glDrawArrays(GL_TRIANGLES, s.first, s.count);
   }
-  glFrontFace(GL_CCW);
 }
 
 // Drawn after the opaque items at the far plane, so it shades only the pixels they left.
@@ -573,8 +612,10 @@ void SceneRenderer::Draw(const std::vector<DrawItem>& items, const std::vector<L
                          const SceneLook& look, const CameraSetup& camera, int x, int y, int width, int height,
                          bool perspective) {
   stats_ = {};
-  if (ReleaseGone())
+  if (ReleaseGone()) {
     for (MapPicture& m : maps_) m.Forget();
+    cityShadow_.city = 0;
+  }
   if (width <= 0 || height <= 0) return;
   if (!perspective && DrawMap(items, lights, look, camera, {x, y, width, height})) return;
   DrawView(items, lights, look, camera, {x, y, width, height}, perspective, Part::kAll);
@@ -683,15 +724,7 @@ void SceneRenderer::DrawView(const std::vector<DrawItem>& items, const std::vect
 
   glm::mat4 sunViewProj(1.f);
   bool shadows = perspective && !look.night;
-  if (shadows) {
-    sunViewProj = FitShadow(camera, look);
-    auto sunPlanes = FrustumPlanes(sunViewProj);
-    std::vector<const DrawItem*> casters;
-    for (const DrawItem& i : items)
-      if (!i.transparent() && !i.mapOnly && !i.ground && InView(sunPlanes, i)) casters.push_back(&i);
-    stats_.shadowCasters = static_cast<int>(casters.size());
-    DrawShadows(casters, sunViewProj);
-  }
+  unsigned sunMap = shadows ? Shadows(items, look, camera, sunViewProj) : 0;
 
   glViewport(x, y, width, height);
   glEnable(GL_SCISSOR_TEST);
@@ -706,7 +739,7 @@ void SceneRenderer::DrawView(const std::vector<DrawItem>& items, const std::vect
 
   for (const Shading* shading : {&plain_, &lit_}) SetFrame(*shading, look, camera, sunViewProj, shadows, perspective);
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, shadowMap_);
+  glBindTexture(GL_TEXTURE_2D, sunMap);
   glActiveTexture(GL_TEXTURE0);
 
   // Opaque first, near to far so the depth test spares the pixels hidden behind (a software
@@ -723,18 +756,6 @@ void SceneRenderer::DrawView(const std::vector<DrawItem>& items, const std::vect
   });
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
-  // A perspective view first lays down the depth of the city's standing surfaces alone, so
-  // the buildings behind others are not shaded: a software rasteriser pays dearly for every
-  // shaded pixel a nearer one hides. The rest (cars, the ground) comes near to far, or
-  // after what stands, in the shaded pass itself, which costs no second draw.
-  if (perspective) {
-    std::vector<const DrawItem*> occluders;
-    for (const DrawItem* i : opaque)
-      if (i->occluder) occluders.push_back(i);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    DrawDepth(occluders, viewProj, true);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  }
   glEnable(GL_CULL_FACE);
   DrawItems(opaque, seen, look.night, camera.eye);
   if (perspective) DrawSky(look, camera);

@@ -1,10 +1,10 @@
 #pragma once
 // Draws SceneCollector's list with OpenGL 3.3 core, forward: the opaque items (culled to
-// the view, near to far, what lies on the ground after what stands, back faces culled; a
-// perspective view lays down the depth of the city's buildings first, so none is shaded
-// behind another), the sky gradient where they left the far plane, then the see-through
-// ones from far to near. Light: a directional sun (the moon at night) with
-// a shadow map fitted to the part of the view near the camera, hemisphere ambient, a few
+// the view, near to far, what lies on the ground after what stands and its upper layers
+// before the lower, back faces culled), the sky gradient where they left the far plane,
+// then the see-through ones from far to near. Light: a directional sun (the moon at night)
+// with a shadow map fitted to the part of the view near the camera (the static city's
+// shadows kept in a map of their own while the view stays near), hemisphere ambient, a few
 // nearest lamps per draw, emission, distance fog that fades into the sky's horizon; all in
 // linear colour, written out gamma-encoded.
 #include <glm/glm.hpp>
@@ -27,6 +27,8 @@ class SceneRenderer {
   static constexpr int kLightsPerDraw = 8;
   static constexpr int kShadowSize = 1024;
   static constexpr float kShadowDistance = 70;  // metres of the view that cast shadows
+  // Metres the view's shadowed part may move before the city's shadows are drawn again.
+  static constexpr float kShadowSlack = 12;
 
   SceneRenderer() = default;
   ~SceneRenderer();
@@ -83,9 +85,30 @@ class SceneRenderer {
                 const CameraSetup& camera, const Rect& r, bool perspective, Part part);
   void SetFrame(const Shading& shading, const SceneLook& look, const CameraSetup& camera, const glm::mat4& sunViewProj,
                 bool shadows, bool perspective);
-  glm::mat4 FitShadow(const CameraSetup& camera, const SceneLook& look) const;
-  void DrawShadows(const std::vector<const DrawItem*>& casters, const glm::mat4& sunViewProj);
-  void DrawDepth(const std::vector<const DrawItem*>& items, const glm::mat4& viewProj, bool cull);
+  struct Sphere {
+    glm::vec3 center;
+    float radius;
+  };
+  struct ShadowTarget {
+    unsigned fbo = 0, map = 0;
+  };
+  // The static city's shadow map and what it was drawn for.
+  struct CityShadow {
+    std::size_t city = 0;  // CityOf; 0: none drawn
+    glm::vec3 sun{0.f};
+    Sphere around{glm::vec3(0.f), 0};
+    glm::mat4 viewProj{1.f};
+  };
+  static bool MakeShadowTarget(ShadowTarget& t);
+  static Sphere ShadowedPart(const CameraSetup& camera);
+  static glm::mat4 FitShadow(const Sphere& part, const glm::vec3& sunDirection);
+  unsigned Shadows(const std::vector<DrawItem>& items, const SceneLook& look, const CameraSetup& camera,
+                   glm::mat4& sunViewProj);
+  static std::vector<const DrawItem*> Casters(const std::vector<DrawItem>& items, const glm::mat4& sunViewProj,
+                                              bool city);
+  void DrawShadows(const ShadowTarget& target, const std::vector<const DrawItem*>& casters,
+                   const glm::mat4& sunViewProj, bool clear);
+  void DrawDepth(const std::vector<const DrawItem*>& items, const glm::mat4& viewProj);
   void DrawSky(const SceneLook& look, const CameraSetup& camera);
   void DrawItems(const std::vector<const DrawItem*>& order, const std::vector<LightItem>& lights, bool night,
                  const glm::vec3& eye);
@@ -97,7 +120,9 @@ class SceneRenderer {
   Program depth_, sky_, picture_;
   MapPicture maps_[kMapPictures];
   int lastMap_ = 0;
-  unsigned skyVao_ = 0, shadowFbo_ = 0, shadowMap_ = 0;
+  unsigned skyVao_ = 0;
+  ShadowTarget shadow_[2];  // the static city's kept shadows, and this frame's with what moves
+  CityShadow cityShadow_;
   DrawStats stats_;
 };
 
