@@ -1,8 +1,9 @@
 // Frame times of the window build at 1280×720 with Mesa's software renderer: the menu,
 // then the day city reached through the menu's own buttons with the traffic on and the
 // car driving, beside the game's own frame cost in the same city without drawing
-// (headless). Any failed script line stops the bench with a failure and no figures.
-// Starts a private Xvfb when there is no display. A program, not a test.
+// (headless). With --night, the night city too, reached through the menu's night button.
+// Any failed script line stops the bench with a failure and no figures. Starts a private
+// Xvfb when there is no display. A program, not a test.
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,18 @@ const std::vector<std::string> kToCity = {"key set plain TrafficSystem int 1",
                                           "expect /TrafficSystem.activeSelf == true",
                                           "hold /DrivingControls/GasPedal 0.4",
                                           "run 1"};
+// The same into the night city, its button unlocked as a watched video unlocks it.
+const std::vector<std::string> kToNightCity = {"key set plain TrafficSystem int 1",
+                                               "key set secure NightFreeDriveButton int 1",
+                                               "scene 0",
+                                               "press /MenuCanvas/MainMenuPanel/FreeDriveMenuButton",
+                                               "run 0.3",
+                                               "press /FreeDriveMenu/NightFreeDriveButton",
+                                               "run 9",
+                                               "expect $scene.buildIndex == 2",
+                                               "expect /TrafficSystem.activeSelf == true",
+                                               "hold /DrivingControls/GasPedal 0.4",
+                                               "run 1"};
 constexpr int kFrames = 300;
 
 std::string TempDir(const char* what) {
@@ -108,7 +121,13 @@ bool RunWindow(const char* what, const std::vector<std::string>& lines, Figures&
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  bool night = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) != "--night")
+      return std::fprintf(stderr, "window bench: unknown option %s (only --night)\n", argv[i]), 2;
+    night = true;
+  }
   // The game alone: the same city and drive, no window, no drawing.
   double headlessMs = 0;
   {
@@ -142,9 +161,10 @@ int main() {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   }
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  Figures menu, city;
+  Figures menu, city, nightCity;
   if (!RunWindow("menu", {"expect $scene.buildIndex == 0"}, menu)) return 1;
   if (!RunWindow("city", kToCity, city)) return 1;
+  if (night && !RunWindow("night", kToNightCity, nightCity)) return 1;
   // The city's frame is only honest with the traffic on the roads and on the move.
   if (city.driving < 3) {
     std::fprintf(stderr, "window bench: %d of %d traffic cars are driving in the day city\n", city.driving,
@@ -159,7 +179,9 @@ int main() {
   };
   row("menu", menu);
   row("day city, traffic on, driving", city);
+  if (night) row("night city, traffic on, driving", nightCity);
   std::printf("traffic cars driving in the day city: %d of %d\n", city.driving, city.traffic);
+  if (night) std::printf("traffic cars driving in the night city: %d of %d\n", nightCity.driving, nightCity.traffic);
   std::printf("%-44s %10.2f %10s %10.1f\n", "day city game frame, headless (no drawing)", headlessMs, "",
               1000 / headlessMs);
   std::printf("city median / menu median: %.2f\n", city.median / std::max(1e-9, menu.median));
