@@ -645,16 +645,17 @@ json ColorPanel() {
 json ColourSection(const std::string& name, const std::string& title, float y, json entries,
                    const std::string& component) {
   std::string self = kCanvas + "/Customization/WheelPanel/" + name;
-  json buy = Refusing(ButtonObject("BuyButton", "BUY", -200, y - 160,
+  // The price, then buy or select (never both), centred under the swatches they act on.
+  json buy = Refusing(ButtonObject("BuyButton", "BUY", kSwatchCentre, y - 160,
                                    json::array({Call(kController, component, "ColorPurchased")}), "#2E7D32"),
                       self + "/BuyButton", self + "/Price");
   buy["active"] = false;
   return {{"name", name},
           {"children", json::array({Label("Title", title, kSwatchCentre, y + 80),
                                     {{"name", "List"}, {"children", InRow(std::move(entries), y, 120, kSwatchCentre)}},
-                                    Label("Price", "", 0, y - 80),
+                                    Label("Price", "", kSwatchCentre, y - 80),
                                     buy,
-                                    SelectWithCaptions("SelectButton", 200, y - 160,
+                                    SelectWithCaptions("SelectButton", kSwatchCentre, y - 160,
                                                        json::array({Call(kController, component, "SelectButt")}))})}};
 }
 
@@ -689,13 +690,18 @@ int MostSpoilers() {
   return most;
 }
 
+// The spoiler tiles' row, left of the figures column; the price and buy or select centre under it.
+constexpr float kSpoilerRowCentre = -140;
+
 json SpoilerPanel() {
   json entries = json::array();
   auto entry = [&](const std::string& name, json call) {
     json e = ButtonObject(name, name == kNoSpoilerEntry ? "NONE" : name, 0, 0, json::array({std::move(call)}));
-    e["children"].push_back({{"name", "Highlight"},
-                             {"active", false},
-                             {"components", json::array({{{"type", "Image"}, {"color", "#F2A900"}}})}});
+    // The chosen tile is underlined along its whole width, below its caption.
+    e["children"].push_back(
+        {{"name", "Highlight"},
+         {"active", false},
+         {"components", json::array({Rect(0, -39, 300, 12), {{"type", "Image"}, {"color", "#F2A900"}}})}});
     // The highlight must be the first child.
     std::swap(e["children"][0], e["children"][1]);
     entries.push_back(e);
@@ -707,17 +713,18 @@ json SpoilerPanel() {
   }
   std::string panel = kCanvas + "/Customization/SpoilerPanel";
   json buy =
-      Refusing(ButtonObject("BuyButton", "BUY", -200, -280,
+      Refusing(ButtonObject("BuyButton", "BUY", kSpoilerRowCentre, -280,
                             json::array({Call(kController, "SpoilerCustomization", "SpoilerPurchased")}), "#2E7D32"),
                panel + "/BuyButton", panel + "/Price");
   buy["active"] = false;
   return {{"name", "SpoilerPanel"},
           {"active", false},
           {"children",
-           json::array({{{"name", "SpoilersContent"}, {"children", InRow(std::move(entries), 300, 320, -140)}},
-                        Label("Price", "", 0, -180),
+           json::array({{{"name", "SpoilersContent"},
+                         {"children", InRow(std::move(entries), 300, 320, kSpoilerRowCentre)}},
+                        Label("Price", "", kSpoilerRowCentre, -180),
                         buy,
-                        SelectWithCaptions("SelectButton", 200, -280,
+                        SelectWithCaptions("SelectButton", kSpoilerRowCentre, -280,
                                            json::array({Call(kController, "SpoilerCustomization", "SelectButt")}))})}};
 }
 
