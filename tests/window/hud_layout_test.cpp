@@ -1,10 +1,11 @@
 // The driving HUD of every mode, and the missions list, as the shipped scenes lay them out
-// on the canvas the window draws: no control lies on another, where a thumb meant for one
-// would press both, and no text runs past the edge of the screen. The canvas keeps its
-// 16:9 area at every window size, so a layout that holds here holds at 1280x720 and at
-// 2400x1080 alike.
+// on the canvas the window draws at 1280x720 and at 2400x1080 (a phone in landscape, whose
+// canvas is wider): no control lies on another, where a thumb meant for one would press
+// both, no text runs past the edge of the screen, and the driving controls reach out to
+// both sides of the screen, with no empty bands beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace {
 struct Mode {
   const char* name;
   std::vector<std::string> lines;
+  bool hud = true;  // the driving controls are on screen
 };
 
 std::vector<Mode> Modes() {
@@ -54,7 +56,7 @@ std::vector<Mode> Modes() {
         "run 3", "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
         "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
         "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 7", "expect $scene.buildIndex == 1"}},
-      {"missions", {"press /MenuCanvas/MainMenuPanel/MissionsButton", "run 0.5"}},
+      {"missions", {"press /MenuCanvas/MainMenuPanel/MissionsButton", "run 0.5"}, false},
   };
 }
 
@@ -93,13 +95,70 @@ bool Inside(const std::vector<WidgetNode>& layout, int node, int ancestor) {
   return false;
 }
 
-}  // namespace
+struct Screen {
+  const char* name;
+  float width;  // of its canvas
+};
 
-TEST(HudLayout, EveryModesControlsLieApartAndItsTextsStayOnScreen) {
-  const CanvasRect screen{0, 0, CanvasLayout::kWidth, CanvasLayout::kHeight};
+// What of the layout a player can press or read runs off the screen, and which controls lie
+// on or against each other.
+void ExpectLaidOut(const std::vector<WidgetNode>& layout, const CanvasRect& screen) {
   constexpr float kSlack = 2;  // canvas units
   // Controls keep a margin apart: 12 units is 8 pixels at 1280x720.
   constexpr float kGap = 12;
+  std::vector<int> controls;
+  for (size_t i = 0; i < layout.size(); ++i) {
+    CanvasRect r;
+    if (!Seen(layout[i], r)) continue;
+    const std::string path = layout[i].object->Path();
+    if (IsControl(layout[i])) controls.push_back(static_cast<int>(i));
+    auto* text = layout[i].object->GetComponent<Text>();
+    // The clip stops at the screen: a widget beyond an edge that no scroll view cuts
+    // off short of it is cut by the screen's edge itself.
+    const CanvasRect& w = layout[i].rect;
+    const CanvasRect& c = layout[i].clip;
+    bool cut = (w.x0 < -kSlack && c.x0 <= 0) || (w.y0 < -kSlack && c.y0 <= 0) ||
+               (w.x1 > screen.x1 + kSlack && c.x1 >= screen.x1) || (w.y1 > screen.y1 + kSlack && c.y1 >= screen.y1);
+    if (IsControl(layout[i]) || (text && text->enabled() && !text->text.empty())) {
+      EXPECT_FALSE(cut) << path << " runs off the screen: " << w.x0 << " " << w.y0 << " " << w.x1 << " " << w.y1;
+    }
+  }
+  for (size_t a = 0; a < controls.size(); ++a)
+    for (size_t b = a + 1; b < controls.size(); ++b) {
+      int i = controls[a], j = controls[b];
+      const GameObject *oi = layout[static_cast<size_t>(i)].object, *oj = layout[static_cast<size_t>(j)].object;
+      if (Inside(layout, i, j) || Inside(layout, j, i) || SameAction(oi, oj)) continue;
+      CanvasRect ri, rj;
+      Seen(layout[static_cast<size_t>(i)], ri);
+      Seen(layout[static_cast<size_t>(j)], rj);
+      CanvasRect near{ri.x0 - kGap, ri.y0 - kGap, ri.x1 + kGap, ri.y1 + kGap};
+      CanvasRect both = near.Intersect(rj);
+      EXPECT_FALSE(both.width() > 0.5f && both.height() > 0.5f)
+          << layout[static_cast<size_t>(i)].object->Path() << " lies on or against "
+          << layout[static_cast<size_t>(j)].object->Path();
+    }
+}
+
+// The corner controls keep to the corners: the leftmost and the rightmost control each lie
+// within a thumb's margin of their side, however wide the screen.
+void ExpectEdgeToEdge(const std::vector<WidgetNode>& layout, const CanvasRect& screen) {
+  constexpr float kMargin = 80;  // canvas units
+  float left = screen.x1, right = screen.x0;
+  for (auto& n : layout) {
+    CanvasRect r;
+    if (!Seen(n, r) || !IsControl(n)) continue;
+    left = std::min(left, r.x0);
+    right = std::max(right, r.x1);
+  }
+  EXPECT_LE(left - screen.x0, kMargin) << "no control near the left edge";
+  EXPECT_LE(screen.x1 - right, kMargin) << "no control near the right edge";
+}
+
+}  // namespace
+
+TEST(HudLayout, EveryModesControlsLieApartAndItsTextsStayOnScreen) {
+  const Screen screens[] = {{"1280x720", Letterbox(1280, 720).canvasWidth()},
+                            {"2400x1080", Letterbox(2400, 1080).canvasWidth()}};
   for (const Mode& mode : Modes()) {
     SCOPED_TRACE(mode.name);
     ShippedGame game("hud");
@@ -107,37 +166,12 @@ TEST(HudLayout, EveryModesControlsLieApartAndItsTextsStayOnScreen) {
     bool ready = game.Line("scene 0");  // the game starts in the menu, as the window does
     for (auto& line : mode.lines) ready = ready && game.Line(line);
     if (!ready) continue;
-    auto layout = CanvasLayout::Build(game.engine());
-    std::vector<int> controls;
-    for (size_t i = 0; i < layout.size(); ++i) {
-      CanvasRect r;
-      if (!Seen(layout[i], r)) continue;
-      const std::string path = layout[i].object->Path();
-      if (IsControl(layout[i])) controls.push_back(static_cast<int>(i));
-      auto* text = layout[i].object->GetComponent<Text>();
-      // The clip stops at the screen: a widget beyond an edge that no scroll view cuts
-      // off short of it is cut by the screen's edge itself.
-      const CanvasRect& w = layout[i].rect;
-      const CanvasRect& c = layout[i].clip;
-      bool cut = (w.x0 < -kSlack && c.x0 <= 0) || (w.y0 < -kSlack && c.y0 <= 0) ||
-                 (w.x1 > screen.x1 + kSlack && c.x1 >= screen.x1) || (w.y1 > screen.y1 + kSlack && c.y1 >= screen.y1);
-      if (IsControl(layout[i]) || (text && text->enabled() && !text->text.empty())) {
-        EXPECT_FALSE(cut) << path << " runs off the screen: " << w.x0 << " " << w.y0 << " " << w.x1 << " " << w.y1;
-      }
+    for (const Screen& s : screens) {
+      SCOPED_TRACE(s.name);
+      const CanvasRect screen{0, 0, s.width, CanvasLayout::kHeight};
+      auto layout = CanvasLayout::Build(game.engine(), {}, s.width);
+      ExpectLaidOut(layout, screen);
+      if (mode.hud) ExpectEdgeToEdge(layout, screen);
     }
-    for (size_t a = 0; a < controls.size(); ++a)
-      for (size_t b = a + 1; b < controls.size(); ++b) {
-        int i = controls[a], j = controls[b];
-        const GameObject *oi = layout[static_cast<size_t>(i)].object, *oj = layout[static_cast<size_t>(j)].object;
-        if (Inside(layout, i, j) || Inside(layout, j, i) || SameAction(oi, oj)) continue;
-        CanvasRect ri, rj;
-        Seen(layout[static_cast<size_t>(i)], ri);
-        Seen(layout[static_cast<size_t>(j)], rj);
-        CanvasRect near{ri.x0 - kGap, ri.y0 - kGap, ri.x1 + kGap, ri.y1 + kGap};
-        CanvasRect both = near.Intersect(rj);
-        EXPECT_FALSE(both.width() > 0.5f && both.height() > 0.5f)
-            << layout[static_cast<size_t>(i)].object->Path() << " lies on or against "
-            << layout[static_cast<size_t>(j)].object->Path();
-      }
   }
 }
