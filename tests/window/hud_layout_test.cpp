@@ -2,7 +2,8 @@
 // on the canvas the window draws at 1280x720 and at 2400x1080 (a phone in landscape, whose
 // canvas is wider): no control lies on another, where a thumb meant for one would press
 // both, no text runs past the edge of the screen, and the driving controls reach out to
-// both sides of the screen, with no empty bands beside them.
+// both sides of the screen, with no empty bands beside them. And the garage's buy buttons
+// under the tiles they buy from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +50,9 @@ std::vector<Mode> Modes() {
        {"key set secure GameMode string FreeDriveNight", "scene 2", "run 1",
         "place @GameModeController.playerCar /Events/ParkourEventZone", "run 0.5",
         "expect /ChallengesCanvas/ParkourEventUI.activeSelf == true"}},
+      {"free drive's full-screen map",
+       {"key set secure GameMode string FreeDrive", "scene 1", "run 1", "press /ChallengesCanvas/Minimap/FullScreenButton",
+        "expect /ChallengesCanvas/MinimapFullScreen.activeSelf == true"}},
       {"test drive",
        {"key set secure TestDriveCar string Korvan", "key set secure GameMode string TestDrive", "scene 1", "run 1"}},
       {"online room",
@@ -56,6 +60,12 @@ std::vector<Mode> Modes() {
         "run 3", "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
         "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
         "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 7", "expect $scene.buildIndex == 1"}},
+      {"online room's full-screen map",
+       {"net host", "key set secure PlayerName string Hosta", "scene 0", "press /MenuCanvas/MainMenuPanel/OnlineButton",
+        "run 3", "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
+        "type \"/Multiplayer Menu/CreateRoomPanel/RoomNameInput\" Meet",
+        "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 7", "expect $scene.buildIndex == 1",
+        "press /MultiplayerHUD/FullScreenMapButton", "expect /ChallengesCanvas/MinimapFullScreen.activeSelf == true"}},
       {"missions", {"press /MenuCanvas/MainMenuPanel/MissionsButton", "run 0.5"}, false},
   };
 }
@@ -173,5 +183,48 @@ TEST(HudLayout, EveryModesControlsLieApartAndItsTextsStayOnScreen) {
       ExpectLaidOut(layout, screen);
       if (mode.hud) ExpectEdgeToEdge(layout, screen);
     }
+  }
+}
+
+// The garage's rim, neon and spoiler panels: the price and the buy button stand centred
+// under the row of tiles they buy from, not off to one side of it.
+TEST(GarageLayout, PriceAndBuyCentreUnderTheTilesTheyBuyFrom) {
+  const std::string customization = "/GarageCanvas/Customization/";
+  struct Panel {
+    const char* name;
+    const char* opens;  // the customization button that opens it
+    std::string tiles, pick, buy, price;
+  };
+  const std::string rims = customization + "WheelPanel/Rims/", neon = customization + "WheelPanel/NeonLights/",
+                    spoilers = customization + "SpoilerPanel/";
+  const Panel panels[] = {
+      {"rims", "WheelButton", rims + "List", rims + "List/Gold", rims + "BuyButton", rims + "Price"},
+      {"neon", "WheelButton", neon + "List", neon + "List/Blue", neon + "BuyButton", neon + "Price"},
+      {"spoilers", "SpoilerButton", spoilers + "SpoilersContent", spoilers + "SpoilersContent/Spoiler2",
+       spoilers + "BuyButton", spoilers + "Price"},
+  };
+  for (const Panel& p : panels) {
+    SCOPED_TRACE(p.name);
+    ShippedGame game("garage");
+    ASSERT_TRUE(game.error().empty()) << game.error();
+    bool ready = game.Line("scene 0") && game.Line("key set secure WheelMission int 10") &&
+                 game.Line("press /MenuCanvas/MainMenuPanel/GarageButton") && game.Line("run 0.5") &&
+                 game.Line(std::string("press /GarageCanvas/CustomizationButtons/") + p.opens) &&
+                 game.Line("run 0.3") && game.Line("press " + p.pick) &&
+                 game.Line("expect " + p.buy + ".activeSelf == true");
+    if (!ready) continue;
+    auto layout = CanvasLayout::Build(game.engine());
+    GameObject* tiles = game.engine().Find(p.tiles);
+    ASSERT_NE(tiles, nullptr);
+    float x0 = CanvasLayout::kWidth, x1 = 0, buy = -1, price = -1;
+    for (auto& n : layout) {
+      float middle = (n.rect.x0 + n.rect.x1) / 2;
+      if (n.object->parent() == tiles) x0 = std::min(x0, n.rect.x0), x1 = std::max(x1, n.rect.x1);
+      if (n.object->Path() == p.buy) buy = middle;
+      if (n.object->Path() == p.price) price = middle;
+    }
+    ASSERT_LT(x0, x1) << "no tiles laid out";
+    EXPECT_NEAR(buy, (x0 + x1) / 2, 1) << "the buy button is off the tiles' middle";
+    EXPECT_NEAR(price, (x0 + x1) / 2, 1) << "the price is off the tiles' middle";
   }
 }
