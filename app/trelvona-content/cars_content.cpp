@@ -717,15 +717,15 @@ json SpoilerPanel() {
                             json::array({Call(kController, "SpoilerCustomization", "SpoilerPurchased")}), "#2E7D32"),
                panel + "/BuyButton", panel + "/Price");
   buy["active"] = false;
-  return {{"name", "SpoilerPanel"},
-          {"active", false},
-          {"children",
-           json::array({{{"name", "SpoilersContent"},
-                         {"children", InRow(std::move(entries), 300, 320, kSpoilerRowCentre)}},
-                        Label("Price", "", kSpoilerRowCentre, -180),
-                        buy,
-                        SelectWithCaptions("SelectButton", kSpoilerRowCentre, -280,
-                                           json::array({Call(kController, "SpoilerCustomization", "SelectButt")}))})}};
+  return {
+      {"name", "SpoilerPanel"},
+      {"active", false},
+      {"children",
+       json::array({{{"name", "SpoilersContent"}, {"children", InRow(std::move(entries), 300, 320, kSpoilerRowCentre)}},
+                    Label("Price", "", kSpoilerRowCentre, -180),
+                    buy,
+                    SelectWithCaptions("SelectButton", kSpoilerRowCentre, -280,
+                                       json::array({Call(kController, "SpoilerCustomization", "SelectButt")}))})}};
 }
 
 // The wheel and suspension panels open only once a rewarded video has unlocked them: until

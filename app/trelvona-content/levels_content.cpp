@@ -769,15 +769,15 @@ json CityPanels() {
                                                {"EventIncreaseAmount", 50},
                                                {"speedCheckReward", 250}}})}};
   const std::string pause = "/PauseCanvas/PausePanel";
-  json hud =
-      Canvas("LevelHud",
-             json::array({InCorner(PictureButton(
-                              "PauseButton", "hud_pause", 860, 460,
-                              {Call(pause, "PauseMenu", "Pause"), Call("/PauseCanvas", "ResPause", "Pause")}, 120, 120)),
-                          InCorner(Label("CrashCount", "0/3", -520, 460, 240, 100, 48, false)),
-                          {{"name", "ParkingSensorCanvas"},
-                           {"active", false},
-                           {"components", json::array({Rect(0, -380, 600, 200)})}}}));
+  json hud = Canvas(
+      "LevelHud",
+      json::array({InCorner(PictureButton(
+                       "PauseButton", "hud_pause", 860, 460,
+                       {Call(pause, "PauseMenu", "Pause"), Call("/PauseCanvas", "ResPause", "Pause")}, 120, 120)),
+                   InCorner(Label("CrashCount", "0/3", -520, 460, 240, 100, 48, false)),
+                   {{"name", "ParkingSensorCanvas"},
+                    {"active", false},
+                    {"components", json::array({Rect(0, -380, 600, 200)})}}}));
   json pausePanel = WithComponent(
       Panel("PausePanel",
             json::array({Label("Title", "PAUSED", 0, 300, 900, 120, 64),

@@ -66,8 +66,7 @@ int BackRank(GameObject& o) {
   if (calls("Resume")) return 0;
   for (auto& c : o.components())
     if (std::strcmp(c->TypeName(), "MenuButton") == 0 && c->enabled())
-      if (GameObject* next = WidgetOps::ObjectField(c.get(), "nextMenu"); next && next->name() == kMainMenu)
-        return 1;
+      if (GameObject* next = WidgetOps::ObjectField(c.get(), "nextMenu"); next && next->name() == kMainMenu) return 1;
   if (calls("Pause")) return 2;
   return -1;
 }

@@ -203,8 +203,7 @@ void MobileButtons::ArrangeWidgets(int kind) {
       Show(joystick, false);
       ShowNos(NOSButton);
       // With the arrows gone the brake takes the left arrow's place.
-      if (brakeButton && leftButton)
-        PlaceWidget(brakeButton, WidgetPosition(leftButton), WidgetAnchors(leftButton));
+      if (brakeButton && leftButton) PlaceWidget(brakeButton, WidgetPosition(leftButton), WidgetAnchors(leftButton));
       gyroInput = engine().input().acceleration().x * settings().gyroSensitivity;
       break;
     case VehicleSettings::kSteeringWheel:

@@ -200,9 +200,9 @@ std::vector<BackWalk> BackWalks() {
       // The full-screen map closes before anything pauses.
       {"free drive map",
        {"key set secure GameMode string FreeDrive", "scene 1", "run 1",
-        "press /ChallengesCanvas/Minimap/FullScreenButton", "expect /ChallengesCanvas/MinimapFullScreen.activeSelf == true"},
-       {{"Escape", {"expect /ChallengesCanvas/MinimapFullScreen.activeSelf == false", running}},
-        {"Escape", {paused}}}},
+        "press /ChallengesCanvas/Minimap/FullScreenButton",
+        "expect /ChallengesCanvas/MinimapFullScreen.activeSelf == true"},
+       {{"Escape", {"expect /ChallengesCanvas/MinimapFullScreen.activeSelf == false", running}}, {"Escape", {paused}}}},
   };
 }
 
