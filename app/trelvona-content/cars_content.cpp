@@ -475,18 +475,26 @@ json Call(const std::string& target, const std::string& component, const std::st
   return {{"target", target}, {"component", component}, {"method", method}, {"args", std::move(args)}};
 }
 
-json Label(const std::string& name, const std::string& text, float x, float y, int size = 40) {
+json Label(const std::string& name, const std::string& text, float x, float y, int size = 40, float width = 600) {
   return {{"name", name},
-          {"components", json::array({Rect(x, y, 600, 70), {{"type", "Text"}, {"text", text}, {"fontSize", size}}})}};
+          {"components", json::array({Rect(x, y, width, 70), {{"type", "Text"}, {"text", text}, {"fontSize", size}}})}};
+}
+
+// A button's caption fills its face, and no further.
+constexpr float kButtonWidth = 300, kButtonHeight = 90;
+json Caption(const std::string& name, const std::string& text) {
+  json caption = Label(name, text, 0, 0, 32, kButtonWidth);
+  caption["components"][0]["sizeDelta"] = json::array({kButtonWidth, kButtonHeight});
+  return caption;
 }
 
 json ButtonObject(const std::string& name, const std::string& caption, float x, float y, json calls,
                   const char* colour = "#303840") {
   return {{"name", name},
-          {"components", json::array({Rect(x, y, 300, 90),
+          {"components", json::array({Rect(x, y, kButtonWidth, kButtonHeight),
                                       {{"type", "Image"}, {"color", colour}},
                                       {{"type", "Button"}, {"onClick", std::move(calls)}}})},
-          {"children", json::array({Label("Label", caption, 0, 0, 32)})}};
+          {"children", json::array({Caption("Label", caption)})}};
 }
 
 json Slider(const std::string& name, float x, float y, float max) {
@@ -523,7 +531,7 @@ json Refusing(json buy, const std::string& self, const std::string& priceText) {
 json SelectWithCaptions(const std::string& name, float x, float y, json calls) {
   json b = ButtonObject(name, "", x, y, std::move(calls));
   b["active"] = false;
-  b["children"] = json::array({Label("SelectText", "SELECT", 0, 0, 32), Label("SelectedText", "SELECTED", 0, 0, 32)});
+  b["children"] = json::array({Caption("SelectText", "SELECT"), Caption("SelectedText", "SELECTED")});
   return b;
 }
 
@@ -690,18 +698,21 @@ int MostSpoilers() {
   return most;
 }
 
-// The spoiler tiles' row, left of the figures column; the price and buy or select centre under it.
-constexpr float kSpoilerRowCentre = -140;
+// The spoiler tiles' row, below the back button and left of the figures column; the price
+// and buy or select centre under it.
+constexpr float kSpoilerRowCentre = -140, kSpoilerRowY = 280, kSpoilerTileWidth = 240, kSpoilerStep = 260;
 
 json SpoilerPanel() {
   json entries = json::array();
   auto entry = [&](const std::string& name, json call) {
     json e = ButtonObject(name, name == kNoSpoilerEntry ? "NONE" : name, 0, 0, json::array({std::move(call)}));
+    e["components"][0]["sizeDelta"] = e["children"][0]["components"][0]["sizeDelta"] =
+        json::array({kSpoilerTileWidth, kButtonHeight});
     // The chosen tile is underlined along its whole width, below its caption.
-    e["children"].push_back(
-        {{"name", "Highlight"},
-         {"active", false},
-         {"components", json::array({Rect(0, -39, 300, 12), {{"type", "Image"}, {"color", "#F2A900"}}})}});
+    e["children"].push_back({{"name", "Highlight"},
+                             {"active", false},
+                             {"components", json::array({Rect(0, -39, kSpoilerTileWidth, 12),
+                                                         {{"type", "Image"}, {"color", "#F2A900"}}})}});
     // The highlight must be the first child.
     std::swap(e["children"][0], e["children"][1]);
     entries.push_back(e);
@@ -717,15 +728,15 @@ json SpoilerPanel() {
                             json::array({Call(kController, "SpoilerCustomization", "SpoilerPurchased")}), "#2E7D32"),
                panel + "/BuyButton", panel + "/Price");
   buy["active"] = false;
-  return {
-      {"name", "SpoilerPanel"},
-      {"active", false},
-      {"children",
-       json::array({{{"name", "SpoilersContent"}, {"children", InRow(std::move(entries), 300, 320, kSpoilerRowCentre)}},
-                    Label("Price", "", kSpoilerRowCentre, -180),
-                    buy,
-                    SelectWithCaptions("SelectButton", kSpoilerRowCentre, -280,
-                                       json::array({Call(kController, "SpoilerCustomization", "SelectButt")}))})}};
+  return {{"name", "SpoilerPanel"},
+          {"active", false},
+          {"children",
+           json::array({{{"name", "SpoilersContent"},
+                         {"children", InRow(std::move(entries), kSpoilerRowY, kSpoilerStep, kSpoilerRowCentre)}},
+                        Label("Price", "", kSpoilerRowCentre, -180),
+                        buy,
+                        SelectWithCaptions("SelectButton", kSpoilerRowCentre, -280,
+                                           json::array({Call(kController, "SpoilerCustomization", "SelectButt")}))})}};
 }
 
 // The wheel and suspension panels open only once a rewarded video has unlocked them: until
@@ -775,7 +786,7 @@ json FigureRow(const std::string& name, const std::string& title, float y, float
 json GarageCanvas() {
   std::string c = kCanvas;
   json children = json::array();
-  children.push_back(Label("MoneyText", "00", -700, 480));
+  children.push_back(Label("MoneyText", "00", -700, 480, 40, 400));
   children.push_back(Label("GoldText", "00", -300, 480));
   // The currencies' icons left of the balances.
   for (auto [name, sprite, x] :
@@ -803,8 +814,8 @@ json GarageCanvas() {
   for (json row : {FigureRow("MaxSpeed", "TOP SPEED", 200, 300, " KM/H"),
                    FigureRow("Torque", "TORQUE", 150, 4500, " NM"), FigureRow("Brakes", "BRAKES", 100, 3500, " NM")})
     for (auto& part : row) figures.push_back(part);
-  figures.push_back(Label("MassText", "", 700, 50));
-  figures.push_back(Label("DriveChoiceText", "", 700, 0));
+  figures.push_back(Label("MassText", "", 700, 50, 40, 400));
+  figures.push_back(Label("DriveChoiceText", "", 700, 0, 40, 400));
   children.push_back({{"name", "Figures"}, {"children", figures}});
   json browseLeft = json::array(
       {Call(kController, "GarageController", "ToggleLeft"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});

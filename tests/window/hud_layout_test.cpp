@@ -68,6 +68,16 @@ std::vector<Mode> Modes() {
         "press \"/Multiplayer Menu/CreateRoomPanel/CreateButton\"", "run 7", "expect $scene.buildIndex == 1",
         "press /MultiplayerHUD/FullScreenMapButton", "expect /ChallengesCanvas/MinimapFullScreen.activeSelf == true"}},
       {"missions", {"press /MenuCanvas/MainMenuPanel/MissionsButton", "run 0.5"}, false},
+      {"garage spoilers",
+       {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.5",
+        "press /GarageCanvas/CustomizationButtons/SpoilerButton", "run 0.3",
+        "press /GarageCanvas/Customization/SpoilerPanel/SpoilersContent/Spoiler2"},
+       false},
+      {"garage wheels",
+       {"key set secure WheelMission int 10", "press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.5",
+        "press /GarageCanvas/CustomizationButtons/WheelButton", "run 0.3",
+        "press /GarageCanvas/Customization/WheelPanel/Rims/List/Gold"},
+       false},
   };
 }
 
