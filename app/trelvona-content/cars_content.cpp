@@ -555,6 +555,10 @@ json ColourEntry(const std::string& name, const std::string& hex, const std::str
   return {{"name", name}, {"components", components}};
 }
 
+// The longest paint list (nine colours) fits the scroll view's 940 units, left of the
+// figures column, with a gap between swatches.
+constexpr float kPaintSwatch = 94;
+
 json PaintLists() {
   json lists = json::array();
   for (auto& kind : kPaintKinds) {
@@ -569,9 +573,13 @@ json PaintLists() {
         info["camouflage"] = CamouflageTexture(number);
         info["camouflageName"] = c.name;
       }
-      entries.push_back(ColourEntry(c.name, c.hex, "ColorCustomization", info));
+      json entry = ColourEntry(c.name, c.hex, "ColorCustomization", info);
+      entry["components"][0]["sizeDelta"] = json::array({kPaintSwatch, kPaintSwatch});
+      entries.push_back(std::move(entry));
     }
-    lists.push_back({{"name", kind.list}, {"active", kind.type == 0}, {"children", InRow(std::move(entries), 0, 110)}});
+    lists.push_back({{"name", kind.list},
+                     {"active", kind.type == 0},
+                     {"children", InRow(std::move(entries), 0, kPaintSwatch + 10)}});
   }
   return lists;
 }
@@ -602,8 +610,10 @@ constexpr float kSwatchCentre = -130;
 json ColorPanel() {
   std::string panel = kCanvas + "/Customization/ColorPanel";
   std::string lists = panel + "/ScrollView/Lists/";
+  // The tabs span the swatch row below them, clear of the figures column on the right.
+  constexpr float kTabStep = 235, kTabWidth = 220;
   json tabs = json::array();
-  float x = -450;
+  float x = kSwatchCentre - kTabStep * static_cast<float>(kPaintKinds.size() - 1) / 2;
   for (auto& kind : kPaintKinds) {
     // A tab shows only its own list, and the panel then buys and previews from that list:
     // the scroll view follows whichever list is left shown.
@@ -614,8 +624,10 @@ json ColorPanel() {
     calls.push_back(Call(kController, "ColorCustomization", "ColorsObject", json::array({lists + kind.list})));
     calls.push_back(Call(kController, "ColorCustomization", "CheckColorType", json::array({kind.type})));
     calls.push_back(Call(panel, "ScrollRectTransform", "Check"));
-    tabs.push_back(ButtonObject(std::string(kind.list) + "Tab", kind.list, x, 300, std::move(calls)));
-    x += 300;
+    json tab = ButtonObject(std::string(kind.list) + "Tab", kind.list, x, 300, std::move(calls));
+    tab["components"][0]["sizeDelta"] = json::array({kTabWidth, kButtonHeight});
+    tabs.push_back(std::move(tab));
+    x += kTabStep;
   }
   json children = json::array();
   children.push_back({{"name", "Tabs"}, {"children", tabs}});
