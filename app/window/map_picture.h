@@ -44,8 +44,8 @@ class MapPicture {
   glm::mat3 turn_{0.f};  // the view's rotation when it was drawn
   glm::vec3 eye_{0.f};
   glm::vec2 planes_{0.f};  // near and far
-  float half_ = 0;        // metres from the picture's centre to its edge
-  float perMetre_ = 0;    // view pixels per metre
+  float half_ = 0;         // metres from the picture's centre to its edge
+  float perMetre_ = 0;     // view pixels per metre
   glm::mat4 viewProj_{1.f};
   unsigned fbo_ = 0, color_ = 0, depth_ = 0;
 };

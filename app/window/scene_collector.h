@@ -46,7 +46,7 @@ struct LightItem {
   glm::vec3 position{0.f}, direction{0, 0, 1};
   Color color{1, 1, 1, 1};  // sRGB
   float intensity = 1, range = 10;
-  float spotCos = -1;  // cosine of half the cone; -1 shines every way
+  float spotCos = -1;        // cosine of half the cone; -1 shines every way
   bool staticChunk = false;  // a street lamp of a static city chunk
 };
 

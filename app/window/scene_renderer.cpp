@@ -635,10 +635,10 @@ std::size_t SceneRenderer::CityOf(const std::vector<DrawItem>& items, const Scen
     mix(static_cast<std::size_t>(i.mesh) * 4099u + static_cast<std::size_t>(i.section));
   }
   if (!any) return 0;
-  for (float f : {look.sunDirection.x, look.sunDirection.y, look.sunDirection.z, look.sunColor.r, look.sunColor.g,
-                  look.sunColor.b, look.sunIntensity, look.zenith.r, look.zenith.g, look.zenith.b,
-                  look.groundAmbient.r, look.groundAmbient.g, look.groundAmbient.b, camera.background.r,
-                  camera.background.g, camera.background.b})
+  for (float f :
+       {look.sunDirection.x, look.sunDirection.y, look.sunDirection.z, look.sunColor.r, look.sunColor.g,
+        look.sunColor.b, look.sunIntensity, look.zenith.r, look.zenith.g, look.zenith.b, look.groundAmbient.r,
+        look.groundAmbient.g, look.groundAmbient.b, camera.background.r, camera.background.g, camera.background.b})
     mixFloat(f);
   mix(look.night ? 1 : 2);
   return h | 1;

@@ -39,17 +39,29 @@ TEST(MapPicture, KeptWhileTheViewStaysInsideItAtItsScale) {
   };
   const Case cases[] = {
       {"the same view", [](MapCamera&) {}, 200, 200, kCity, true},
-      {"driven 30 m east and north", [](MapCamera& m) { m.object->transform().set_position({130, 60, -20}); }, 200,
-       200, kCity, true},
+      {"driven 30 m east and north",
+       [](MapCamera& m) {
+         m.object->transform().set_position({130, 60, -20});
+       },
+       200, 200, kCity, true},
       // The picture is 1024 pixels of a 200-pixel map at 5 pixels a metre: 102.4 m from
       // its centre to an edge, and the view reaches 20 m beyond its own centre.
-      {"driven to the picture's edge", [](MapCamera& m) { m.object->transform().set_position({183, 60, -50}); }, 200,
-       200, kCity, false},
+      {"driven to the picture's edge",
+       [](MapCamera& m) {
+         m.object->transform().set_position({183, 60, -50});
+       },
+       200, 200, kCity, false},
       {"the camera rolled with the car",
-       [](MapCamera& m) { m.object->transform().set_eulerAngles({90, 40, 0}); }, 200, 200, kCity, true},
+       [](MapCamera& m) {
+         m.object->transform().set_eulerAngles({90, 40, 0});
+       },
+       200, 200, kCity, true},
       {"zoomed out", [](MapCamera& m) { m.camera->orthographicSize = 30; }, 200, 200, kCity, false},
-      {"climbed 5 m", [](MapCamera& m) { m.object->transform().set_position({100, 65, -50}); }, 200, 200, kCity,
-       false},
+      {"climbed 5 m",
+       [](MapCamera& m) {
+         m.object->transform().set_position({100, 65, -50});
+       },
+       200, 200, kCity, false},
       {"the full-screen map", [](MapCamera&) {}, 1280, 720, kCity, false},
       {"another city", [](MapCamera&) {}, 200, 200, kCity + 1, false},
   };
