@@ -425,9 +425,17 @@ unsigned SceneRenderer::Shadows(const std::vector<DrawItem>& items, const SceneL
                                 glm::mat4& sunViewProj) {
   Sphere part = ShadowedPart(camera);
   std::size_t city = CityOf(items, look, camera);
+  if (city == 0) {
+    // No static city (the garage): everything is drawn into a map fitted to the view.
+    sunViewProj = FitShadow(part, look.sunDirection);
+    std::vector<const DrawItem*> casters = Casters(items, sunViewProj, false);
+    stats_.shadowCasters = static_cast<int>(casters.size());
+    DrawShadows(shadow_[1], casters, sunViewProj, true);
+    return shadow_[1].map;
+  }
   CityShadow& kept = cityShadow_;
   float off = glm::length(part.center - kept.around.center) + part.radius;
-  bool holds = kept.city != 0 && kept.city == city && kept.sun == look.sunDirection && off <= kept.around.radius &&
+  bool holds = kept.city == city && kept.sun == look.sunDirection && off <= kept.around.radius &&
                kept.around.radius <= part.radius + 2 * kShadowSlack;
   if (!holds) {
     kept.city = city;
