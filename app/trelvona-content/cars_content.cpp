@@ -113,7 +113,6 @@ constexpr int kStartMoney = 5000, kStartGold = 20;
 constexpr int kRimPrice = 750, kNeonPrice = 1000, kSpoilerPrice = 1200;
 const char* kNoSpoilerEntry = "None";
 
-std::string CamouflageTexture(int number) { return "camouflage_" + std::to_string(number); }
 std::string PaintMaterial(const CarSpec& c) { return std::string(c.name) + "Paint"; }
 std::string RimMaterial(const CarSpec& c) { return std::string(c.name) + "Rim"; }
 std::string NeonMaterial(const CarSpec& c) { return std::string(c.name) + "Neon"; }
@@ -575,6 +574,8 @@ json PaintLists() {
       }
       json entry = ColourEntry(c.name, c.hex, "ColorCustomization", info);
       entry["components"][0]["sizeDelta"] = json::array({kPaintSwatch, kPaintSwatch});
+      // A pattern's swatch shows the pattern itself, its plain white colour leaving it untinted.
+      if (kind.type == 3) entry["components"][1]["sprite"] = CamouflageTexture(number);
       entries.push_back(std::move(entry));
     }
     lists.push_back({{"name", kind.list},
