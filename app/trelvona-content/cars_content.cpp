@@ -593,10 +593,14 @@ json ColorInfoPaths() {
   return paths;
 }
 
-json SimpleColourList(const std::vector<PaintSpec>& list, const std::string& infoType, const std::string& component) {
+// Swatches of plain colours, or of a picture (`sprite`) the colour tints.
+json SimpleColourList(const std::vector<PaintSpec>& list, const std::string& infoType, const std::string& component,
+                      const char* sprite = nullptr) {
   json entries = json::array();
-  for (auto& c : list)
+  for (auto& c : list) {
     entries.push_back(ColourEntry(c.name, c.hex, component, {{"type", infoType}, {"colorHexCode", c.hex}}));
+    if (sprite) entries.back()["components"][1]["sprite"] = sprite;
+  }
   return entries;
 }
 
@@ -685,7 +689,7 @@ json WheelPanel() {
           {"active", false},
           {"children",
            json::array(
-               {ColourSection("Rims", "RIMS", 250, SimpleColourList(kRimColors, "WheelColorInfo", "WheelCustomization"),
+               {ColourSection("Rims", "RIMS", 250, SimpleColourList(kRimColors, "WheelColorInfo", "WheelCustomization", "rim"),
                               "WheelCustomization"),
                 ColourSection("NeonLights", "NEON", -260,
                               SimpleColourList(kNeonColors, "NeonLightsColorInfo", "NeonLightsCustomization"),

@@ -156,6 +156,8 @@ json Sprites() {
   s["warning"] = Picture("#00000000", json::array({Glyph("warning", "#FF5040")}));
   // The paint panel's camouflage swatches, each its pattern's texture.
   for (int i = 1; i <= kCamouflagePatterns; ++i) s[CamouflageTexture(i)] = TexturePicture(CamouflageTexture(i));
+  // The wheel panel's rim swatches: the rim's face, tinted by the swatch's colour.
+  s["rim"] = TexturePicture("rim");
   return s;
 }
 
