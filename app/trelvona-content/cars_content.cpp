@@ -688,12 +688,12 @@ json WheelPanel() {
   return {{"name", "WheelPanel"},
           {"active", false},
           {"children",
-           json::array(
-               {ColourSection("Rims", "RIMS", 250, SimpleColourList(kRimColors, "WheelColorInfo", "WheelCustomization", "rim"),
-                              "WheelCustomization"),
-                ColourSection("NeonLights", "NEON", -260,
-                              SimpleColourList(kNeonColors, "NeonLightsColorInfo", "NeonLightsCustomization"),
-                              "NeonLightsCustomization")})}};
+           json::array({ColourSection("Rims", "RIMS", 250,
+                                      SimpleColourList(kRimColors, "WheelColorInfo", "WheelCustomization", "rim"),
+                                      "WheelCustomization"),
+                        ColourSection("NeonLights", "NEON", -260,
+                                      SimpleColourList(kNeonColors, "NeonLightsColorInfo", "NeonLightsCustomization"),
+                                      "NeonLightsCustomization")})}};
 }
 
 json SuspensionPanel() {

@@ -247,9 +247,8 @@ class SpriteCheck {
   }
 
   static bool PlainName(const std::string& name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-      return std::isalnum(c) || c == '_';
-    });
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
   }
 
   void CheckScene(const std::string& file) {

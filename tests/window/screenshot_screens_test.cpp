@@ -179,9 +179,9 @@ TEST(WindowScreensScreenshot, TheNightMiniMapIsLitEnoughToRead) {
 TEST(WindowScreensScreenshot, TheGarageSwatchesShowThePicturesOfWhatTheySell) {
   const std::string garage = "/GarageCanvas/Customization/";
   const std::string camouflage = garage + "ColorPanel/ScrollView/Lists/Camouflage/Camouflage ";
-  const std::vector<std::string> paintTab = {"press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.5",
+  const std::vector<std::string> paintTab = {"press /MenuCanvas/MainMenuPanel/GarageButton",         "run 0.5",
                                              "press /GarageCanvas/CustomizationButtons/ColorButton", "run 0.3",
-                                             "press " + garage + "ColorPanel/Tabs/CamouflageTab", "run 0.3"};
+                                             "press " + garage + "ColorPanel/Tabs/CamouflageTab",    "run 0.3"};
   const std::vector<std::string> patterns = {camouflage + "(1)", camouflage + "(2)", camouflage + "(3)",
                                              camouflage + "(4)"};
   struct Case {
@@ -213,7 +213,7 @@ TEST(WindowScreensScreenshot, TheGarageSwatchesShowThePicturesOfWhatTheySell) {
     }
     for (size_t i = 0; c.eachItsOwn && i < looks.size(); ++i)
       for (size_t j = i + 1; j < looks.size(); ++j)
-        EXPECT_GT(ColourDistance(looks[i], looks[j]), 20) << c.name << ": " << c.swatches[i] << " looks like "
-                                                          << c.swatches[j];
+        EXPECT_GT(ColourDistance(looks[i], looks[j]), 20)
+            << c.name << ": " << c.swatches[i] << " looks like " << c.swatches[j];
   }
 }
