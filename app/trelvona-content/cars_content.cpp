@@ -113,7 +113,6 @@ constexpr int kStartMoney = 5000, kStartGold = 20;
 constexpr int kRimPrice = 750, kNeonPrice = 1000, kSpoilerPrice = 1200;
 const char* kNoSpoilerEntry = "None";
 
-std::string CamouflageTexture(int number) { return "camouflage_" + std::to_string(number); }
 std::string PaintMaterial(const CarSpec& c) { return std::string(c.name) + "Paint"; }
 std::string RimMaterial(const CarSpec& c) { return std::string(c.name) + "Rim"; }
 std::string NeonMaterial(const CarSpec& c) { return std::string(c.name) + "Neon"; }
@@ -575,6 +574,8 @@ json PaintLists() {
       }
       json entry = ColourEntry(c.name, c.hex, "ColorCustomization", info);
       entry["components"][0]["sizeDelta"] = json::array({kPaintSwatch, kPaintSwatch});
+      // A pattern's swatch shows the pattern itself, its plain white colour leaving it untinted.
+      if (kind.type == 3) entry["components"][1]["sprite"] = CamouflageTexture(number);
       entries.push_back(std::move(entry));
     }
     lists.push_back({{"name", kind.list},
@@ -592,10 +593,14 @@ json ColorInfoPaths() {
   return paths;
 }
 
-json SimpleColourList(const std::vector<PaintSpec>& list, const std::string& infoType, const std::string& component) {
+// Swatches of plain colours, or of a picture (`sprite`) the colour tints.
+json SimpleColourList(const std::vector<PaintSpec>& list, const std::string& infoType, const std::string& component,
+                      const char* sprite = nullptr) {
   json entries = json::array();
-  for (auto& c : list)
+  for (auto& c : list) {
     entries.push_back(ColourEntry(c.name, c.hex, component, {{"type", infoType}, {"colorHexCode", c.hex}}));
+    if (sprite) entries.back()["components"][1]["sprite"] = sprite;
+  }
   return entries;
 }
 
@@ -683,12 +688,12 @@ json WheelPanel() {
   return {{"name", "WheelPanel"},
           {"active", false},
           {"children",
-           json::array(
-               {ColourSection("Rims", "RIMS", 250, SimpleColourList(kRimColors, "WheelColorInfo", "WheelCustomization"),
-                              "WheelCustomization"),
-                ColourSection("NeonLights", "NEON", -260,
-                              SimpleColourList(kNeonColors, "NeonLightsColorInfo", "NeonLightsCustomization"),
-                              "NeonLightsCustomization")})}};
+           json::array({ColourSection("Rims", "RIMS", 250,
+                                      SimpleColourList(kRimColors, "WheelColorInfo", "WheelCustomization", "rim"),
+                                      "WheelCustomization"),
+                        ColourSection("NeonLights", "NEON", -260,
+                                      SimpleColourList(kNeonColors, "NeonLightsColorInfo", "NeonLightsCustomization"),
+                                      "NeonLightsCustomization")})}};
 }
 
 json SuspensionPanel() {

@@ -30,6 +30,8 @@ bool OutlinesOverlap(const std::vector<Vector2>& a, const std::vector<Vector2>& 
   return true;
 }
 
+std::string CamouflageTexture(int number) { return "camouflage_" + std::to_string(number); }
+
 std::string WriteIfChanged(const std::filesystem::path& file, const std::string& text) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);

@@ -58,6 +58,12 @@ class Dice {
 // axes, that is whether two turned rectangles overlap.
 bool OutlinesOverlap(const std::vector<Vector2>& a, const std::vector<Vector2>& b, const std::vector<Vector2>& axes);
 
+// The camouflage paints' patterns, numbered from 1: each is a texture of its own, worn by
+// the camouflage paint of its number and shown on that paint's swatch by a sprite of the
+// texture's name.
+constexpr int kCamouflagePatterns = 4;
+std::string CamouflageTexture(int number);
+
 // Writes text to a file only when it differs, so regenerating leaves unchanged files
 // (and their timestamps) alone. Returns "" or what went wrong.
 std::string WriteIfChanged(const std::filesystem::path& file, const std::string& text);

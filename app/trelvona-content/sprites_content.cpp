@@ -1,9 +1,12 @@
 // Sprite pictures: every sprite name the scenes use gets a picture made of a background
-// and glyphs of the icon font the window renders into its atlas. Maps are the views of
+// and glyphs of the icon font the window renders into its atlas, or of one of the
+// content's textures (the camouflage swatches show their patterns). Maps are the views of
 // the cameras drawing into them; their picture stands in while no camera draws. The
 // check walks every scene's string fields that hold sprite names and names each object
-// whose sprite has no picture.
+// whose sprite has no picture, and each texture picture whose file is not there.
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -59,6 +62,9 @@ json Picture(const char* background, json glyphs, bool view = false) {
   if (view) p["view"] = true;
   return p;
 }
+
+// A picture that is a texture of the content's textures/ folder, whole.
+json TexturePicture(const std::string& texture) { return {{"texture", texture}}; }
 
 struct FamilyLook {
   const char* stem;  // the LevelManager's sprite field stem
@@ -148,6 +154,10 @@ json Sprites() {
                                                   Glyph("ondemand_video", "#FFFFFF", {0.15f, 0.5f, 0.85f, 0.94f})}));
   s["locked_badge"] = Picture("#00000000", json::array({Glyph("lock", "#A0A0A0")}));
   s["warning"] = Picture("#00000000", json::array({Glyph("warning", "#FF5040")}));
+  // The paint panel's camouflage swatches, each its pattern's texture.
+  for (int i = 1; i <= kCamouflagePatterns; ++i) s[CamouflageTexture(i)] = TexturePicture(CamouflageTexture(i));
+  // The wheel panel's rim swatches: the rim's face, tinted by the swatch's colour.
+  s["rim"] = TexturePicture("rim");
   return s;
 }
 
@@ -220,8 +230,25 @@ class SpriteCheck {
     for (auto it = sprites.begin(); it != sprites.end(); ++it) {
       pictures_.insert(it.key());
       if (it.value().value("view", false)) views_.insert(it.key());
+      if (it.value().contains("texture")) CheckTexture(it.key(), it.value()["texture"]);
     }
     return true;
+  }
+
+  // A texture picture names a PNG the textures generator writes: a plain name, no path.
+  void CheckTexture(const std::string& sprite, const nlohmann::json& texture) {
+    std::string where = std::string(kManifest) + ": sprite \"" + sprite + "\": ";
+    if (!texture.is_string() || !PlainName(texture.get<std::string>()))
+      return problems_.push_back(where + "\"texture\" is not a texture name (letters, digits and _)");
+    std::string file = "textures/" + texture.get<std::string>() + ".png";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ctx_.contentDir / file, ec))
+      problems_.push_back(where + "its texture " + file + " is missing");
+  }
+
+  static bool PlainName(const std::string& name) {
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
   }
 
   void CheckScene(const std::string& file) {

@@ -133,8 +133,8 @@ struct TextureSpec {
 std::vector<TextureSpec> Textures() {
   std::vector<TextureSpec> t = {{"asphalt", Asphalt}, {"lane_line", LaneLine}, {"grass", Grass},
                                 {"facade", Facade},   {"tyre", Tyre},          {"rim", Rim}};
-  for (unsigned i = 1; i <= 4; ++i)
-    t.push_back({"camouflage_" + std::to_string(i), [i](int x, int y) { return Camouflage(x, y, i); }});
+  for (int i = 1; i <= kCamouflagePatterns; ++i)
+    t.push_back({CamouflageTexture(i), [i](int x, int y) { return Camouflage(x, y, static_cast<unsigned>(i)); }});
   return t;
 }
 

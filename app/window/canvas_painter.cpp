@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <cstdint>
 
 #include "app/window/canvas_pointer.h"
 #include "app/window/rich_text.h"
 #include "app/window/sprite_atlas.h"
+#include "app/window/texture_cache.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
@@ -110,10 +112,18 @@ void DrawText(ImDrawList& list, ImFont* font, const Px& px, const std::vector<st
 Color Times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // A sprite's picture in the image's rectangle, tinted by the image colour as a sprite is:
-// its background, then each glyph centred in its area at the largest size that fits.
-void DrawPicture(ImDrawList& list, ImFont* iconFont, const SpriteAtlas::Picture& picture, const Px& px, ImVec2 fillMax,
-                 const Color& tint, float alpha) {
+// its background, its texture over the whole image (cut where the image is only partly
+// filled), then each glyph centred in its area at the largest size that fits.
+void DrawPicture(ImDrawList& list, const CanvasPainter::Frame& frame, const SpriteAtlas::Picture& picture, const Px& px,
+                 ImVec2 fillMax, const Color& tint, float alpha) {
   list.AddRectFilled(px.min, fillMax, Col(Times(picture.background, tint), alpha));
+  if (!picture.texture.empty() && frame.textures) {
+    unsigned id = frame.textures->Get(picture.texture);
+    float filled = (fillMax.x - px.min.x) / std::max(1.f, px.max.x - px.min.x);
+    list.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)), px.min, fillMax, ImVec2(0, 0),
+                  ImVec2(filled, 1), Col(tint, alpha));
+  }
+  ImFont* iconFont = frame.iconFont;
   if (!iconFont) return;
   float w = px.max.x - px.min.x, h = px.max.y - px.min.y;
   for (auto& g : picture.glyphs) {
@@ -185,7 +195,7 @@ void CanvasPainter::Draw(ImDrawList& list, const std::vector<WidgetNode>& layout
         const SpriteAtlas::Picture* picture =
             frame.sprites && !img->sprite.empty() ? frame.sprites->Find(img->sprite) : nullptr;
         if (picture)
-          DrawPicture(list, frame.iconFont, *picture, px, max, color, n.alpha);
+          DrawPicture(list, frame, *picture, px, max, color, n.alpha);
         else
           list.AddRectFilled(px.min, max, Col(color, n.alpha));
       } else if (auto* text = dynamic_cast<Text*>(c)) {

@@ -1,6 +1,7 @@
 #pragma once
 // Draws the canvas widgets (CanvasLayout's list) into Dear ImGui's background draw list:
-// images as their sprite's picture (SpriteAtlas) tinted by the image colour, or as a
+// images as their sprite's picture (SpriteAtlas, its texture from the TextureCache) tinted
+// by the image colour, or as a
 // coloured rectangle without a sprite or with one that has no picture; texts with their
 // rich-text colours; and the look of the widgets the engine gives no pictures of their
 // own (toggle box, slider track, input field text). Images showing a camera's render
@@ -19,6 +20,7 @@ namespace trelvona {
 class CanvasPointer;
 class SpriteAtlas;
 class Engine;
+class TextureCache;
 class Text;
 
 class CanvasPainter {
@@ -32,6 +34,7 @@ class CanvasPainter {
     bool caretOn = true;
     const SpriteAtlas* sprites = nullptr;
     ImFont* iconFont = nullptr;
+    TextureCache* textures = nullptr;  // the sprites' textures, loaded as they are first drawn
   };
   static void Draw(ImDrawList& list, const std::vector<WidgetNode>& layout, const Frame& frame);
   // How tall `text` draws with `font` when wrapped at `width` (canvas units), for the

@@ -44,6 +44,7 @@ void SpriteAtlas::ReadPictures(const nlohmann::json& sprites) {
     Picture picture;
     picture.background = ColourOf(p, "background", Color::Clear());
     picture.view = p.value("view", false);
+    picture.texture = p.value("texture", std::string());
     if (p.contains("glyphs") && p["glyphs"].is_array())
       for (const auto& g : p["glyphs"]) {
         Glyph glyph;

@@ -1,8 +1,9 @@
 #pragma once
-// The pictures of the scenes' sprites, from the content's sprite list: a background and
-// glyphs of the icon font, each glyph fitted into its own area of the image. The window
-// renders the glyphs into its font atlas; a sprite that is a camera's view is drawn by
-// that camera, its picture standing in while no camera draws.
+// The pictures of the scenes' sprites, from the content's sprite list: a background, one
+// of the content's textures laid over the whole image, and glyphs of the icon font, each
+// glyph fitted into its own area of the image. The window renders the glyphs into its
+// font atlas; a sprite that is a camera's view is drawn by that camera, its picture
+// standing in while no camera draws.
 #include <map>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -25,6 +26,7 @@ class SpriteAtlas {
   };
   struct Picture {
     Color background = Color::Clear();
+    std::string texture;  // a PNG under the content's textures/, by its name; "" for none
     std::vector<Glyph> glyphs;
     bool view = false;
   };

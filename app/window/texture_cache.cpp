@@ -10,11 +10,12 @@ namespace trelvona {
 
 namespace {
 
-unsigned Upload(int width, int height, const unsigned char* rgba) {
+unsigned Upload(int width, int height, const unsigned char* rgba, TextureCache::Colours colours) {
   unsigned id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  GLint format = colours == TextureCache::Colours::Linear ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+  glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glGenerateMipmap(GL_TEXTURE_2D);
   // Bilinear within the nearest mipmap: trilinear doubles the lookups for little gain.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
@@ -33,10 +34,11 @@ TextureCache::~TextureCache() {
   if (white_) glDeleteTextures(1, &white_);
 }
 
-void TextureCache::Init(std::string contentDir) {
+void TextureCache::Init(std::string contentDir, Colours colours) {
   dir_ = std::move(contentDir) + "/textures/";
+  colours_ = colours;
   const unsigned char white[4] = {255, 255, 255, 255};
-  white_ = Upload(1, 1, white);
+  white_ = Upload(1, 1, white, colours_);
 }
 
 unsigned TextureCache::Get(const std::string& name) {
@@ -58,7 +60,7 @@ unsigned TextureCache::Load(const std::string& name) {
     std::fprintf(stderr, "trelvona: %s: %s\n", path.c_str(), stbi_failure_reason());
     return white_;
   }
-  unsigned id = Upload(w, h, pixels);
+  unsigned id = Upload(w, h, pixels, colours_);
   stbi_image_free(pixels);
   return id;
 }

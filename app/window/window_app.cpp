@@ -32,6 +32,7 @@
 #include "app/window/sound_bank.h"
 #include "app/window/sprite_atlas.h"
 #include "app/window/tamper_panel.h"
+#include "app/window/texture_cache.h"
 #include "app/window/window_mouse.h"
 #include "platform/ads/local_ad_provider.h"
 #include "platform/engine/camera.h"
@@ -77,6 +78,7 @@ struct WindowApp::Impl {
   ImFont* iconFont = nullptr;
   SpriteAtlas sprites;
   std::vector<ImWchar> iconRanges;  // the atlas reads them when it is built
+  TextureCache spriteTextures;      // the sprites' own textures, in the frame's encoded colours
   SceneRenderer renderer;
   bool rendererReady = false;
   std::vector<SDL_GameController*> controllers;
@@ -766,6 +768,7 @@ void WindowApp::Session::DrawCanvases(const std::vector<WidgetNode>& layout, con
   frame.caretOn = (SDL_GetTicks() / 500) % 2 == 0;
   frame.sprites = &m.sprites;
   frame.iconFont = m.iconFont;
+  frame.textures = &m.spriteTextures;
   CanvasPainter::Draw(*ImGui::GetBackgroundDrawList(), layout, frame);
   m.navigator.DrawFocus(*ImGui::GetBackgroundDrawList(), drawBox, layout);
   OverlayUi::DrawAd(ads, drawBox);
@@ -822,6 +825,7 @@ bool WindowApp::StartRenderer(const std::string& contentDir) {
     std::fprintf(stderr, "trelvona: %s\n", error.c_str());
     return false;
   }
+  m.spriteTextures.Init(contentDir, TextureCache::Colours::AsStored);
   m.rendererReady = true;
   return true;
 }

@@ -178,8 +178,13 @@ Shot GameShot::RunIn(const ShotWindow& window, const std::string& name, int fram
   return game.Finish(120);
 }
 
+std::string PrintRect(const std::string& ref) {
+  std::string word = ref + ".screenRect";
+  return "print " + (word.find(' ') == std::string::npos ? word : "\"" + word + "\"");
+}
+
 bool PrintedRect(const std::string& output, const std::string& ref, PixelRect& out) {
-  std::string echo = "> print " + ref + ".screenRect\n";
+  std::string echo = "> " + PrintRect(ref) + "\n";
   size_t at = output.find(echo);
   if (at == std::string::npos) return false;
   return std::sscanf(output.c_str() + at + echo.size(), "%d %d %d %d", &out.x0, &out.y0, &out.x1, &out.y1) == 4;

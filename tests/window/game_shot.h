@@ -67,6 +67,8 @@ class GameShot {
   int pid_ = -1;
 };
 
+// The console line that prints REF's rectangle, quoted when the path has blanks.
+std::string PrintRect(const std::string& ref);
 // The rectangle printed for `print REF.screenRect` in a run's output; false when the
 // output has no such line.
 bool PrintedRect(const std::string& output, const std::string& ref, PixelRect& out);

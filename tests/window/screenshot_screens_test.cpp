@@ -1,9 +1,12 @@
 // The screens around the drive, measured on the real game's pictures under Xvfb: the
 // driver's seat view with its dashboard and steering wheel, the loading screen's bar
-// growing through one load, and the garage framing its car at a laptop's and at a wide
-// phone's size. The pictures stay in the build folder's screenshots/.
+// growing through one load, the garage framing its car at a laptop's and at a wide
+// phone's size, and the garage's swatches showing the pictures of what they sell. The
+// pictures stay in the build folder's screenshots/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,36 @@ Shot FreeDriveView(const std::string& name, int presses) {
   for (int i = 0; i < presses; ++i) exec.push_back("press /DrivingControls/ChangeCameraButton");
   exec.insert(exec.end(), {"run 0.5", "expect @VehicleCamera.cameraMode == " + std::to_string(presses), kFreeze});
   return GameShot::Run(name, 3, exec);
+}
+
+// A swatch's mean colour and how far its brightness strays from the mean, a few pixels in
+// from its edges.
+struct SwatchLook {
+  double mean[3] = {0, 0, 0};
+  double spread = 0;  // standard deviation of the brightness
+};
+
+SwatchLook LookOf(const PngImage& img, const PixelRect& r) {
+  SwatchLook look;
+  double sum = 0, squares = 0;
+  int n = 0;
+  for (int y = r.y0 + 3; y < r.y1 - 3; ++y)
+    for (int x = r.x0 + 3; x < r.x1 - 3; ++x, ++n) {
+      const std::uint8_t* p = img.at(x, y);
+      for (int c = 0; c < 3; ++c) look.mean[c] += p[c];
+      double v = (p[0] + p[1] + p[2]) / 3.0;
+      sum += v, squares += v * v;
+    }
+  if (n == 0) return look;
+  for (double& m : look.mean) m /= n;
+  look.spread = std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
+  return look;
+}
+
+double ColourDistance(const SwatchLook& a, const SwatchLook& b) {
+  double d = 0;
+  for (int c = 0; c < 3; ++c) d += (a.mean[c] - b.mean[c]) * (a.mean[c] - b.mean[c]);
+  return std::sqrt(d);
 }
 
 }  // namespace
@@ -141,4 +174,46 @@ TEST(WindowScreensScreenshot, TheNightMiniMapIsLitEnoughToRead) {
   // of the night's own light is a black square with a few lamps.
   double d = mean(day), n = mean(night);
   EXPECT_GT(n, d * 0.4) << "day " << d << ", night " << n;
+}
+
+TEST(WindowScreensScreenshot, TheGarageSwatchesShowThePicturesOfWhatTheySell) {
+  const std::string garage = "/GarageCanvas/Customization/";
+  const std::string camouflage = garage + "ColorPanel/ScrollView/Lists/Camouflage/Camouflage ";
+  const std::vector<std::string> paintTab = {"press /MenuCanvas/MainMenuPanel/GarageButton",         "run 0.5",
+                                             "press /GarageCanvas/CustomizationButtons/ColorButton", "run 0.3",
+                                             "press " + garage + "ColorPanel/Tabs/CamouflageTab",    "run 0.3"};
+  const std::vector<std::string> patterns = {camouflage + "(1)", camouflage + "(2)", camouflage + "(3)",
+                                             camouflage + "(4)"};
+  struct Case {
+    const char* name;
+    ShotWindow window;
+    std::vector<std::string> open, swatches;
+    bool eachItsOwn;  // no two swatches alike: the colour alone does not tell them apart
+  };
+  for (const Case& c : {Case{"garage_camouflage_1280", {1280, 720}, paintTab, patterns, true},
+                        Case{"garage_camouflage_2400", {2400, 1080}, paintTab, patterns, true},
+                        Case{"garage_rims",
+                             {1280, 720},
+                             {"key set secure WheelMission int 10", "press /MenuCanvas/MainMenuPanel/GarageButton",
+                              "run 0.5", "press /GarageCanvas/CustomizationButtons/WheelButton", "run 0.3"},
+                             {garage + "WheelPanel/Rims/List/Silver", garage + "WheelPanel/Rims/List/Gold"},
+                             false}}) {
+    std::vector<std::string> exec = c.open;
+    exec.push_back(kFreeze);
+    for (auto& swatch : c.swatches) exec.push_back(PrintRect(swatch));
+    Shot s = GameShot::Run(c.window, c.name, 3, exec);
+    ASSERT_EQ(s.status, 0) << c.name << "\n" << s.log;
+    std::vector<SwatchLook> looks;
+    for (auto& swatch : c.swatches) {
+      PixelRect r;
+      ASSERT_TRUE(PrintedRect(s.log, swatch, r)) << swatch << " was not printed\n" << s.log;
+      ASSERT_GT(r.width(), 30) << swatch;
+      looks.push_back(LookOf(s.image, r));
+      EXPECT_GT(looks.back().spread, 12) << c.name << ": " << swatch << " is a flat colour";
+    }
+    for (size_t i = 0; c.eachItsOwn && i < looks.size(); ++i)
+      for (size_t j = i + 1; j < looks.size(); ++j)
+        EXPECT_GT(ColourDistance(looks[i], looks[j]), 20)
+            << c.name << ": " << c.swatches[i] << " looks like " << c.swatches[j];
+  }
 }

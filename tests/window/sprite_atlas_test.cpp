@@ -29,6 +29,14 @@ TEST(SpriteAtlas, TheShippedListHasAPictureForEveryArrowTheCheckpointRuleShows) 
     ASSERT_NE(p, nullptr) << name;
     EXPECT_FALSE(p->glyphs.empty()) << name;
   }
+  // The camouflage swatches are their patterns' textures, drawn whole.
+  for (int n = 1; n <= 4; ++n) {
+    std::string name = "camouflage_" + std::to_string(n);
+    const SpriteAtlas::Picture* p = atlas.Find(name);
+    ASSERT_NE(p, nullptr) << name;
+    EXPECT_EQ(p->texture, name);
+    EXPECT_TRUE(p->glyphs.empty()) << name;
+  }
   // Every glyph goes into the font atlas's ranges, as pairs ending in 0.
   auto ranges = atlas.GlyphRanges();
   ASSERT_FALSE(ranges.empty());
@@ -39,7 +47,8 @@ TEST(SpriteAtlas, TheShippedListHasAPictureForEveryArrowTheCheckpointRuleShows) 
 TEST(SpriteAtlas, AListThatCannotBeReadSaysWhichFileAndLeavesNoPictures) {
   std::string path = ::testing::TempDir() + "/sprites.json";
   for (const char* text :
-       {"", "{\"sprites\": 3}", "[1, 2", "{\"sprites\": {\"lock\": {\"glyphs\": [{\"code\": \"lock\"}]}}}"}) {
+       {"", "{\"sprites\": 3}", "[1, 2", "{\"sprites\": {\"lock\": {\"glyphs\": [{\"code\": \"lock\"}]}}}",
+        "{\"sprites\": {\"camo\": {\"texture\": 7}}}"}) {
     std::ofstream(path) << text;
     SpriteAtlas atlas;
     std::string error;
