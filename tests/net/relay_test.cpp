@@ -131,6 +131,7 @@ TEST_F(RelayTest, EachPlayerGetsEveryOtherRecordOnceInPacketsUnderTheBudget) {
       {"two records per owner in one tick", 4, 10, 2, 1},
       {"full room, large records", 12, 30, 1, 2},
   };
+  config_.roomTickRate = config_.tickRate;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     core_ = std::make_unique<ServerCore>(config_, out_);
@@ -182,6 +183,8 @@ std::pair<uint32_t, uint32_t> JoinReplyClock(const std::vector<uint8_t>& bytes) 
 }
 
 TEST_F(RelayTest, RelayingEveryTickARoundGoesOutWhenItsOwnersHaveAllWritten) {
+  config_.roomTickRate = config_.tickRate;
+  core_ = std::make_unique<ServerCore>(config_, out_);
   SeatPlayers(3);
   const double tick = 1.0 / config_.tickRate;
   // Stream packets per client since the last look, and the records they held.
