@@ -31,8 +31,7 @@ constexpr int64_t kPingIntervalUs = 5000000;  // the room client's own ping
 // The room client's first pings go a second apart, to find the round trip.
 constexpr int64_t kFirstPingsIntervalUs = 1000000;
 constexpr int kFirstPings = 5;
-// How long before the room's relay a client that follows the room clock sends.
-constexpr double kSendAheadSeconds = 0.02;
+constexpr int64_t kFrameUs = 16667;  // the game at 60 frames a second
 constexpr int64_t kBucketUs = 10;
 constexpr int64_t kCutoffUs = static_cast<int64_t>(LoadGenerator::kLateCutoffMs * 1000);
 constexpr size_t kBuckets = kCutoffUs / kBucketUs + 1;
@@ -93,6 +92,7 @@ struct Player {
   uint32_t view = 0, seq = 0;
   int64_t nextSend = kNever, nextPing = kNever;
   int pingsSent = 0;
+  int64_t framePhase = 0;  // the game's frames fall on this plus whole frames
   RoomClock clock;
   int64_t lastSend = 0;
   uint64_t sentInWindow = 0;
@@ -167,6 +167,7 @@ class Worker {
         firstSendDelay_.push_back(plan.phasesTogether
                                       ? together % kSendIntervalUs
                                       : std::uniform_int_distribution<int64_t>(0, kSendIntervalUs - 1)(rng));
+        p.framePhase = std::uniform_int_distribution<int64_t>(0, kFrameUs - 1)(rng);
         players_.push_back(p);
       }
     }
@@ -316,19 +317,27 @@ class Worker {
 
   // The game client's rule: at the room's own rate, just before the room relays (one
   // interval after the last send at the latest); on any other clock, one interval on,
-  // or half of one from now after a stall.
+  // or half of one from now after a stall. Either way the send leaves on the first of
+  // the player's frames from that moment on.
   bool SendIsDue(Player& p, int64_t now) {
     constexpr double interval = static_cast<double>(kSendIntervalUs) * 1e-6;
     if (sh_.plan->followRoomClock && p.clock.known() && std::abs(p.clock.interval() - interval) < 1e-3) {
       double last = static_cast<double>(p.lastSend) * 1e-6;
-      double due = std::min(p.clock.NextSend(last + interval / 2, kSendAheadSeconds), last + interval);
-      if (static_cast<double>(now) * 1e-6 < due) return false;
+      double due = std::min(p.clock.NextSend(last + interval / 2, RoomClock::kSendAheadSeconds), last + interval);
+      if (now < FrameFrom(p, static_cast<int64_t>(std::ceil(due * 1e6)))) return false;
       p.nextSend = now + kSendIntervalUs;
       return true;
     }
-    if (now < p.nextSend) return false;
+    if (now < FrameFrom(p, p.nextSend)) return false;
     p.nextSend = std::max(p.nextSend + kSendIntervalUs, now + kSendIntervalUs / 2);
     return true;
+  }
+
+  // The first of the player's frames at or after `t`.
+  static int64_t FrameFrom(const Player& p, int64_t t) {
+    if (t == kNever) return kNever;
+    int64_t frames = (t - p.framePhase + kFrameUs - 1) / kFrameUs;
+    return p.framePhase + frames * kFrameUs;
   }
 
   // What a moving car's view writes: its sync record's bytes, the indicator and hazard
@@ -471,7 +480,7 @@ class Worker {
     SendReliable(p, msg::Encode(car));
     int64_t now = NowUs();
     p.nextSend = now + firstSendDelay_[static_cast<size_t>(&p - players_.data())];
-    p.nextPing = now + kPingIntervalUs;
+    p.nextPing = now;  // the room client pings as soon as it is connected
     p.stage = Stage::Streaming;
     sh_.streaming.fetch_add(1);
   }

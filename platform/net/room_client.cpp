@@ -13,9 +13,6 @@
 
 namespace trelvona {
 namespace {
-// How long before the room's relay a record should reach the server: one frame of the
-// game at 60 per second, since the stream is sent from the frame after the moment is due.
-constexpr double kSendAheadSeconds = 0.02;
 // The ping keeps the shown ping and the room clock's round trip current; the relay
 // packets themselves keep the clock's phase, so it need not be frequent. A ping can
 // wait for the server's next read, and the clock takes the shortest round trip seen,
@@ -526,7 +523,8 @@ void RoomClient::SendStreams(double now) {
   // more than one interval after the last send, since a state held for one interval (a
   // switch's pulse) must reach a record.
   if (roomClock_.known() && std::abs(roomClock_.interval() - interval) < 1e-3) {
-    double due = std::min(roomClock_.NextSend(lastSend_ + interval / 2, kSendAheadSeconds), lastSend_ + interval);
+    double due =
+        std::min(roomClock_.NextSend(lastSend_ + interval / 2, RoomClock::kSendAheadSeconds), lastSend_ + interval);
     if (now < due) return;
   } else {
     if (now < nextSend_) return;
