@@ -637,7 +637,10 @@ void RoomService::HandleStream(Session& s, std::span<const msg::StreamRecord> re
     auto offset = static_cast<uint32_t>(room.pendingBytes.size());
     room.pendingBytes.insert(room.pendingBytes.end(), record_.data(), record_.data() + record_.size());
     room.pending.push_back({s.actor, o.group, offset, static_cast<uint32_t>(record_.size()), now_});
-    if (SlotCount() == 1) JoinRound(room, s.actor);
+    if (SlotCount() == 1)
+      JoinRound(room, s.actor);
+    else if (room.relaySlot == lastSlot_ && room.pending.size() == 1)
+      lateDue_ = std::min(lateDue_, now_ + config_.lateGatherMs / 1000.0);
   }
 }
 
@@ -680,8 +683,9 @@ double RoomService::RoundDue(const Room& room) const {
 }
 
 double RoomService::NextRoundDue() const {
+  if (SlotCount() != 1) return lateDue_;
   // Rounds open in time order and leave it only by closing, so the first is the oldest.
-  if (SlotCount() != 1 || roundsOpen_.empty()) return std::numeric_limits<double>::infinity();
+  if (roundsOpen_.empty()) return std::numeric_limits<double>::infinity();
   return RoundDue(*roundsOpen_.front());
 }
 
@@ -840,6 +844,7 @@ void RoomService::Tick(double now) {
   FinishPasswords(now);
   now_ = now;
   lastSlot_ = SlotAt(now);
+  lateDue_ = std::numeric_limits<double>::infinity();
   const size_t slots = SlotCount();
   if (slots == 1) RelayRounds(now);
   // Records that reached a room less than half a room tick after its relay (a client a
@@ -861,13 +866,23 @@ size_t RoomService::RelayBetweenTicks(double now) {
   const size_t slots = SlotCount();
   if (slots == 1) return RelayRounds(now);
   size_t packets = 0;
-  for (size_t back = 0; back < slots / 2; ++back) packets += RelaySlot((lastSlot_ + slots - back) % slots);
+  lateDue_ = std::numeric_limits<double>::infinity();
+  for (size_t back = 0; back < slots / 2; ++back) packets += RelaySlot((lastSlot_ + slots - back) % slots, true);
   return packets;
 }
 
-size_t RoomService::RelaySlot(size_t slot) {
+size_t RoomService::RelaySlot(size_t slot, bool gathered) {
   size_t before = stats_.streamPackets;
-  for (Room* room : slotRooms_[slot]) Relay(*room, true);
+  const double gather = config_.lateGatherMs / 1000.0 - 0.0002;
+  for (Room* room : slotRooms_[slot]) {
+    if (room->pending.empty()) continue;
+    double due = room->pending.front().arrived + gather;
+    if (gathered && now_ < due) {
+      lateDue_ = std::min(lateDue_, due);
+      continue;
+    }
+    Relay(*room, true);
+  }
   return stats_.streamPackets - before;
 }
 

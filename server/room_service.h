@@ -3,6 +3,7 @@
 // here: ownership of objects and streams, own player only, master-only scene loads and
 // room changes, room size, passwords.
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -182,7 +183,9 @@ class RoomService {
   void FlushLobby();
   void Relay(Room& room, bool late = false);
   // Relays the late records of the slot's rooms.
-  size_t RelaySlot(size_t slot);
+  // Relays the slot's rooms; with `gathered`, only those whose late records waited long
+  // enough for the others.
+  size_t RelaySlot(size_t slot, bool gathered = false);
   void JoinRound(Room& room, int actor);
   bool RoundComplete(const Room& room) const;
   double RoundDue(const Room& room) const;
@@ -227,6 +230,7 @@ class RoomService {
   double now_ = 0;                             // when the message being handled arrived, or the tick was due
   std::vector<std::vector<Room*>> slotRooms_;  // the rooms relaying on each slot's ticks
   size_t lastSlot_ = 0;                        // the slot of the latest tick
+  double lateDue_ = std::numeric_limits<double>::infinity();  // when the first late records have waited enough
   std::vector<Room*> roundsOpen_;              // relaying every tick: rooms with records waiting
   // Reused for every record and relay packet, so the stream path keeps its buffers.
   WireWriter record_;

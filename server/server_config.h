@@ -36,6 +36,9 @@ struct ServerConfig {
   // The longest a round of records waits for its owners. Longer rounds hold more records,
   // so fewer packets go out per player, but every record waits up to this long.
   double relayWaitMs = 25;
+  // With a room clock, records that come after their room's relay wait this long for
+  // others as late, so they go out together in one packet per client.
+  double lateGatherMs = 8;
   // From this many connections on, reads of the socket are at least `readGapMs` apart
   // (each read walks every peer slot), and the datagrams gather in the socket meanwhile;
   // below it, requests are answered as they arrive.

@@ -358,9 +358,13 @@ TEST_F(RelayTest, RecordsALittleLateForTheirRoomsRelayGoOutBeforeItsNextOne) {
   tickAt(relay);
   ASSERT_EQ(batchesToSecond(), Count(1, 0));
 
-  // Just after the relay, between ticks: out at the next read, not a room tick later.
-  now_ += tick / 4;
+  // Just after the relay, between ticks: out at the first read after it waited a
+  // moment for others as late, not a room tick later.
+  now_ += tick / 8;
   Stream(1, {2}, 1);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_), 0u);
+  EXPECT_NEAR(core_->rooms().NextRoundDue(), now_ + config_.lateGatherMs / 1000.0, 0.001);
+  now_ += config_.lateGatherMs / 1000.0;
   core_->RelayBetweenTicks(now_);
   EXPECT_EQ(batchesToSecond(), Count(0, 1));
   // Arrived after the relay and before the next tick: that tick takes it.
