@@ -183,9 +183,9 @@ class RoomService {
   void FlushLobby();
   void Relay(Room& room, bool late = false);
   // Relays the late records of the slot's rooms.
-  // Relays the slot's rooms; with `gathered`, only those whose late records waited long
-  // enough for the others.
-  size_t RelaySlot(size_t slot, bool gathered = false);
+  size_t RelaySlot(size_t slot);
+  // Starts the wait of a room's records that go out before its next relay.
+  void Hurry(Room& room);
   void JoinRound(Room& room, int actor);
   bool RoundComplete(const Room& room) const;
   double RoundDue(const Room& room) const;
@@ -200,6 +200,8 @@ class RoomService {
   // the message being handled to the room's next relay.
   template <typename M>
   void StampRoomClock(M& m, const Room& room) const;
+  // When the room relays next on its clock, after now.
+  double NextRelayOf(const Room& room) const;
   size_t SlotCount() const;
   // Ticks are due at whole multiples of the tick length; the multiple picks the slot.
   size_t SlotAt(double tickDue) const;
@@ -230,7 +232,8 @@ class RoomService {
   double now_ = 0;                             // when the message being handled arrived, or the tick was due
   std::vector<std::vector<Room*>> slotRooms_;  // the rooms relaying on each slot's ticks
   size_t lastSlot_ = 0;                        // the slot of the latest tick
-  double lateDue_ = std::numeric_limits<double>::infinity();  // when the first late records have waited enough
+  // When the first room's records that go out before its relay have waited for others.
+  double lateDue_ = std::numeric_limits<double>::infinity();
   std::vector<Room*> roundsOpen_;              // relaying every tick: rooms with records waiting
   // Reused for every record and relay packet, so the stream path keeps its buffers.
   WireWriter record_;

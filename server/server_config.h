@@ -36,8 +36,12 @@ struct ServerConfig {
   // The longest a round of records waits for its owners. Longer rounds hold more records,
   // so fewer packets go out per player, but every record waits up to this long.
   double relayWaitMs = 25;
-  // With a room clock, records that come after their room's relay wait this long for
-  // others as late, so they go out together in one packet per client.
+  // With a room clock, a record that reaches its room more than `earlyHoldMs` before
+  // the room's next relay is off the room's clock (it came after the last relay, or its
+  // sender stalled or keeps a clock of its own): rather than wait for the relay, it
+  // waits `lateGatherMs` for others like it and they go out together, one packet per
+  // client.
+  double earlyHoldMs = 30;
   double lateGatherMs = 8;
   // From this many connections on, reads of the socket are at least `readGapMs` apart
   // (each read walks every peer slot), and the datagrams gather in the socket meanwhile;

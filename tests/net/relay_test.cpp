@@ -371,11 +371,19 @@ TEST_F(RelayTest, RecordsALittleLateForTheirRoomsRelayGoOutBeforeItsNextOne) {
   Stream(1, {3}, 1);
   tickAt(relay + 1);
   EXPECT_EQ(batchesToSecond(), Count(0, 1));
-  // Later than that it is early for the room's next relay, and waits for it.
+  // Later than that, yet far ahead of the room's next relay (a sender that stalled or
+  // keeps a clock of its own), it does not wait for the relay either.
+  const double gather = config_.lateGatherMs / 1000.0;
   now_ += tick / 4;
   Stream(1, {4}, 1);
   EXPECT_EQ(core_->RelayBetweenTicks(now_), 0u);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_ += gather), 1u);
+  EXPECT_EQ(batchesToSecond(), Count(0, 1));
+  // Just ahead of the relay, as senders on the room's clock come, it waits for it.
   tickAt(relay + 2);
+  now_ += tick - config_.earlyHoldMs / 1000.0 + 0.002;
+  Stream(1, {5}, 1);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_ += gather), 0u);
   EXPECT_EQ(batchesToSecond(), Count(0, 0));
   tickAt(relay + 3);
   EXPECT_EQ(batchesToSecond(), Count(1, 0));
