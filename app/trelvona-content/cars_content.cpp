@@ -475,18 +475,26 @@ json Call(const std::string& target, const std::string& component, const std::st
   return {{"target", target}, {"component", component}, {"method", method}, {"args", std::move(args)}};
 }
 
-json Label(const std::string& name, const std::string& text, float x, float y, int size = 40) {
+json Label(const std::string& name, const std::string& text, float x, float y, int size = 40, float width = 600) {
   return {{"name", name},
-          {"components", json::array({Rect(x, y, 600, 70), {{"type", "Text"}, {"text", text}, {"fontSize", size}}})}};
+          {"components", json::array({Rect(x, y, width, 70), {{"type", "Text"}, {"text", text}, {"fontSize", size}}})}};
+}
+
+// A button's caption fills its face, and no further.
+constexpr float kButtonWidth = 300, kButtonHeight = 90;
+json Caption(const std::string& name, const std::string& text) {
+  json caption = Label(name, text, 0, 0, 32, kButtonWidth);
+  caption["components"][0]["sizeDelta"] = json::array({kButtonWidth, kButtonHeight});
+  return caption;
 }
 
 json ButtonObject(const std::string& name, const std::string& caption, float x, float y, json calls,
                   const char* colour = "#303840") {
   return {{"name", name},
-          {"components", json::array({Rect(x, y, 300, 90),
+          {"components", json::array({Rect(x, y, kButtonWidth, kButtonHeight),
                                       {{"type", "Image"}, {"color", colour}},
                                       {{"type", "Button"}, {"onClick", std::move(calls)}}})},
-          {"children", json::array({Label("Label", caption, 0, 0, 32)})}};
+          {"children", json::array({Caption("Label", caption)})}};
 }
 
 json Slider(const std::string& name, float x, float y, float max) {
@@ -523,7 +531,7 @@ json Refusing(json buy, const std::string& self, const std::string& priceText) {
 json SelectWithCaptions(const std::string& name, float x, float y, json calls) {
   json b = ButtonObject(name, "", x, y, std::move(calls));
   b["active"] = false;
-  b["children"] = json::array({Label("SelectText", "SELECT", 0, 0, 32), Label("SelectedText", "SELECTED", 0, 0, 32)});
+  b["children"] = json::array({Caption("SelectText", "SELECT"), Caption("SelectedText", "SELECTED")});
   return b;
 }
 
@@ -547,6 +555,10 @@ json ColourEntry(const std::string& name, const std::string& hex, const std::str
   return {{"name", name}, {"components", components}};
 }
 
+// The longest paint list (nine colours) fits the scroll view's 940 units, left of the
+// figures column, with a gap between swatches.
+constexpr float kPaintSwatch = 94;
+
 json PaintLists() {
   json lists = json::array();
   for (auto& kind : kPaintKinds) {
@@ -561,9 +573,13 @@ json PaintLists() {
         info["camouflage"] = CamouflageTexture(number);
         info["camouflageName"] = c.name;
       }
-      entries.push_back(ColourEntry(c.name, c.hex, "ColorCustomization", info));
+      json entry = ColourEntry(c.name, c.hex, "ColorCustomization", info);
+      entry["components"][0]["sizeDelta"] = json::array({kPaintSwatch, kPaintSwatch});
+      entries.push_back(std::move(entry));
     }
-    lists.push_back({{"name", kind.list}, {"active", kind.type == 0}, {"children", InRow(std::move(entries), 0, 110)}});
+    lists.push_back({{"name", kind.list},
+                     {"active", kind.type == 0},
+                     {"children", InRow(std::move(entries), 0, kPaintSwatch + 10)}});
   }
   return lists;
 }
@@ -594,8 +610,10 @@ constexpr float kSwatchCentre = -130;
 json ColorPanel() {
   std::string panel = kCanvas + "/Customization/ColorPanel";
   std::string lists = panel + "/ScrollView/Lists/";
+  // The tabs span the swatch row below them, clear of the figures column on the right.
+  constexpr float kTabStep = 235, kTabWidth = 220;
   json tabs = json::array();
-  float x = -450;
+  float x = kSwatchCentre - kTabStep * static_cast<float>(kPaintKinds.size() - 1) / 2;
   for (auto& kind : kPaintKinds) {
     // A tab shows only its own list, and the panel then buys and previews from that list:
     // the scroll view follows whichever list is left shown.
@@ -606,8 +624,10 @@ json ColorPanel() {
     calls.push_back(Call(kController, "ColorCustomization", "ColorsObject", json::array({lists + kind.list})));
     calls.push_back(Call(kController, "ColorCustomization", "CheckColorType", json::array({kind.type})));
     calls.push_back(Call(panel, "ScrollRectTransform", "Check"));
-    tabs.push_back(ButtonObject(std::string(kind.list) + "Tab", kind.list, x, 300, std::move(calls)));
-    x += 300;
+    json tab = ButtonObject(std::string(kind.list) + "Tab", kind.list, x, 300, std::move(calls));
+    tab["components"][0]["sizeDelta"] = json::array({kTabWidth, kButtonHeight});
+    tabs.push_back(std::move(tab));
+    x += kTabStep;
   }
   json children = json::array();
   children.push_back({{"name", "Tabs"}, {"children", tabs}});
@@ -645,16 +665,17 @@ json ColorPanel() {
 json ColourSection(const std::string& name, const std::string& title, float y, json entries,
                    const std::string& component) {
   std::string self = kCanvas + "/Customization/WheelPanel/" + name;
-  json buy = Refusing(ButtonObject("BuyButton", "BUY", -200, y - 160,
+  // The price, then buy or select (never both), centred under the swatches they act on.
+  json buy = Refusing(ButtonObject("BuyButton", "BUY", kSwatchCentre, y - 160,
                                    json::array({Call(kController, component, "ColorPurchased")}), "#2E7D32"),
                       self + "/BuyButton", self + "/Price");
   buy["active"] = false;
   return {{"name", name},
           {"children", json::array({Label("Title", title, kSwatchCentre, y + 80),
                                     {{"name", "List"}, {"children", InRow(std::move(entries), y, 120, kSwatchCentre)}},
-                                    Label("Price", "", 0, y - 80),
+                                    Label("Price", "", kSwatchCentre, y - 80),
                                     buy,
-                                    SelectWithCaptions("SelectButton", 200, y - 160,
+                                    SelectWithCaptions("SelectButton", kSwatchCentre, y - 160,
                                                        json::array({Call(kController, component, "SelectButt")}))})}};
 }
 
@@ -689,13 +710,21 @@ int MostSpoilers() {
   return most;
 }
 
+// The spoiler tiles' row, below the back button and left of the figures column; the price
+// and buy or select centre under it.
+constexpr float kSpoilerRowCentre = -140, kSpoilerRowY = 280, kSpoilerTileWidth = 240, kSpoilerStep = 260;
+
 json SpoilerPanel() {
   json entries = json::array();
   auto entry = [&](const std::string& name, json call) {
     json e = ButtonObject(name, name == kNoSpoilerEntry ? "NONE" : name, 0, 0, json::array({std::move(call)}));
+    e["components"][0]["sizeDelta"] = e["children"][0]["components"][0]["sizeDelta"] =
+        json::array({kSpoilerTileWidth, kButtonHeight});
+    // The chosen tile is underlined along its whole width, below its caption.
     e["children"].push_back({{"name", "Highlight"},
                              {"active", false},
-                             {"components", json::array({{{"type", "Image"}, {"color", "#F2A900"}}})}});
+                             {"components", json::array({Rect(0, -39, kSpoilerTileWidth, 12),
+                                                         {{"type", "Image"}, {"color", "#F2A900"}}})}});
     // The highlight must be the first child.
     std::swap(e["children"][0], e["children"][1]);
     entries.push_back(e);
@@ -707,17 +736,18 @@ json SpoilerPanel() {
   }
   std::string panel = kCanvas + "/Customization/SpoilerPanel";
   json buy =
-      Refusing(ButtonObject("BuyButton", "BUY", -200, -280,
+      Refusing(ButtonObject("BuyButton", "BUY", kSpoilerRowCentre, -280,
                             json::array({Call(kController, "SpoilerCustomization", "SpoilerPurchased")}), "#2E7D32"),
                panel + "/BuyButton", panel + "/Price");
   buy["active"] = false;
   return {{"name", "SpoilerPanel"},
           {"active", false},
           {"children",
-           json::array({{{"name", "SpoilersContent"}, {"children", InRow(std::move(entries), 300, 320, -140)}},
-                        Label("Price", "", 0, -180),
+           json::array({{{"name", "SpoilersContent"},
+                         {"children", InRow(std::move(entries), kSpoilerRowY, kSpoilerStep, kSpoilerRowCentre)}},
+                        Label("Price", "", kSpoilerRowCentre, -180),
                         buy,
-                        SelectWithCaptions("SelectButton", 200, -280,
+                        SelectWithCaptions("SelectButton", kSpoilerRowCentre, -280,
                                            json::array({Call(kController, "SpoilerCustomization", "SelectButt")}))})}};
 }
 
@@ -768,7 +798,7 @@ json FigureRow(const std::string& name, const std::string& title, float y, float
 json GarageCanvas() {
   std::string c = kCanvas;
   json children = json::array();
-  children.push_back(Label("MoneyText", "00", -700, 480));
+  children.push_back(Label("MoneyText", "00", -700, 480, 40, 400));
   children.push_back(Label("GoldText", "00", -300, 480));
   // The currencies' icons left of the balances.
   for (auto [name, sprite, x] :
@@ -796,8 +826,8 @@ json GarageCanvas() {
   for (json row : {FigureRow("MaxSpeed", "TOP SPEED", 200, 300, " KM/H"),
                    FigureRow("Torque", "TORQUE", 150, 4500, " NM"), FigureRow("Brakes", "BRAKES", 100, 3500, " NM")})
     for (auto& part : row) figures.push_back(part);
-  figures.push_back(Label("MassText", "", 700, 50));
-  figures.push_back(Label("DriveChoiceText", "", 700, 0));
+  figures.push_back(Label("MassText", "", 700, 50, 40, 400));
+  figures.push_back(Label("DriveChoiceText", "", 700, 0, 40, 400));
   children.push_back({{"name", "Figures"}, {"children", figures}});
   json browseLeft = json::array(
       {Call(kController, "GarageController", "ToggleLeft"), Call(kController, "SpoilerCustomization", "LoadSpoiler")});

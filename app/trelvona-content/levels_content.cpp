@@ -564,6 +564,19 @@ json Rect(float x, float y, float w, float h) {
   return {{"type", "RectTransform"}, {"anchoredPosition", json::array({x, y})}, {"sizeDelta", json::array({w, h})}};
 }
 
+// A HUD widget placed from the canvas's middle, anchored instead to the corner (or the
+// side's middle) it lies towards, at the same place on a 1920 × 1080 canvas: on a screen
+// wider than that it keeps to its corner while the middle stays the middle.
+json InCorner(json widget) {
+  json& rect = widget["components"][0];
+  float x = rect["anchoredPosition"][0], y = rect["anchoredPosition"][1];
+  float ax = x < 0 ? 0.f : x > 0 ? 1.f : 0.5f, ay = y < 0 ? 0.f : y > 0 ? 1.f : 0.5f;
+  rect["anchorMin"] = json::array({ax, ay});
+  rect["anchorMax"] = json::array({ax, ay});
+  rect["anchoredPosition"] = json::array({x - (ax - 0.5f) * 1920, y - (ay - 0.5f) * 1080});
+  return widget;
+}
+
 json Label(const std::string& name, const std::string& text, float x, float y, float w, float h, int fontSize = 40,
            bool active = true) {
   json o = {{"name", name}};
@@ -756,15 +769,15 @@ json CityPanels() {
                                                {"EventIncreaseAmount", 50},
                                                {"speedCheckReward", 250}}})}};
   const std::string pause = "/PauseCanvas/PausePanel";
-  json hud =
-      Canvas("LevelHud",
-             json::array({PictureButton("PauseButton", "hud_pause", 860, 460,
-                                        {Call(pause, "PauseMenu", "Pause"), Call("/PauseCanvas", "ResPause", "Pause")},
-                                        120, 120),
-                          Label("CrashCount", "0/3", -520, 460, 240, 100, 48, false),
-                          {{"name", "ParkingSensorCanvas"},
-                           {"active", false},
-                           {"components", json::array({Rect(0, -380, 600, 200)})}}}));
+  json hud = Canvas(
+      "LevelHud",
+      json::array({InCorner(PictureButton(
+                       "PauseButton", "hud_pause", 860, 460,
+                       {Call(pause, "PauseMenu", "Pause"), Call("/PauseCanvas", "ResPause", "Pause")}, 120, 120)),
+                   InCorner(Label("CrashCount", "0/3", -520, 460, 240, 100, 48, false)),
+                   {{"name", "ParkingSensorCanvas"},
+                    {"active", false},
+                    {"components", json::array({Rect(0, -380, 600, 200)})}}}));
   json pausePanel = WithComponent(
       Panel("PausePanel",
             json::array({Label("Title", "PAUSED", 0, 300, 900, 120, 64),
@@ -803,7 +816,7 @@ json CityPanels() {
       "DriftCanvas",
       json::array({{{"name", "InGame"},
                     {"active", false},
-                    {"children", json::array({Label("StartTime", "0:00", -820, 340, 240, 80, 44),
+                    {"children", json::array({InCorner(Label("StartTime", "0:00", -820, 340, 240, 80, 44)),
                                               Label("TimeLeft", "TIMELEFT: 0", 0, 460, 500, 90, 48),
                                               Label("Score", "SCORE: 0/0", 0, 370, 600, 80, 44),
                                               Label("Goal", "", 0, 300, 1200, 60, 30)})}},

@@ -41,7 +41,7 @@ const std::map<std::string, int> kGlyphs = {
     {"north_west", 0xf1e2},     {"warning", 0xe002},       {"tune", 0xe429},
     {"flag", 0xe153},           {"public", 0xe80b},        {"car_repair", 0xea56},
     {"assignment", 0xe85d},     {"trending_up", 0xe8e5},   {"settings", 0xe8b8},
-    {"calendar_today", 0xe935}, {"redeem", 0xe8b1},
+    {"calendar_today", 0xe935}, {"redeem", 0xe8b1},        {"check_circle", 0xe86c},
 };
 
 // Where a glyph goes in its image, as fractions of the image from the top-left.
@@ -97,6 +97,8 @@ json Sprites() {
   s["money"] = s["icon_money"] = Picture("#00000000", json::array({Glyph("paid", "#22A010")}));
   s["gold"] = s["icon_gold"] = Picture("#00000000", json::array({Glyph("diamond", "#FFB800")}));
   s["icon_car"] = Picture("#00000000", json::array({Glyph("directions_car", "#4FA3FF")}));
+  // A daily reward already reached: a dark green tick on the tile's light grey.
+  s["reward_reached"] = Picture("#00000000", json::array({Glyph("check_circle", "#1B6E1B", kWhole)}));
   // Missions, by the counter they watch.
   const std::pair<const char*, const char*> missions[] = {{"CarMission", "directions_car"},
                                                           {"WheelMission", "album"},

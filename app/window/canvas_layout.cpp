@@ -121,7 +121,7 @@ void FindCanvases(GameObject& o, std::vector<std::pair<Canvas*, int>>& found, in
 
 }  // namespace
 
-std::vector<WidgetNode> CanvasLayout::Build(Engine& engine, const TextMeasure& measure) {
+std::vector<WidgetNode> CanvasLayout::Build(Engine& engine, const TextMeasure& measure, float width) {
   std::vector<std::pair<Canvas*, int>> canvases;
   int order = 0;
   for (GameObject* root : engine.Roots()) FindCanvases(*root, canvases, order);
@@ -133,7 +133,7 @@ std::vector<WidgetNode> CanvasLayout::Build(Engine& engine, const TextMeasure& m
   for (auto& entry : canvases) {
     Canvas* canvas = entry.first;
     Inherited top;
-    top.rect = {0, 0, kWidth, kHeight};
+    top.rect = {0, 0, width, kHeight};
     top.clip = top.rect;
     AddSubtree(*canvas->gameObject(), top, out, measure, true);
   }
@@ -143,13 +143,9 @@ std::vector<WidgetNode> CanvasLayout::Build(Engine& engine, const TextMeasure& m
 Letterbox::Letterbox(int windowWidth, int windowHeight) {
   float ww = static_cast<float>(std::max(1, windowWidth)), wh = static_cast<float>(std::max(1, windowHeight));
   const float aspect = CanvasLayout::kWidth / CanvasLayout::kHeight;
-  if (ww / wh > aspect) {
-    height = wh;
-    width = wh * aspect;
-  } else {
-    width = ww;
-    height = ww / aspect;
-  }
+  // A wider window widens the canvas to its shape; a narrower one keeps 16:9 between bars.
+  width = ww;
+  height = ww / wh > aspect ? wh : ww / aspect;
   x = (ww - width) * 0.5f;
   y = (wh - height) * 0.5f;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Where every widget of the active canvases sits, in draw order. Canvas units are
-// 1920 × 1080 with y up (the scene data's convention); Letterbox maps them to window
-// pixels (y down) inside the largest 16:9 area of the window.
+// 1920 × 1080 with y up (the scene data's convention); a window wider than 16:9 (a phone
+// in landscape) widens the canvas to its own shape at the same 1080 height, so what is
+// anchored to a side or a corner goes with it and what is centred stays centred.
+// Letterbox maps canvas units to window pixels (y down).
 #include <functional>
 #include <vector>
 
@@ -41,7 +43,8 @@ class CanvasLayout {
   // sibling order, so later nodes draw over earlier ones.
   // Texts with a ContentSizeFitter take the height `measure` gives (without one, a line
   // per line break).
-  static std::vector<WidgetNode> Build(Engine& engine, const TextMeasure& measure = {});
+  // `width` is the canvas's width in canvas units (Letterbox::canvasWidth for a window).
+  static std::vector<WidgetNode> Build(Engine& engine, const TextMeasure& measure = {}, float width = kWidth);
   // The rectangle an object gives inside `parent`: its RectTransform's, the parent's own for
   // a grouping object without one, the default RectTransform's for a widget without one.
   static CanvasRect Place(const GameObject& object, const CanvasRect& parent);
@@ -50,11 +53,15 @@ class CanvasLayout {
   static constexpr float kLineSpacing = 1.15f;  // line height as a multiple of the font size
 };
 
+// The window's area the canvas fills: the whole width of a window wider than 16:9, whose
+// canvas is widened to match; else the largest 16:9 area, with bars above and below.
 class Letterbox {
  public:
   Letterbox(int windowWidth, int windowHeight);
-  float x = 0, y = 0, width = 0, height = 0;  // the 16:9 area, window pixels from top-left
-  float scale() const { return width / CanvasLayout::kWidth; }
+  float x = 0, y = 0, width = 0, height = 0;  // window pixels from top-left
+  float scale() const { return height / CanvasLayout::kHeight; }
+  // The canvas's width in canvas units: 1920, or more in a wide window.
+  float canvasWidth() const { return width / scale(); }
   // Canvas units (y up) ↔ window pixels (y down).
   Vector2 ToWindow(Vector2 canvas) const;
   Vector2 ToCanvas(Vector2 window) const;

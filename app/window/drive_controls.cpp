@@ -30,7 +30,7 @@ const KeyBinding kKeys[] = {
     {"horn", {"H"}},
     {"camera", {"C"}},
     {"reset", {"R"}},
-    {"pause", {"Escape"}},
+    // Escape is the menus' back key, which pauses a drive through its pause button.
     // Gears: a tap on the gear control, or one gear straight away.
     {"gear", {"G"}},
     {"drive", {"E"}},
@@ -219,20 +219,9 @@ Component* DriveControls::FindWidget(Engine& engine, const std::string& action) 
   Component* controls = nullptr;
   for (GameObject* root : engine.Roots())
     if ((controls = FindComponentNamed(*root, kControlsComponent))) break;
-  if (controls) {
-    Fields f;
-    f.target = controls;
-    controls->Describe(f);
-    for (const char* name : binding->fields) {
-      FieldEntry* e = f.Find(name);
-      if (!e) continue;
-      Value v = e->access->Get();
-      GameObject* o = v.kind == Value::Kind::Object                     ? v.object
-                      : v.kind == Value::Kind::Component && v.component ? v.component->gameObject()
-                                                                        : nullptr;
-      if (Component* w = ActiveWidget(o)) return w;
-    }
-  }
+  if (controls)
+    for (const char* name : binding->fields)
+      if (Component* w = ActiveWidget(WidgetOps::ObjectField(controls, name))) return w;
   for (const char* name : binding->names)
     if (Component* w = ActiveWidget(engine.Find(name))) return w;
   return nullptr;

@@ -33,7 +33,7 @@ struct DriveState {
 class DriveControls {
  public:
   // What the keys held now (and those that went down this frame) ask for. Key names are
-  // SDL's ("Up", "W", "Left Shift", "Space", "Escape").
+  // SDL's ("Up", "W", "Left Shift", "Space").
   // A key that went down and up again within one frame counts as held for that frame.
   static DriveState FromKeys(const std::set<std::string>& held, const std::set<std::string>& pressed);
   // What the controller buttons pressed this frame ask for. Button names are SDL's

@@ -3,12 +3,14 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "app/window/canvas_pointer.h"
 #include "app/window/widget_ops.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/ui/button.h"
 #include "platform/engine/ui/scroll_rect.h"
 #include "platform/engine/ui/selectable.h"
 #include "platform/engine/ui/slider.h"
@@ -16,6 +18,8 @@
 namespace trelvona {
 
 namespace {
+
+const char* const kMainMenu = "MainMenuPanel";
 
 // What of the widget shows, inside the scroll views above it.
 CanvasRect Seen(const WidgetNode& n) { return n.rect.Intersect(n.clip); }
@@ -44,6 +48,29 @@ int ShownScrollView(const std::vector<WidgetNode>& layout, int node) {
   return -1;
 }
 
+// What a back key may press, most wanted first: what closes the panel or dialog on top
+// (the pause panel's resume among them), then a screen's way out to the main menu, then
+// the pause button of a drive. -1: not a way back. The buttons are known by their names in
+// the scenes and by the calls their clicks make, so what going back does stays theirs.
+int BackRank(GameObject& o) {
+  static const char* const kCloses[] = {"BackButton", "MapBackButton", "CloseButton", "Close", "OkButton"};
+  for (const char* name : kCloses)
+    if (o.name() == name) return 0;
+  auto* button = o.GetComponent<Button>();
+  auto calls = [button](const char* method) {
+    if (button)
+      for (auto& call : button->onClick.calls)
+        if (call.method == method) return true;
+    return false;
+  };
+  if (calls("Resume")) return 0;
+  for (auto& c : o.components())
+    if (std::strcmp(c->TypeName(), "MenuButton") == 0 && c->enabled())
+      if (GameObject* next = WidgetOps::ObjectField(c.get(), "nextMenu"); next && next->name() == kMainMenu) return 1;
+  if (calls("Pause")) return 2;
+  return -1;
+}
+
 }  // namespace
 
 bool MenuNavigator::Navigating(const std::vector<WidgetNode>& layout) {
@@ -65,6 +92,20 @@ std::vector<int> MenuNavigator::Controls(const std::vector<WidgetNode>& layout) 
       out.push_back(static_cast<int>(i));
   }
   return out;
+}
+
+int MenuNavigator::BackControl(const std::vector<WidgetNode>& layout) {
+  int best = -1, bestRank = std::numeric_limits<int>::max();
+  for (size_t i = 0; i < layout.size(); ++i) {
+    const WidgetNode& n = layout[i];
+    int rank = BackRank(*n.object);
+    // Of two equal ways back, the later one draws over the other: a dialog over its panel.
+    if (rank < 0 || rank > bestRank || !Usable(n)) continue;
+    CanvasRect r = Seen(n);
+    if (r.width() < 1 || r.height() < 1 || !CanvasPointer::Reaches(layout, n.object)) continue;
+    best = static_cast<int>(i), bestRank = rank;
+  }
+  return best;
 }
 
 MenuNavigator::Way MenuNavigator::WayOf(const std::set<std::string>& keys, const std::set<std::string>& pad) {
@@ -109,7 +150,14 @@ int MenuNavigator::Nearest(const std::vector<WidgetNode>& layout, const std::vec
 
 bool MenuNavigator::Step(Engine& engine, CanvasPointer& pointer, const std::vector<WidgetNode>& layout,
                          const std::set<std::string>& keysPressed, const std::set<std::string>& padPressed) {
-  if (pointer.editing() || !Navigating(layout)) return false;
+  if (pointer.editing()) return false;
+  const bool navigating = Navigating(layout);
+  if (keysPressed.count("Escape") || (navigating && padPressed.count("b"))) {
+    int back = BackControl(layout);
+    if (back >= 0) Click(engine, pointer, layout, back);
+    return back >= 0;
+  }
+  if (!navigating) return false;
   Way way = WayOf(keysPressed, padPressed);
   bool press = keysPressed.count("Return") || keysPressed.count("Keypad Enter") || keysPressed.count("Space") ||
                padPressed.count("a");
@@ -134,11 +182,15 @@ bool MenuNavigator::Step(Engine& engine, CanvasPointer& pointer, const std::vect
     }
     return true;
   }
-  // Pressed as a click in its middle, so buttons, toggles and fields all do what a tap does.
-  Vector2 middle = Middle(Seen(layout[static_cast<size_t>(at)]));
+  Click(engine, pointer, layout, at);
+  return true;
+}
+
+// Pressed as a click in its middle, so buttons, toggles and fields all do what a tap does.
+void MenuNavigator::Click(Engine& engine, CanvasPointer& pointer, const std::vector<WidgetNode>& layout, int node) {
+  Vector2 middle = Middle(Seen(layout[static_cast<size_t>(node)]));
   pointer.Down(engine, layout, CanvasPointer::kMouse, middle);
   pointer.Up(engine, layout, CanvasPointer::kMouse, middle);
-  return true;
 }
 
 // A focused entry of a scrolled list is brought into its view, as the wheel would.

@@ -42,6 +42,19 @@ bool WidgetOps::Hold(Component* c, float value) { return Invoke(c, "Hold", {Valu
 bool WidgetOps::Release(Component* c) { return Invoke(c, "Release", {}); }
 bool WidgetOps::Call(Component* c, const std::string& operation) { return Invoke(c, operation.c_str(), {}); }
 
+GameObject* WidgetOps::ObjectField(Component* c, const std::string& field) {
+  if (!c) return nullptr;
+  Fields f;
+  f.target = c;
+  c->Describe(f);
+  FieldEntry* e = f.Find(field);
+  if (!e) return nullptr;
+  Value v = e->access->Get();
+  if (v.kind == Value::Kind::Object) return v.object;
+  if (v.kind == Value::Kind::Component && v.component) return v.component->gameObject();
+  return nullptr;
+}
+
 bool WidgetOps::TakesSignedValue(const Component* c) {
   if (!c) return false;
   const char* t = c->TypeName();

@@ -21,6 +21,9 @@ class WidgetOps {
   static bool TakesSignedValue(const Component* c);
   // Calls a bound operation with no arguments; false when the component has none by that name.
   static bool Call(Component* c, const std::string& operation);
+  // The object a described field of the component points at, itself or through a component
+  // of it; nullptr when the field is missing, empty or holds something else.
+  static GameObject* ObjectField(Component* c, const std::string& field);
 };
 
 }  // namespace trelvona

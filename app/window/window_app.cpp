@@ -54,13 +54,13 @@ float Axis(SDL_GameController* c, SDL_GameControllerAxis a) {
 
 // An opaque picture over the whole canvas (the menu's background) hides every camera's
 // view, so the 3D scene under it is not drawn at all.
-bool SceneHidden(const std::vector<WidgetNode>& layout) {
+bool SceneHidden(const std::vector<WidgetNode>& layout, float canvasWidth) {
   for (auto& n : layout) {
     auto* img = n.object->GetComponent<Image>();
     if (!img || !img->enabled() || img->color.a < 1 || n.alpha < 1) continue;
     const CanvasRect& r = n.rect;
-    if (r.x0 <= 0 && r.y0 <= 0 && r.x1 >= CanvasLayout::kWidth && r.y1 >= CanvasLayout::kHeight && n.clip.x0 <= 0 &&
-        n.clip.y0 <= 0 && n.clip.x1 >= CanvasLayout::kWidth && n.clip.y1 >= CanvasLayout::kHeight)
+    if (r.x0 <= 0 && r.y0 <= 0 && r.x1 >= canvasWidth && r.y1 >= CanvasLayout::kHeight && n.clip.x0 <= 0 &&
+        n.clip.y0 <= 0 && n.clip.x1 >= canvasWidth && n.clip.y1 >= CanvasLayout::kHeight)
       return true;
   }
   return false;
@@ -415,7 +415,7 @@ void WindowApp::Session::AttachHooks() {
   runtime.hooks().screenRect = [this](GameObject* widget, float rect[4]) {
     Size size = Measure();
     Letterbox box(size.dw, size.dh);
-    for (auto& n : CanvasLayout::Build(engine, m.textMeasure)) {
+    for (auto& n : CanvasLayout::Build(engine, m.textMeasure, box.canvasWidth())) {
       if (n.object != widget) continue;
       Vector2 topLeft = box.ToWindow({n.rect.x0, n.rect.y1}), bottomRight = box.ToWindow({n.rect.x1, n.rect.y0});
       rect[0] = topLeft.x, rect[1] = topLeft.y, rect[2] = bottomRight.x, rect[3] = bottomRight.y;
@@ -428,7 +428,9 @@ void WindowApp::Session::AttachHooks() {
   runtime.properties()["$screen.texts"] = {
       [this] {
         std::string all;
-        for (auto& t : CanvasPainter::ShownTexts(CanvasLayout::Build(engine, m.textMeasure)))
+        Size size = Measure();
+        Letterbox box(size.dw, size.dh);
+        for (auto& t : CanvasPainter::ShownTexts(CanvasLayout::Build(engine, m.textMeasure, box.canvasWidth())))
           all += (all.empty() ? "" : "\n") + t;
         return Value::String(all);
       },
@@ -437,7 +439,7 @@ void WindowApp::Session::AttachHooks() {
     if (OverlayUp()) return "";
     Size size = Measure();
     Letterbox box(size.dw, size.dh);
-    auto layout = CanvasLayout::Build(engine, m.textMeasure);
+    auto layout = CanvasLayout::Build(engine, m.textMeasure, box.canvasWidth());
     WindowMouse mouse(engine, m.pointer, layout, box, size.dh);
     mouse.Button(0, true, {x, y});
     mouse.Button(0, false, {x, y});
@@ -457,7 +459,7 @@ void WindowApp::Session::Frame() {
   Uint64 frameStart = SDL_GetPerformanceCounter();
   Size size = Measure();
   Letterbox box(size.dw, size.dh);
-  auto layout = CanvasLayout::Build(engine, m.textMeasure);
+  auto layout = CanvasLayout::Build(engine, m.textMeasure, box.canvasWidth());
   tamper.Follow(engine.Service<ProfileAlerts>());
   bool blocked = OverlayUp();
   ReadEvents(size, box, layout, blocked);
@@ -691,7 +693,7 @@ void WindowApp::Session::RunExecLines() {
 }
 
 void WindowApp::Session::Draw(const Size& size, const Letterbox& box) {
-  auto layout = CanvasLayout::Build(engine, m.textMeasure);
+  auto layout = CanvasLayout::Build(engine, m.textMeasure, box.canvasWidth());
   glViewport(0, 0, size.dw, size.dh);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
@@ -700,7 +702,7 @@ void WindowApp::Session::Draw(const Size& size, const Letterbox& box) {
   const Camera* lookCamera = cameras.empty() ? nullptr : cameras.back();
   SceneLook look = SceneLook::For(engine, lookCamera ? lookCamera->backgroundColor : Color::Black(),
                                   lookCamera ? lookCamera->farClipPlane : 1000.f);
-  if (SceneHidden(layout)) cameras.clear();
+  if (SceneHidden(layout, box.canvasWidth())) cameras.clear();
   SceneCollector::Collect(engine, m.renderer.catalog(), look, items_, lights_);
   DrawScreenCameras(cameras, look, size);
   std::set<std::string> renderTextures = DrawTextureCameras(layout, box, look, size);

@@ -46,6 +46,19 @@ void Paint(GameObject* tile, bool buttonOn, Color image, Color number) {
   if (p.number) p.number->color = number;
 }
 
+// A reached tile reads as one beyond its grey: its tick (a child named "Reached", where the
+// tile has one) shows, and its amount takes the dark of its day number, as the reward's
+// own green or yellow would not read on the light grey. The tile on offer has no tick.
+constexpr const char* kReachedMark = "Reached";
+constexpr int kAmountChild = 2;
+
+void MarkReached(GameObject* tile, bool reached) {
+  if (GameObject* mark = tile->FindChild(kReachedMark)) mark->SetActive(reached);
+  if (!reached) return;
+  if (GameObject* amount = tile->GetChild(kAmountChild))
+    if (auto* text = amount->GetComponent<Text>()) text->color = kNumberDark;
+}
+
 bool ReadInt(const std::string& s, size_t at, size_t len, int& out) {
   if (at + len > s.size()) return false;
   out = 0;
@@ -146,6 +159,7 @@ void DailyRewardsManager::SetAllDays() {
 
 void DailyRewardsManager::Offer(GameObject* tile) {
   Paint(tile, true, kTileClaimable, kNumberDark);
+  MarkReached(tile, false);
   // The day repaints its amount for the tile it now lies on.
   if (auto* day = tile->GetComponent<Day>()) day->Set();
 }
@@ -171,11 +185,15 @@ void DailyRewardsManager::DailyCheck() {
   }
 
   int count = plain.GetInt(countKey);
-  for (int i = 0; i < tiles; ++i) Paint(daysParent->GetChild(i), false, kTileDark, Color::White());
+  for (int i = 0; i < tiles; ++i) {
+    Paint(daysParent->GetChild(i), false, kTileDark, Color::White());
+    MarkReached(daysParent->GetChild(i), false);
+  }
   for (int i = 0; i < count && i < tiles; ++i) {
     TileParts p = PartsOf(daysParent->GetChild(i));
     if (p.image) p.image->color = kTileReached;
     if (p.number) p.number->color = kNumberDark;
+    MarkReached(daysParent->GetChild(i), true);
   }
 
   if (sDate.empty()) return;

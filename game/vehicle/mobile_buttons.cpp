@@ -28,17 +28,29 @@ void Show(Component* widget, bool on) {
   if (widget) Show(widget->gameObject(), on);
 }
 
-// A widget on a canvas is placed by its rect; anything else by its transform.
+// A widget on a canvas is placed by its rect, the position counted from its anchors;
+// anything else by its transform.
 Vector3 WidgetPosition(const Component* widget) {
   if (auto* rect = widget->gameObject()->GetComponent<RectTransform>())
     return {rect->anchoredPosition.x, rect->anchoredPosition.y, 0};
   return widget->transform().position();
 }
-void PlaceWidget(Component* widget, const Vector3& at) {
-  if (auto* rect = widget->gameObject()->GetComponent<RectTransform>())
+struct Anchors {
+  Vector2 min{0.5f, 0.5f}, max{0.5f, 0.5f};
+  bool operator==(const Anchors&) const = default;
+};
+Anchors WidgetAnchors(const Component* widget) {
+  if (auto* rect = widget->gameObject()->GetComponent<RectTransform>()) return {rect->anchorMin, rect->anchorMax};
+  return {};
+}
+void PlaceWidget(Component* widget, const Vector3& at, const Anchors& anchors) {
+  if (auto* rect = widget->gameObject()->GetComponent<RectTransform>()) {
+    rect->anchorMin = anchors.min;
+    rect->anchorMax = anchors.max;
     rect->anchoredPosition = {at.x, at.y};
-  else
+  } else {
     widget->transform().set_position(at);
+  }
 }
 
 constexpr float kResetLift = 3;    // units straight up
@@ -88,7 +100,11 @@ VehicleSettings& MobileButtons::settings() {
 bool MobileButtons::MobileControls() { return settings().controllerType() == VehicleSettings::ControllerType::Mobile; }
 
 void MobileButtons::Start() {
-  if (brakeButton) orgBrakeButtonPos = WidgetPosition(brakeButton);
+  if (brakeButton) {
+    orgBrakeButtonPos = WidgetPosition(brakeButton);
+    Anchors own = WidgetAnchors(brakeButton);
+    orgBrakeAnchorMin_ = own.min, orgBrakeAnchorMax_ = own.max;
+  }
   CheckController();
   FindCar();
   hornCheck = false;
@@ -168,7 +184,9 @@ void MobileButtons::ArrangeWidgets(int kind) {
   // the returning widget to be hidden is not enough: a controller change shows every
   // widget at once, and the brake would stay on top of the left arrow.
   auto restoreBrake = [this] {
-    if (brakeButton && !(WidgetPosition(brakeButton) == orgBrakeButtonPos)) PlaceWidget(brakeButton, orgBrakeButtonPos);
+    const Anchors own{orgBrakeAnchorMin_, orgBrakeAnchorMax_};
+    if (brakeButton && !(WidgetPosition(brakeButton) == orgBrakeButtonPos && WidgetAnchors(brakeButton) == own))
+      PlaceWidget(brakeButton, orgBrakeButtonPos, own);
   };
   switch (kind) {
     case VehicleSettings::kTouchScreen:
@@ -185,7 +203,7 @@ void MobileButtons::ArrangeWidgets(int kind) {
       Show(joystick, false);
       ShowNos(NOSButton);
       // With the arrows gone the brake takes the left arrow's place.
-      if (brakeButton && leftButton) PlaceWidget(brakeButton, WidgetPosition(leftButton));
+      if (brakeButton && leftButton) PlaceWidget(brakeButton, WidgetPosition(leftButton), WidgetAnchors(leftButton));
       gyroInput = engine().input().acceleration().x * settings().gyroSensitivity;
       break;
     case VehicleSettings::kSteeringWheel:

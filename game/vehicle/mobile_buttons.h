@@ -64,6 +64,9 @@ class MobileButtons : public Component {
 
   VehicleSettings* controllerSettings_ = nullptr;
   int vehicleChangedId_ = 0, controllerChangedId_ = 0;
+  // The brake's own anchors beside orgBrakeButtonPos: the left arrow it stands in for is
+  // anchored to the other side of the screen.
+  Vector2 orgBrakeAnchorMin_{0.5f, 0.5f}, orgBrakeAnchorMax_{0.5f, 0.5f};
 };
 
 }  // namespace trelvona

@@ -56,7 +56,6 @@ TEST(DriveControls, KeyTableCoversTheDrivingKeys) {
   EXPECT_TRUE(Keys({}, {"H"}).horn);
   EXPECT_TRUE(Keys({}, {"C"}).camera);
   EXPECT_TRUE(Keys({}, {"R"}).reset);
-  EXPECT_TRUE(Keys({}, {"Escape"}).pause);
   EXPECT_TRUE(Keys({}, {"Z"}).leftIndicator);
   EXPECT_TRUE(Keys({}, {"X"}).rightIndicator);
   EXPECT_TRUE(Keys({}, {"F"}).hazard);
@@ -65,6 +64,7 @@ TEST(DriveControls, KeyTableCoversTheDrivingKeys) {
   EXPECT_TRUE(DriveControls::FromPadButtons({"dpleft"}).leftIndicator);
   EXPECT_TRUE(DriveControls::FromPadButtons({"dpright"}).rightIndicator);
   EXPECT_TRUE(DriveControls::FromPadButtons({"dpdown"}).hazard);
+  EXPECT_TRUE(DriveControls::FromPadButtons({"start"}).pause);
   // A tap whose press and release fell into one frame still presses the pedal.
   EXPECT_EQ(Keys({}, {"W"}).gas, 1);
 }

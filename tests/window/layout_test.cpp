@@ -188,7 +188,7 @@ TEST(CanvasLayout, CanvasGroupsMultiplyAlphaAndPassOnTheirBlocking) {
   EXPECT_TRUE(NodeOf(layout, panel)->raycastable);
 }
 
-TEST(Letterbox, KeepsSixteenByNineInsideAnyWindow) {
+TEST(Letterbox, KeepsSixteenByNineOrWidensTheCanvasToAWiderWindow) {
   Letterbox wide(1280, 720);
   EXPECT_FLOAT_EQ(wide.x, 0);
   EXPECT_FLOAT_EQ(wide.scale(), 1280.f / 1920.f);
@@ -204,8 +204,17 @@ TEST(Letterbox, KeepsSixteenByNineInsideAnyWindow) {
   Vector2 back = square.ToCanvas(square.ToWindow({300, 200}));
   EXPECT_NEAR(back.x, 300, 1e-3);
   EXPECT_NEAR(back.y, 200, 1e-3);
-  // A too-wide window gets bars left and right.
+  // A wider window is filled edge to edge by a canvas widened to its shape, 1080 units
+  // tall as ever: a 2400x1080 phone's canvas is 2400 units wide.
   Letterbox banner(3000, 720);
   EXPECT_FLOAT_EQ(banner.height, 720);
-  EXPECT_FLOAT_EQ(banner.x, (3000 - 1280) / 2.f);
+  EXPECT_FLOAT_EQ(banner.x, 0);
+  EXPECT_FLOAT_EQ(banner.width, 3000);
+  EXPECT_FLOAT_EQ(banner.canvasWidth(), 4500);
+  EXPECT_FLOAT_EQ(Letterbox(2400, 1080).canvasWidth(), 2400);
+  EXPECT_FLOAT_EQ(wide.canvasWidth(), 1920);
+  EXPECT_FLOAT_EQ(square.canvasWidth(), 1920);
+  Vector2 right = banner.ToWindow({4500, 0});
+  EXPECT_FLOAT_EQ(right.x, 3000);
+  EXPECT_FLOAT_EQ(right.y, 720);
 }

@@ -1,6 +1,7 @@
 // Menus by keyboard and gamepad alone, on the shipped scenes: the arrows and the d-pad
 // carry the focus to every button of the main menu, Enter or A presses it, and in the
-// city the same keys drive until the pause panel covers the driving controls.
+// city the same keys drive until the pause panel covers the driving controls. Escape and
+// B go back from every screen to where its own back button leads.
 #include "app/window/menu_navigator.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,95 @@ TEST_F(MenuNavigatorTest, WhileDrivingTheArrowsDriveAndThePausePanelTakesThemBac
   Press("Return");
   Line("expect /PauseCanvas/PausePanel.activeSelf == false");
   Line("expect $time.timeScale == 1");
+}
+
+// One press of the back key, then where the game must stand after it.
+struct BackStep {
+  const char* key;  // "Escape" on the keyboard, "b" on the pad
+  std::vector<std::string> lands;
+  bool pressed = true;  // whether the key found a button to press
+};
+struct BackWalk {
+  const char* screen;
+  std::vector<std::string> setup;
+  std::vector<BackStep> steps;
+};
+
+const char* const kHome = "expect @MenuManager.currentMenu.name == MainMenuPanel";
+
+std::vector<BackWalk> BackWalks() {
+  auto panel = [](const char* screen, const char* button, const char* key) {
+    return BackWalk{screen,
+                    {std::string("press /MenuCanvas/MainMenuPanel/") + button, "run 0.5"},
+                    {{key, {kHome, "expect /MenuCanvas/Balance.activeSelf == true"}}}};
+  };
+  const std::string wheels = "/GarageCanvas/Customization/WheelPanel";
+  const std::string paused = "expect /PauseCanvas/PausePanel.activeSelf == true";
+  const std::string running = "expect /PauseCanvas/PausePanel.activeSelf == false";
+  return {
+      // The main menu has no way back: the key presses nothing, and the game stays.
+      {"main menu", {}, {{"Escape", {kHome, "expect $scene.buildIndex == 0"}, false}, {"b", {kHome}, false}}},
+      panel("level select", "LevelSelectButton", "Escape"),
+      panel("free drive menu", "FreeDriveMenuButton", "b"),
+      panel("missions", "MissionsButton", "Escape"),
+      panel("progress", "ProgressButton", "b"),
+      panel("settings", "SettingsButton", "Escape"),
+      {"daily rewards", {"press /MenuCanvas/MainMenuPanel/DailyRewardsButton", "run 0.5"}, {{"b", {kHome}}}},
+      {"free rewards", {"press /MenuCanvas/MainMenuPanel/FreeRewardsButton", "run 0.5"}, {{"Escape", {kHome}}}},
+      // The garage closes an open customization panel first, then leaves.
+      {"garage",
+       {"key set secure WheelMission int 10", "press /MenuCanvas/MainMenuPanel/GarageButton", "run 0.5",
+        "press /GarageCanvas/CustomizationButtons/WheelButton", "run 0.3", "expect " + wheels + ".activeSelf == true"},
+       {{"Escape",
+         {"expect " + wheels + ".activeSelf == false", "expect @MenuManager.currentMenu.name == GarageCanvas",
+          "expect /GarageCanvas/CustomizationButtons.activeSelf == true"}},
+        {"b", {kHome}}}},
+      // The lobby: a sub-panel goes back to the login panel, which leaves the lobby.
+      {"lobby",
+       {"net host", "press /MenuCanvas/MainMenuPanel/OnlineButton", "run 3",
+        "press \"/Multiplayer Menu/LoginPanel/CreateRoomButton\"",
+        "expect \"/Multiplayer Menu/CreateRoomPanel.activeSelf\" == true"},
+       {{"Escape",
+         {"expect \"/Multiplayer Menu/CreateRoomPanel.activeSelf\" == false",
+          "expect \"/Multiplayer Menu/LoginPanel.activeSelf\" == true"}},
+        {"b", {kHome, "run 0.5", "expect \"/Multiplayer Menu.activeSelf\" == false"}}}},
+      // A level: Escape pauses and resumes through the pause button and the panel's resume;
+      // B drives the nitrous, so only the pause panel takes it.
+      {"parking level",
+       {"key set secure GameMode string Parking", "key set secure ParkingLevelID int 0", "scene 1", "run 1"},
+       {{"b", {running, "expect $time.timeScale == 1"}, false},
+        {"Escape", {paused, "expect $time.timeScale == 0"}},
+        {"Escape", {running, "expect $time.timeScale == 1"}},
+        {"Escape", {paused}},
+        {"b", {running, "expect $time.timeScale == 1"}}}},
+      // The full-screen map closes before anything pauses.
+      {"free drive map",
+       {"key set secure GameMode string FreeDrive", "scene 1", "run 1",
+        "press /ChallengesCanvas/Minimap/FullScreenButton",
+        "expect /ChallengesCanvas/MinimapFullScreen.activeSelf == true"},
+       {{"Escape", {"expect /ChallengesCanvas/MinimapFullScreen.activeSelf == false", running}}, {"Escape", {paused}}}},
+  };
+}
+
+TEST_F(MenuNavigatorTest, EscapeAndBGoBackFromEveryScreenAsItsOwnBackButtonDoes) {
+  for (const BackWalk& walk : BackWalks()) {
+    SCOPED_TRACE(walk.screen);
+    game_ = std::make_unique<ShippedGame>("nav");
+    nav_ = MenuNavigator();
+    pointer_ = CanvasPointer();
+    ASSERT_TRUE(game_->error().empty()) << game_->error();
+    bool ready = game_->Line("scene 0");
+    for (auto& line : walk.setup) ready = ready && game_->Line(line);
+    if (!ready) continue;
+    for (size_t i = 0; i < walk.steps.size(); ++i) {
+      const BackStep& step = walk.steps[i];
+      SCOPED_TRACE(std::string(step.key) + " number " + std::to_string(i + 1));
+      bool pad = std::string(step.key) == "b";
+      EXPECT_EQ(Press(step.key, pad), step.pressed);
+      game_->Line("run 0.5");
+      for (auto& line : step.lands) game_->Line(line);
+    }
+  }
 }
 
 }  // namespace
