@@ -2,8 +2,11 @@
 
 #include <hiredis/hiredis.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <set>
 #include <utility>
@@ -110,6 +113,24 @@ bool SplitHostPort(const std::string& text, std::string* host, int* port) {
 
 std::string Text(const redisReply* r) { return std::string(r->str, r->len); }
 
+// hiredis takes a command as separate pointers and lengths.
+struct Argv {
+  std::vector<const char*> argv;
+  std::vector<size_t> lens;
+  explicit Argv(const std::vector<std::string>& args) {
+    for (const auto& a : args) {
+      argv.push_back(a.data());
+      lens.push_back(a.size());
+    }
+  }
+  int count() const { return static_cast<int>(argv.size()); }
+};
+
+void* Command(redisContext* c, const std::vector<std::string>& args) {
+  Argv a(args);
+  return redisCommandArgv(c, a.count(), a.argv.data(), a.lens.data());
+}
+
 }  // namespace
 
 NodeDirectory::NodeDirectory(std::string redis, std::string advertise, double ttlSeconds, double reservationSeconds)
@@ -119,105 +140,63 @@ NodeDirectory::NodeDirectory(std::string redis, std::string advertise, double tt
       reservationMs_(static_cast<long long>(reservationSeconds * 1000)) {
   if (!SplitHostPort(redis, &redisHost_, &redisPort_))
     ServiceLog::Error("directory: \"" + redis + "\" is not HOST:PORT");
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // The first registration happens before the node takes players, as it did on the
+  // caller's thread.
+  Cycle(Clock());
+  thread_ = std::thread([this] { Work(); });
 }
 
 NodeDirectory::~NodeDirectory() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  Wake();
+  thread_.join();
   // A node that stops in order takes its rooms and users out of the directory at once.
-  if (command_) Update(nextRefresh_, {}, nullptr);
+  if (writer_) WriteLocal(nextRefresh_, {});
   for (auto users = users_; const auto& [user, status] : users) ReleaseUser(user);
   if (command_) redisFree(command_);
-  if (events_) redisFree(events_);
+  Disconnect();
+  if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-bool NodeDirectory::Connect(double now) {
-  if (command_) return true;
-  if (redisPort_ == 0 || now < nextConnect_) return false;
-  nextConnect_ = now + 1.0;
-  timeval timeout{0, 300 * 1000};
-  command_ = redisConnectWithTimeout(redisHost_.c_str(), redisPort_, timeout);
-  if (!command_ || command_->err) {
-    if (command_) redisFree(command_);
-    command_ = nullptr;
-    return false;
-  }
-  redisSetTimeout(command_, timeout);
-  Subscribe();
-  if (!events_) {
-    Disconnect();
-    return false;
-  }
-  ServiceLog::Info("directory: node " + nodeId_ + " at " + advertise_ + " registered with Redis at " + redisHost_ +
-                   ":" + std::to_string(redisPort_));
-  written_.clear();  // a restarted Redis has none of it
-  renewDue_.clear();
-  nextRefresh_ = nextRead_ = now;
-  return true;
+double NodeDirectory::Clock() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+redisContext* NodeDirectory::Open() const {
+  timeval timeout{0, 300 * 1000};
+  redisContext* c = redisConnectWithTimeout(redisHost_.c_str(), redisPort_, timeout);
+  if (!c || c->err) {
+    if (c) redisFree(c);
+    return nullptr;
+  }
+  redisSetTimeout(c, timeout);
+  return c;
+}
+
+// ---- the caller's side ----------------------------------------------------------------
 
 bool NodeDirectory::ConnectNow() {
   if (command_) return true;
-  // At most a few tries a second, so a Redis that is down costs the node little.
-  if (now_ < nextUrgentConnect_) return false;
+  if (redisPort_ == 0 || now_ < nextUrgentConnect_) return false;
   nextUrgentConnect_ = now_ + 0.2;
-  nextConnect_ = 0;
-  return Connect(now_);
+  command_ = Open();
+  return command_ != nullptr;
 }
 
-void NodeDirectory::Subscribe() {
-  timeval timeout{0, 300 * 1000};
-  events_ = redisConnectWithTimeout(redisHost_.c_str(), redisPort_, timeout);
-  if (events_ && !events_->err) {
-    redisSetTimeout(events_, timeout);
-    std::vector<std::string> args{"SUBSCRIBE", kLobbyChannel, NodeChannel(nodeId_)};
-    for (const auto& [user, n] : followed_) args.push_back(kStatusChannel + user);
-    std::vector<const char*> argv;
-    std::vector<size_t> lens;
-    for (auto& a : args) {
-      argv.push_back(a.data());
-      lens.push_back(a.size());
-    }
-    // The other channels' confirmations follow; Read passes over them.
-    Reply sub(redisCommandArgv(events_, static_cast<int>(argv.size()), argv.data(), lens.data()));
-    if (sub) return;
-  }
-  if (events_) redisFree(events_);
-  events_ = nullptr;
-}
-
-bool NodeDirectory::SubscribeTo(const std::string& channel, bool on) {
-  if (!events_) return false;
-  redisAppendCommand(events_, on ? "SUBSCRIBE %b" : "UNSUBSCRIBE %b", channel.data(), channel.size());
-  int done = 0;
-  while (!done)
-    if (redisBufferWrite(events_, &done) != REDIS_OK) {
-      Disconnect();
-      return false;
-    }
-  return true;
-}
-
-void NodeDirectory::Disconnect() {
-  if (command_) {
-    redisFree(command_);
-    ServiceLog::Warning("directory: lost Redis at " + redisHost_ + ":" + std::to_string(redisPort_) +
-                        ", trying again every second");
-  }
-  if (events_) redisFree(events_);
-  command_ = events_ = nullptr;
+void NodeDirectory::DropCommand() {
+  if (command_) redisFree(command_);
+  command_ = nullptr;
 }
 
 redisReply* NodeDirectory::Run(const std::vector<std::string>& args) {
-  if (!command_) return nullptr;
-  std::vector<const char*> argv;
-  std::vector<size_t> lens;
-  for (const auto& a : args) {
-    argv.push_back(a.data());
-    lens.push_back(a.size());
-  }
-  auto* r =
-      static_cast<redisReply*>(redisCommandArgv(command_, static_cast<int>(argv.size()), argv.data(), lens.data()));
+  if (!ConnectNow()) return nullptr;
+  auto* r = static_cast<redisReply*>(Command(command_, args));
   if (!r) {
-    Disconnect();
+    DropCommand();
     return nullptr;
   }
   if (r->type == REDIS_REPLY_ERROR) {
@@ -239,7 +218,7 @@ bool NodeDirectory::Claim(const std::string& room) {
 }
 
 NodeDirectory::Reservation NodeDirectory::Reserve(const ListedRoom& room, std::string* token) {
-  if (!command_) return Reservation::NoDirectory;
+  if (!ConnectNow()) return Reservation::NoDirectory;
   *token = RandomId() + RandomId();
   long long r = RunInteger({"EVAL", kReserveScript, "3", SeatsKey(room.name), ReservedKey(room.name),
                             ClaimKey(room.name), room.node, *token, std::to_string(reservationMs_)},
@@ -253,7 +232,7 @@ NodeDirectory::Reservation NodeDirectory::Reserve(const ListedRoom& room, std::s
 }
 
 bool NodeDirectory::TakeSeat(const std::string& room, const std::string& token, int seated, int maxPlayers) {
-  if (!command_) return true;
+  if (!ConnectNow()) return true;
   return RunInteger({"EVAL", kTakeSeatScript, "2", SeatsKey(room), ReservedKey(room), token, std::to_string(seated),
                      std::to_string(maxPlayers), std::to_string(ttlMs_)},
                     1) == 1;
@@ -303,19 +282,164 @@ std::vector<std::optional<std::string>> NodeDirectory::UserStatuses(const std::v
 }
 
 void NodeDirectory::Follow(const std::string& user) {
-  if (followed_[user]++ == 0) SubscribeTo(kStatusChannel + user, true);
+  if (followed_[user]++ == 0) PostFollowed();
 }
 
 void NodeDirectory::Unfollow(const std::string& user) {
   auto it = followed_.find(user);
   if (it == followed_.end() || --it->second > 0) return;
   followed_.erase(it);
-  SubscribeTo(kStatusChannel + user, false);
+  PostFollowed();
+}
+
+void NodeDirectory::PostFollowed() {
+  {
+    std::lock_guard lock(mutex_);
+    posted_.followed.clear();
+    for (const auto& [user, n] : followed_) posted_.followed.insert(user);
+    posted_.followedChanged = true;
+  }
+  Wake();
 }
 
 std::vector<NodeDirectory::Delivery> NodeDirectory::TakeDeliveries() { return std::exchange(deliveries_, {}); }
 
 bool NodeDirectory::Due(double now) { return now >= nextCheck_; }
+
+void NodeDirectory::Update(double now, const std::vector<ListedRoom>& local, std::vector<Change>* changes) {
+  nextCheck_ = now + 0.1;
+  now_ = now;
+  Found found;
+  {
+    std::lock_guard lock(mutex_);
+    posted_.fresh = true;
+    posted_.local = local;
+    posted_.users = users_;
+    std::swap(found, found_);
+  }
+  Wake();
+  if (found.remote) remote_ = std::move(*found.remote);
+  if (changes) changes->insert(changes->end(), found.changes.begin(), found.changes.end());
+  deliveries_.insert(deliveries_.end(), std::make_move_iterator(found.deliveries.begin()),
+                     std::make_move_iterator(found.deliveries.end()));
+}
+
+// ---- the directory's thread -----------------------------------------------------------
+
+void NodeDirectory::Wake() {
+  if (wakeFd_ < 0) return;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
+}
+
+void NodeDirectory::Work() {
+  while (true) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stop_) return;
+      if (posted_.fresh) {
+        posted_.fresh = false;
+        local_ = std::move(posted_.local);
+        localUsers_ = std::move(posted_.users);
+      }
+      if (posted_.followedChanged) {
+        posted_.followedChanged = false;
+        localFollowed_ = posted_.followed;
+      }
+    }
+    Cycle(Clock());
+    // Until the next post, an announcement or message on the channels, or the next
+    // refresh (renewals are due every few tenths of a second).
+    pollfd p[2] = {{wakeFd_, POLLIN, 0}, {events_ ? events_->fd : -1, POLLIN, 0}};
+    poll(p, 2, 100);
+    if (p[0].revents & POLLIN) {
+      uint64_t count = 0;
+      [[maybe_unused]] ssize_t n = read(wakeFd_, &count, sizeof count);
+    }
+  }
+}
+
+void NodeDirectory::Cycle(double now) {
+  if (!Connect(now)) {
+    LoseRemote();
+    return;
+  }
+  FollowChannels();
+  bool announced = Read();
+  if (writer_) WriteLocal(now, local_);
+  if (writer_ && (announced || now >= nextRead_)) {
+    nextRead_ = now + 1.0;
+    ReadRemote();
+  }
+  if (!writer_) LoseRemote();
+}
+
+bool NodeDirectory::Connect(double now) {
+  if (writer_) return true;
+  if (redisPort_ == 0 || now < nextConnect_) return false;
+  nextConnect_ = now + 1.0;
+  writer_ = Open();
+  if (!writer_ || !Subscribe()) {
+    Disconnect();
+    return false;
+  }
+  ServiceLog::Info("directory: node " + nodeId_ + " at " + advertise_ + " registered with Redis at " + redisHost_ +
+                   ":" + std::to_string(redisPort_));
+  written_.clear();  // a restarted Redis has none of it
+  renewDue_.clear();
+  nextRefresh_ = nextRead_ = now;
+  return true;
+}
+
+bool NodeDirectory::Subscribe() {
+  events_ = Open();
+  subscribed_.clear();
+  if (!events_) return false;
+  std::vector<std::string> args{"SUBSCRIBE", kLobbyChannel, NodeChannel(nodeId_)};
+  for (const std::string& user : localFollowed_) args.push_back(kStatusChannel + user);
+  // The other channels' confirmations follow; Read passes over them.
+  Reply sub(Command(events_, args));
+  if (!sub) return false;
+  subscribed_ = localFollowed_;
+  return true;
+}
+
+void NodeDirectory::FollowChannels() {
+  if (!events_ || subscribed_ == localFollowed_) return;
+  auto change = [&](const std::string& user, bool on) {
+    std::string channel = kStatusChannel + user;
+    redisAppendCommand(events_, on ? "SUBSCRIBE %b" : "UNSUBSCRIBE %b", channel.data(), channel.size());
+  };
+  for (const std::string& user : localFollowed_)
+    if (!subscribed_.count(user)) change(user, true);
+  for (const std::string& user : subscribed_)
+    if (!localFollowed_.count(user)) change(user, false);
+  int done = 0;
+  while (!done)
+    if (redisBufferWrite(events_, &done) != REDIS_OK) return Disconnect();
+  subscribed_ = localFollowed_;
+}
+
+void NodeDirectory::Disconnect() {
+  if (writer_) {
+    redisFree(writer_);
+    ServiceLog::Warning("directory: lost Redis at " + redisHost_ + ":" + std::to_string(redisPort_) +
+                        ", trying again every second");
+  }
+  if (events_) redisFree(events_);
+  writer_ = events_ = nullptr;
+  subscribed_.clear();
+}
+
+void NodeDirectory::LoseRemote() {
+  // Without the directory no other node's room can be joined; the lobby drops them
+  // until Redis is back.
+  if (read_.empty()) return;
+  std::lock_guard lock(mutex_);
+  for (auto& [name, room] : read_) found_.changes.push_back({room, true});
+  read_.clear();
+  found_.remote = read_;
+}
 
 bool NodeDirectory::Read() {
   if (!events_) return false;
@@ -326,6 +450,7 @@ bool NodeDirectory::Read() {
     return false;
   }
   bool announced = false;
+  std::vector<Delivery> deliveries;
   void* raw = nullptr;
   while (redisGetReplyFromReader(events_, &raw) == REDIS_OK && raw) {
     Reply r(raw);
@@ -343,33 +468,16 @@ bool NodeDirectory::Read() {
       std::string payload = Text(m->element[2]);
       size_t nl = payload.find('\n');
       if (nl != std::string::npos && payload.compare(0, nl, nodeId_) != 0)
-        deliveries_.push_back({channel.substr(kStatusChannel.size()), payload.substr(nl + 1)});
+        deliveries.push_back({channel.substr(kStatusChannel.size()), payload.substr(nl + 1)});
     } else {
-      deliveries_.push_back({"", Text(m->element[2])});
+      deliveries.push_back({"", Text(m->element[2])});
     }
+  }
+  if (!deliveries.empty()) {
+    std::lock_guard lock(mutex_);
+    for (auto& d : deliveries) found_.deliveries.push_back(std::move(d));
   }
   return announced;
-}
-
-void NodeDirectory::Update(double now, const std::vector<ListedRoom>& local, std::vector<Change>* changes) {
-  nextCheck_ = now + 0.1;
-  now_ = now;
-  if (!Connect(now)) {
-    if (!command_ && !remote_.empty()) {
-      // Without the directory no other node's room can be joined; the lobby drops them
-      // until Redis is back.
-      for (auto& [name, room] : remote_)
-        if (changes) changes->push_back({room, true});
-      remote_.clear();
-    }
-    return;
-  }
-  bool announced = Read();
-  if (command_) WriteLocal(now, local);
-  if (command_ && (announced || now >= nextRead_)) {
-    nextRead_ = now + 1.0;
-    ReadRemote(changes);
-  }
 }
 
 void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local) {
@@ -401,14 +509,9 @@ void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local)
   // the rooms that went, the announcement, the chat users.
   const std::string ttl = std::to_string(ttlMs_);
   size_t replies = 0;
-  auto append = [&](std::vector<std::string> args) {
-    std::vector<const char*> argv;
-    std::vector<size_t> lens;
-    for (auto& a : args) {
-      argv.push_back(a.data());
-      lens.push_back(a.size());
-    }
-    redisAppendCommandArgv(command_, static_cast<int>(argv.size()), argv.data(), lens.data());
+  auto append = [&](const std::vector<std::string>& args) {
+    Argv a(args);
+    redisAppendCommandArgv(writer_, a.count(), a.argv.data(), a.lens.data());
     ++replies;
   };
   if (refresh) append({"SET", "trelvona:node:" + nodeId_, advertise_, "PX", ttl});
@@ -429,7 +532,7 @@ void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local)
   if (announce) append({"PUBLISH", kLobbyChannel, nodeId_});
   size_t firstUser = replies;
   if (refresh)
-    for (const auto& [user, status] : users_) {
+    for (const auto& [user, status] : localUsers_) {
       append({"EVAL", kClaimScript, "1", UserKey(user), nodeId_, ttl});
       if (!status.empty()) append({"SET", UserStatusKey(user), status, "PX", ttl});
     }
@@ -437,7 +540,7 @@ void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local)
   std::vector<long long> results;
   for (size_t i = 0; i < replies; ++i) {
     void* raw = nullptr;
-    if (redisGetReply(command_, &raw) != REDIS_OK) return Disconnect();
+    if (redisGetReply(writer_, &raw) != REDIS_OK) return Disconnect();
     Reply r(raw);
     results.push_back(r && r.r->type == REDIS_REPLY_INTEGER ? r.r->integer : (r ? 1 : 0));
   }
@@ -462,16 +565,16 @@ void NodeDirectory::WriteLocal(double now, const std::vector<ListedRoom>& local)
   if (refresh) std::erase_if(renewDue_, [&](const auto& due) { return !present.count(due.first); });
   if (!refresh) return;
   size_t at = firstUser;
-  for (const auto& [user, status] : users_) {
+  for (const auto& [user, status] : localUsers_) {
     if (results[at] != 1) ServiceLog::Warning("directory: chat user \"" + user + "\" is claimed by another node");
     at += status.empty() ? 1 : 2;
   }
 }
 
-void NodeDirectory::ReadRemote(std::vector<Change>* changes) {
-  Reply names(redisCommand(command_, "SMEMBERS %s", kRoomIndex));
+void NodeDirectory::ReadRemote() {
+  Reply names(redisCommand(writer_, "SMEMBERS %s", kRoomIndex));
   if (!names || names.r->type != REDIS_REPLY_ARRAY) {
-    if (command_->err) Disconnect();
+    if (writer_->err) Disconnect();
     return;
   }
   std::map<std::string, ListedRoom> now;
@@ -481,7 +584,8 @@ void NodeDirectory::ReadRemote(std::vector<Change>* changes) {
     size_t n = std::min(chunk, names.r->elements - from);
     std::vector<std::string> keys{"MGET"};
     for (size_t i = 0; i < n; ++i) keys.push_back(EntryKey(Text(names.r->element[from + i])));
-    Reply entries(Run(keys));
+    Reply entries(Command(writer_, keys));
+    if (!entries.r) return Disconnect();
     if (!entries || entries.r->type != REDIS_REPLY_ARRAY || entries.r->elements != n) return;
     for (size_t i = 0; i < n; ++i) {
       const redisReply* e = entries.r->element[i];
@@ -498,21 +602,24 @@ void NodeDirectory::ReadRemote(std::vector<Change>* changes) {
   // An entry that expired leaves its name in the index; whoever reads it first takes it
   // out (its node puts it back with the next refresh if the room is alive after all).
   for (const std::string& name : stale)
-    redisAppendCommand(command_, "SREM %s %b", kRoomIndex, name.data(), name.size());
+    redisAppendCommand(writer_, "SREM %s %b", kRoomIndex, name.data(), name.size());
   for (size_t i = 0; i < stale.size(); ++i) {
     void* raw = nullptr;
-    if (redisGetReply(command_, &raw) != REDIS_OK) return Disconnect();
+    if (redisGetReply(writer_, &raw) != REDIS_OK) return Disconnect();
     freeReplyObject(raw);
   }
-  if (changes) {
-    for (auto& [name, room] : remote_)
-      if (!now.count(name)) changes->push_back({room, true});
-    for (auto& [name, room] : now) {
-      auto it = remote_.find(name);
-      if (it == remote_.end() || !(it->second == room)) changes->push_back({room, false});
-    }
+  std::vector<Change> changes;
+  for (auto& [name, room] : read_)
+    if (!now.count(name)) changes.push_back({room, true});
+  for (auto& [name, room] : now) {
+    auto it = read_.find(name);
+    if (it == read_.end() || !(it->second == room)) changes.push_back({room, false});
   }
-  remote_ = std::move(now);
+  read_ = std::move(now);
+  if (changes.empty()) return;
+  std::lock_guard lock(mutex_);
+  for (auto& c : changes) found_.changes.push_back(std::move(c));
+  found_.remote = read_;
 }
 
 std::string NodeDirectory::Encode(const ListedRoom& room) {

@@ -20,10 +20,19 @@
 // Chat users are claimed the same way (user ids are unique across nodes); messages for
 // a user go to its node's channel, and nodes subscribe to the status channels of the
 // users their own users follow.
+//
+// The refreshes, the rereads and the channels run on a thread of the directory's own,
+// with connections of their own, so the service's loop never waits for Redis on them:
+// Update hands the thread the node's rooms and takes what it found since. Claims, seat
+// reservations and chat messages need their answer at once and stay on the caller's
+// connection.
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/protocol/property_table.h"
@@ -54,7 +63,6 @@ class NodeDirectory {
 
   const std::string& nodeId() const { return nodeId_; }
   const std::string& advertise() const { return advertise_; }
-  bool connected() const { return command_ != nullptr; }
 
   // Claims the name for a new room of this node; false when another node holds it.
   // Only when Redis cannot be reached at all is the claim granted (the name is unique on
@@ -71,16 +79,17 @@ class NodeDirectory {
   // A reservation whose holder was refused after all (a wrong password).
   void ReturnSeat(const std::string& room, const std::string& token);
 
-  // Whether Update has work now: a change announced, or a refresh or reread due.
+  // Whether Update is due: ten times a second.
   bool Due(double now);
   struct Change {
     ListedRoom room;
     bool removed = false;
   };
-  // Writes this node's rooms (announcing those that changed or went) and, when due,
-  // rereads the other nodes' rooms; `changes` gets what the lobby must be told.
+  // Hands this node's rooms to the directory's thread, which writes them (announcing
+  // those that changed or went) and rereads the other nodes' rooms; `changes` gets what
+  // the lobby must be told of what it found since the last call.
   void Update(double now, const std::vector<ListedRoom>& local, std::vector<Change>* changes);
-  // Every other node's room, by name.
+  // Every other node's room, by name, as of the last Update.
   const std::map<std::string, ListedRoom>& remote() const { return remote_; }
 
   // Chat users. A claim that Redis cannot check is granted, as for rooms.
@@ -98,7 +107,7 @@ class NodeDirectory {
     std::string user;  // the followed user for a status, empty for a message to this node
     std::string payload;
   };
-  // What arrived for this node since the last call (read by Update).
+  // What arrived for this node, as of the last Update.
   std::vector<Delivery> TakeDeliveries();
 
   // The directory's entry encoding, for the tests of its decoder.
@@ -106,35 +115,79 @@ class NodeDirectory {
   static bool Decode(const std::string& bytes, ListedRoom* room);
 
  private:
-  bool Connect(double now);
-  // Right away (rather than at the next retry) when a claim needs an answer.
+  redisContext* Open() const;
+  // The caller's connection, made again when a claim needs it (a few tries a second at
+  // most, so a Redis that is down costs the node little).
   bool ConnectNow();
-  void Disconnect();
-  void Subscribe();
-  bool SubscribeTo(const std::string& channel, bool on);
-  bool Read();
-  // One command; null (and a dropped connection, on a socket error) when it failed.
+  void DropCommand();
+  void PostFollowed();
+  // One command on the caller's connection; null (and a dropped connection, on a socket
+  // error) when it failed.
   redisReply* Run(const std::vector<std::string>& args);
   long long RunInteger(const std::vector<std::string>& args, long long failed);
+
+  // The directory's thread and what only it touches.
+  void Work();
+  void Cycle(double now);
+  bool Connect(double now);
+  void Disconnect();
+  bool Subscribe();
+  void FollowChannels();
+  bool Read();
   void WriteLocal(double now, const std::vector<ListedRoom>& local);
-  void ReadRemote(std::vector<Change>* changes);
+  void ReadRemote();
+  void LoseRemote();
+  void Wake();
+  double Clock() const;
 
   std::string redisHost_;
   int redisPort_ = 0;
   std::string advertise_;
   std::string nodeId_;
   long long ttlMs_, reservationMs_;
+
+  // The caller's side.
   redisContext* command_ = nullptr;
-  redisContext* events_ = nullptr;  // subscribed to the lobby, this node's and followed channels
-  double now_ = 0, nextConnect_ = 0, nextUrgentConnect_ = 0, nextRefresh_ = 0, nextRead_ = 0, nextCheck_ = 0;
-  std::map<std::string, std::string> written_;  // this node's rooms as last written
-  // When each room's entry is next written again to renew it. Rooms are renewed apart,
-  // not all in one update: hundreds of room scripts at once hold the service's loop up.
-  std::map<std::string, double> renewDue_;
+  double now_ = 0, nextUrgentConnect_ = 0, nextCheck_ = 0;
   std::map<std::string, ListedRoom> remote_;
   std::map<std::string, std::string> users_;  // this node's chat users and their status
   std::map<std::string, int> followed_;
   std::vector<Delivery> deliveries_;
+
+  // The thread's side.
+  redisContext* writer_ = nullptr;  // refreshes and rereads
+  redisContext* events_ = nullptr;  // subscribed to the lobby, this node's and followed channels
+  double nextConnect_ = 0, nextRefresh_ = 0, nextRead_ = 0;
+  std::map<std::string, std::string> written_;  // this node's rooms as last written
+  // When each room's entry is next written again to renew it. Rooms are renewed apart,
+  // not all in one update, so no one refresh holds Redis up for long.
+  std::map<std::string, double> renewDue_;
+  std::map<std::string, ListedRoom> read_;  // the other nodes' rooms as last read
+  std::set<std::string> subscribed_;        // followed users whose channel events_ is on
+  std::vector<ListedRoom> local_;
+  std::map<std::string, std::string> localUsers_;
+  std::set<std::string> localFollowed_;
+  bool announced_ = false;
+
+  // Between the two, under mutex_.
+  struct Posted {
+    bool fresh = false;
+    std::vector<ListedRoom> local;
+    std::map<std::string, std::string> users;
+    bool followedChanged = false;
+    std::set<std::string> followed;
+  };
+  struct Found {
+    std::vector<Change> changes;
+    std::optional<std::map<std::string, ListedRoom>> remote;
+    std::vector<Delivery> deliveries;
+  };
+  std::mutex mutex_;
+  Posted posted_;
+  Found found_;
+  bool stop_ = false;
+  int wakeFd_ = -1;
+  std::thread thread_;
 };
 
 }  // namespace trelvona

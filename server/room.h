@@ -75,6 +75,9 @@ class Room {
   std::vector<int> roundFrom, lastRoundFrom;
   size_t roundWaiting = 0;  // owners of the last round who have yet to write in this one
   double roundStarted = 0;
+  // With a room clock: when the first of the records that go out before the room's next
+  // relay (late for the last one, or far ahead of the next) arrived; infinity when none.
+  double hurriedSince = std::numeric_limits<double>::infinity();
   // When the first seat of a player who left runs out; the tick skips rooms before then.
   double nextSeatExpiry = std::numeric_limits<double>::infinity();
   bool listDirty = true;  // the lobby has not seen the latest count, flags or properties

@@ -637,7 +637,10 @@ void RoomService::HandleStream(Session& s, std::span<const msg::StreamRecord> re
     auto offset = static_cast<uint32_t>(room.pendingBytes.size());
     room.pendingBytes.insert(room.pendingBytes.end(), record_.data(), record_.data() + record_.size());
     room.pending.push_back({s.actor, o.group, offset, static_cast<uint32_t>(record_.size()), now_});
-    if (SlotCount() == 1) JoinRound(room, s.actor);
+    if (SlotCount() == 1)
+      JoinRound(room, s.actor);
+    else if (!std::isfinite(room.hurriedSince) && NextRelayOf(room) - now_ > config_.earlyHoldMs / 1000.0)
+      Hurry(room);
   }
 }
 
@@ -680,8 +683,9 @@ double RoomService::RoundDue(const Room& room) const {
 }
 
 double RoomService::NextRoundDue() const {
+  if (SlotCount() != 1) return lateDue_;
   // Rounds open in time order and leave it only by closing, so the first is the oldest.
-  if (SlotCount() != 1 || roundsOpen_.empty()) return std::numeric_limits<double>::infinity();
+  if (roundsOpen_.empty()) return std::numeric_limits<double>::infinity();
   return RoundDue(*roundsOpen_.front());
 }
 
@@ -777,6 +781,7 @@ void RoomService::FlushLobby() {
 }
 
 void RoomService::Relay(Room& room, bool late) {
+  room.hurriedSince = std::numeric_limits<double>::infinity();
   if (room.pending.empty()) return;
   // Clients time their sends by the room's relay packets, so those that do not leave at
   // the relay say so.
@@ -823,14 +828,25 @@ size_t RoomService::SlotAt(double tickDue) const {
   return static_cast<size_t>((number % slots + slots) % slots);
 }
 
-template <typename M>
-void RoomService::StampRoomClock(M& m, const Room& room) const {
+double RoomService::NextRelayOf(const Room& room) const {
   const double tick = 1.0 / std::max(1, config_.tickRate);
   const auto slots = static_cast<int64_t>(SlotCount());
   // The room relays on the first tick after now whose number falls in its slot.
   int64_t next = static_cast<int64_t>(std::floor(now_ / tick)) + 1;
   next += ((static_cast<int64_t>(room.relaySlot) - next % slots) % slots + slots) % slots;
-  double until = std::max(0.0, static_cast<double>(next) * tick - now_);
+  return static_cast<double>(next) * tick;
+}
+
+void RoomService::Hurry(Room& room) {
+  room.hurriedSince = now_;
+  lateDue_ = std::min(lateDue_, now_ + config_.lateGatherMs / 1000.0);
+}
+
+template <typename M>
+void RoomService::StampRoomClock(M& m, const Room& room) const {
+  const auto slots = static_cast<int64_t>(SlotCount());
+  const double tick = 1.0 / std::max(1, config_.tickRate);
+  double until = std::max(0.0, NextRelayOf(room) - now_);
   m.hasClock = true;
   m.tickMicros = static_cast<uint32_t>(std::lround(static_cast<double>(slots) * tick * 1e6));
   m.untilRelayMicros = static_cast<uint32_t>(std::lround(until * 1e6));
@@ -858,11 +874,22 @@ void RoomService::Tick(double now) {
 
 size_t RoomService::RelayBetweenTicks(double now) {
   now_ = now;
-  const size_t slots = SlotCount();
-  if (slots == 1) return RelayRounds(now);
-  size_t packets = 0;
-  for (size_t back = 0; back < slots / 2; ++back) packets += RelaySlot((lastSlot_ + slots - back) % slots);
-  return packets;
+  if (SlotCount() == 1) return RelayRounds(now);
+  size_t before = stats_.streamPackets;
+  lateDue_ = std::numeric_limits<double>::infinity();
+  // A hair early, so a read woken for the moment never just misses it.
+  const double gather = config_.lateGatherMs / 1000.0 - 0.0002;
+  for (const std::vector<Room*>& slot : slotRooms_)
+    for (Room* room : slot) {
+      if (!std::isfinite(room->hurriedSince)) continue;
+      double due = room->hurriedSince + gather;
+      if (now_ < due) {
+        lateDue_ = std::min(lateDue_, due);
+        continue;
+      }
+      Relay(*room, true);
+    }
+  return stats_.streamPackets - before;
 }
 
 size_t RoomService::RelaySlot(size_t slot) {

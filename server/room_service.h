@@ -3,6 +3,7 @@
 // here: ownership of objects and streams, own player only, master-only scene loads and
 // room changes, room size, passwords.
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -183,6 +184,8 @@ class RoomService {
   void Relay(Room& room, bool late = false);
   // Relays the late records of the slot's rooms.
   size_t RelaySlot(size_t slot);
+  // Starts the wait of a room's records that go out before its next relay.
+  void Hurry(Room& room);
   void JoinRound(Room& room, int actor);
   bool RoundComplete(const Room& room) const;
   double RoundDue(const Room& room) const;
@@ -197,6 +200,8 @@ class RoomService {
   // the message being handled to the room's next relay.
   template <typename M>
   void StampRoomClock(M& m, const Room& room) const;
+  // When the room relays next on its clock, after now.
+  double NextRelayOf(const Room& room) const;
   size_t SlotCount() const;
   // Ticks are due at whole multiples of the tick length; the multiple picks the slot.
   size_t SlotAt(double tickDue) const;
@@ -227,6 +232,8 @@ class RoomService {
   double now_ = 0;                             // when the message being handled arrived, or the tick was due
   std::vector<std::vector<Room*>> slotRooms_;  // the rooms relaying on each slot's ticks
   size_t lastSlot_ = 0;                        // the slot of the latest tick
+  // When the first room's records that go out before its relay have waited for others.
+  double lateDue_ = std::numeric_limits<double>::infinity();
   std::vector<Room*> roundsOpen_;              // relaying every tick: rooms with records waiting
   // Reused for every record and relay packet, so the stream path keeps its buffers.
   WireWriter record_;

@@ -21,20 +21,28 @@ struct ServerConfig {
   size_t halfOpenPerAddress = 8;
   size_t halfOpenTotal = 128;
   double handshakeTimeoutSeconds = 1.0;
-  // Service ticks per second, and how often each room relays. Owners write at 10 per
-  // second; relaying every tick, a room's round of records goes out as soon as every
-  // owner has written, or once its first record waited `relayWaitMs`, so each client
-  // gets one stream packet per round. A room tick rate below the tick rate (a whole divisor of
-  // it) gives every room a tick of its own within the room tick (its slot) and tells
-  // clients when it comes, in the join and ping replies and by the relay packets
-  // themselves, so they send just before it and every client gets one packet per room
-  // tick; records that come a little late go out before the next room tick. See "Room
-  // service under load" for what each measured.
+  // Service ticks per second, and how often each room relays. By default a room relays
+  // once per the game's send interval (10 a second) on a tick of its own within the
+  // room tick (its slot), and tells its clients when that comes, in the join and ping
+  // replies and by the relay packets themselves; the game's client sends just before
+  // it, so each client gets one stream packet per room tick with every other car's
+  // record, and records that come a little late go out before the next room tick. With
+  // a room tick rate equal to the tick rate, rooms relay every tick instead, by rounds: a
+  // room's round of records goes out as soon as every owner has written, or once its
+  // first record waited `relayWaitMs`; clients sending on phases of their own then get a
+  // packet every 25 ms or so. See bench/net/README.md for what each measured.
   int tickRate = 30;
-  int roomTickRate = 30;
+  int roomTickRate = 10;
   // The longest a round of records waits for its owners. Longer rounds hold more records,
   // so fewer packets go out per player, but every record waits up to this long.
   double relayWaitMs = 25;
+  // With a room clock, a record that reaches its room more than `earlyHoldMs` before
+  // the room's next relay is off the room's clock (it came after the last relay, or its
+  // sender stalled or keeps a clock of its own): rather than wait for the relay, it
+  // waits `lateGatherMs` for others like it and they go out together, one packet per
+  // client.
+  double earlyHoldMs = 30;
+  double lateGatherMs = 8;
   // From this many connections on, reads of the socket are at least `readGapMs` apart
   // (each read walks every peer slot), and the datagrams gather in the socket meanwhile;
   // below it, requests are answered as they arrive.

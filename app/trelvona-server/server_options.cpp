@@ -22,6 +22,14 @@ void AddServiceFlags(CLI::App& app, ServerConfig& c) {
   app.add_option("--relay-wait-ms", c.relayWaitMs, "Longest a room's round of records waits for its owners, ms")
       ->check(CLI::Range(1.0, 200.0))
       ->capture_default_str();
+  app.add_option("--early-hold-ms", c.earlyHoldMs,
+                 "With a room clock, how long before its room's relay a record still waits for it, ms")
+      ->check(CLI::Range(0.0, 1000.0))
+      ->capture_default_str();
+  app.add_option("--late-gather-ms", c.lateGatherMs,
+                 "With a room clock, how long records late for their room's relay wait for others, ms")
+      ->check(CLI::Range(0.0, 100.0))
+      ->capture_default_str();
   app.add_option("--read-gap-ms", c.readGapMs, "Shortest time between reads of the socket with many connections, ms")
       ->check(CLI::Range(0.0, 50.0))
       ->capture_default_str();

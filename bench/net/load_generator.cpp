@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <enet/enet.h>
-#include <sys/epoll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "platform/net/protocol/enet_runtime.h"
 #include "platform/net/protocol/protocol.h"
 #include "platform/net/protocol/room_messages.h"
+#include "platform/net/room_clock.h"
 #include "platform/vehicle/vehicle_sync_record.h"
 
 namespace trelvona {
@@ -28,6 +28,10 @@ namespace {
 constexpr int kRoomSize = 12;
 constexpr int64_t kSendIntervalUs = 100000;   // the game's 10 records a second
 constexpr int64_t kPingIntervalUs = 5000000;  // the room client's own ping
+// The room client's first pings go a second apart, to find the round trip.
+constexpr int64_t kFirstPingsIntervalUs = 1000000;
+constexpr int kFirstPings = 5;
+constexpr int64_t kFrameUs = 16667;  // the game at 60 frames a second
 constexpr int64_t kBucketUs = 10;
 constexpr int64_t kCutoffUs = static_cast<int64_t>(LoadGenerator::kLateCutoffMs * 1000);
 constexpr size_t kBuckets = kCutoffUs / kBucketUs + 1;
@@ -41,13 +45,15 @@ constexpr int64_t kConnectSpacingUs = 55000;
 // handshake (it counts ENet's retries as new ones): the player tries again, as a
 // player would, this many times.
 constexpr int kConnectAttempts = 3;
-constexpr int64_t kFullServiceUs = 10000;  // every host is serviced at least this often, for ENet's timers
+constexpr int64_t kReadEveryUs = 1000;
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
 int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+double NowSeconds() { return static_cast<double>(NowUs()) * 1e-6; }
 
 double ThreadCpuNow() {
   timespec ts{};
@@ -60,6 +66,11 @@ std::string AddressText(uint32_t hostOrder) {
   char text[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &a, text, sizeof text);
   return text;
+}
+
+void SleepUntil(int64_t us) {
+  int64_t now = NowUs();
+  if (us > now) std::this_thread::sleep_for(std::chrono::microseconds(us - now));
 }
 
 enum class Stage { Waiting, Connecting, Connected, Welcomed, Streaming };
@@ -80,6 +91,10 @@ struct Player {
   int actor = 0;
   uint32_t view = 0, seq = 0;
   int64_t nextSend = kNever, nextPing = kNever;
+  int pingsSent = 0;
+  int64_t framePhase = 0;  // the game's frames fall on this plus whole frames
+  RoomClock clock;
+  int64_t lastSend = 0;
   uint64_t sentInWindow = 0;
   struct Sent {
     uint32_t seq = 0;
@@ -152,6 +167,7 @@ class Worker {
         firstSendDelay_.push_back(plan.phasesTogether
                                       ? together % kSendIntervalUs
                                       : std::uniform_int_distribution<int64_t>(0, kSendIntervalUs - 1)(rng));
+        p.framePhase = std::uniform_int_distribution<int64_t>(0, kFrameUs - 1)(rng);
         players_.push_back(p);
       }
     }
@@ -204,29 +220,23 @@ class Worker {
   }
 
   void Run() {
-    int ep = epoll_create1(0);
-    for (size_t i = 0; i < hosts_.size(); ++i) {
-      epoll_event e{};
-      e.events = EPOLLIN;
-      e.data.u64 = i;
-      epoll_ctl(ep, EPOLL_CTL_ADD, hosts_[i].host->socket, &e);
-    }
-    int64_t lastFull = 0;
-    std::array<epoll_event, 64> ready;
+    // The hosts are read every kReadEveryUs rather than waited on: a thread waiting on a
+    // socket is woken by whoever delivers into it, and on loopback that is the node's own
+    // send, which would charge the node for waking the players (a player's machine wakes
+    // its own thread on a network). Reads and sends are at most this much late.
+    int64_t nextRead = 0;
     while (!sh_.stop.load(std::memory_order_relaxed)) {
       int64_t now = NowUs();
       TrackWindowCpu(now);
       StartConnects(now);
       SendDue(now);
-      int n = epoll_wait(ep, ready.data(), static_cast<int>(ready.size()), 1);
-      for (int i = 0; i < n; ++i) Service(hosts_[ready[static_cast<size_t>(i)].data.u64]);
-      if (NowUs() - lastFull >= kFullServiceUs) {
+      if (now >= nextRead) {
         for (auto& h : hosts_) Service(h);
-        lastFull = NowUs();
+        nextRead = std::max(nextRead + kReadEveryUs, NowUs());
       }
+      SleepUntil(nextRead);
     }
     TrackWindowCpu(kNever);
-    close(ep);
     for (auto& p : players_)
       if (p.peer) enet_peer_disconnect_now(p.peer, 0);
     for (auto& h : hosts_) enet_host_flush(h.host);
@@ -291,12 +301,11 @@ class Worker {
     for (auto& p : players_) {
       if (p.stage != Stage::Streaming) continue;
       if (now >= p.nextPing) {
-        p.nextPing = now + kPingIntervalUs;
+        p.nextPing = now + (++p.pingsSent < kFirstPings ? kFirstPingsIntervalUs : kPingIntervalUs);
         SendReliable(p, msg::Encode(msg::Ping{static_cast<uint32_t>(now / 1000)}));
       }
-      if (now < p.nextSend) continue;
-      // The game client's rule: one interval on, or half of one from now after a stall.
-      p.nextSend = std::max(p.nextSend + kSendIntervalUs, now + kSendIntervalUs / 2);
+      if (!SendIsDue(p, now)) continue;
+      p.lastSend = now;
       SendRecord(p, now);
     }
     for (auto& h : hosts_)
@@ -304,6 +313,31 @@ class Worker {
         enet_host_flush(h.host);
         h.dirty = false;
       }
+  }
+
+  // The game client's rule: at the room's own rate, just before the room relays (one
+  // interval after the last send at the latest); on any other clock, one interval on,
+  // or half of one from now after a stall. Either way the send leaves on the first of
+  // the player's frames from that moment on.
+  bool SendIsDue(Player& p, int64_t now) {
+    constexpr double interval = static_cast<double>(kSendIntervalUs) * 1e-6;
+    if (sh_.plan->followRoomClock && p.clock.known() && std::abs(p.clock.interval() - interval) < 1e-3) {
+      double last = static_cast<double>(p.lastSend) * 1e-6;
+      double due = std::min(p.clock.NextSend(last + interval / 2, RoomClock::kSendAheadSeconds), last + interval);
+      if (now < FrameFrom(p, static_cast<int64_t>(std::ceil(due * 1e6)))) return false;
+      p.nextSend = now + kSendIntervalUs;
+      return true;
+    }
+    if (now < FrameFrom(p, p.nextSend)) return false;
+    p.nextSend = std::max(p.nextSend + kSendIntervalUs, now + kSendIntervalUs / 2);
+    return true;
+  }
+
+  // The first of the player's frames at or after `t`.
+  static int64_t FrameFrom(const Player& p, int64_t t) {
+    if (t == kNever) return kNever;
+    int64_t frames = (t - p.framePhase + kFrameUs - 1) / kFrameUs;
+    return p.framePhase + frames * kFrameUs;
   }
 
   // What a moving car's view writes: its sync record's bytes, the indicator and hazard
@@ -402,11 +436,23 @@ class Worker {
           return sh_.Fail(
               Describe(p) + ": seated as actor " + std::to_string(p.actor) + ", not one of a fresh room's 12", true);
         room.byActor[static_cast<size_t>(p.actor)] = static_cast<int>(&p - players_.data());
+        if (reply.hasClock) p.clock.Update(NowSeconds(), 0, reply.tickMicros / 1e6, reply.untilRelayMicros / 1e6);
         break;
       }
       case MsgType::SnapshotEnd: StartStreaming(p); break;
       case MsgType::StreamBatch:
+        if (p.stage == Stage::Streaming) p.clock.SawRelay(NowSeconds());
+        TakeRecords(room, in);
+        break;
       case MsgType::LateStreamBatch: TakeRecords(room, in); break;
+      case MsgType::Pong: {
+        msg::Pong pong = msg::Pong::Read(in);
+        auto nowMs = static_cast<uint32_t>(NowUs() / 1000);
+        if (in.ok() && pong.hasClock)
+          p.clock.Update(NowSeconds(), (nowMs - pong.clientMillis) / 1000.0, pong.tickMicros / 1e6,
+                         pong.untilRelayMicros / 1e6);
+        break;
+      }
       case MsgType::Refused: {
         auto m = msg::Refused::Read(in);
         return sh_.Fail(Describe(p) + ": refused by the node (" + std::to_string(m.code) + ", " + m.message + ")",
@@ -434,7 +480,7 @@ class Worker {
     SendReliable(p, msg::Encode(car));
     int64_t now = NowUs();
     p.nextSend = now + firstSendDelay_[static_cast<size_t>(&p - players_.data())];
-    p.nextPing = now + kPingIntervalUs;
+    p.nextPing = now;  // the room client pings as soon as it is connected
     p.stage = Stage::Streaming;
     sh_.streaming.fetch_add(1);
   }
@@ -473,11 +519,6 @@ class Worker {
   bool cpuStarted_ = false, cpuEnded_ = false;
   double cpuStart_ = 0, cpuEnd_ = 0;
 };
-
-void SleepUntil(int64_t us) {
-  int64_t now = NowUs();
-  if (us > now) std::this_thread::sleep_for(std::chrono::microseconds(us - now));
-}
 
 // The delay below which a share q of every expected delivery arrived; past the cutoff
 // when the late and lost ones make up more than 1 - q.

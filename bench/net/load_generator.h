@@ -25,6 +25,9 @@ struct LoadPlan {
   // some unreliable packets before they leave when the round trip grows. Off, no record
   // is dropped before it leaves the player.
   bool senderThrottle = true;
+  // Players time their sends by the room's clock as the game's client does (just before
+  // the room relays, when the room's tick is the send interval); off, each keeps its own.
+  bool followRoomClock = true;
   double joinTimeoutSeconds = 30;
   double warmupSeconds = 2;
   double measureSeconds = 5;

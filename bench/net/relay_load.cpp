@@ -234,10 +234,11 @@ int Main(const Options& o) {
     std::printf("    %s %s: given with --node-flag\n", extra.back().name.c_str(), extra.back().value.c_str());
   }
   std::printf(
-      "players: rooms of %d moving cars, each sending its state (sync record, lights, brake, horn) 10 times a second, "
-      "%s, and the room client's ping every 5 s; ENet's packet throttle on each player's peer %s; %d peers per "
-      "generator "
-      "host, each host on a loopback address of its own, on %d generator threads of this process\n",
+      "players: rooms of %d moving cars, each sending its state (sync record, lights, brake, horn) 10 times a second "
+      "on frames of its own (60 a second), timed by the room's clock as the game's client times them once it knows "
+      "it, before that %s, and the room client's pings (a second apart for the first five, then every 5 s); ENet's "
+      "packet throttle on each player's peer %s; %d peers per generator host, each host on a loopback address of "
+      "its own, read every millisecond, on %d generator threads of this process\n",
       kRoomSize,
       o.phasesTogether ? "a room's players within 12 ms of each other (--phases together)"
                        : "each on a phase of its own",

@@ -331,8 +331,10 @@ void Emission::OnSerializeView(SerializationStream& stream) {
   if (stream.IsWriting()) {
     auto state = [](GameObject* button) {
       ButtonState s;
-      if (auto* b = button ? button->GetComponent<PressingButton>() : nullptr)
+      if (auto* b = button ? button->GetComponent<PressingButton>() : nullptr) {
         s = {b->pressed, b->checkOn, b->checkOff};
+        b->PulseWritten();
+      }
       return s;
     };
     ButtonState l = state(leftIndicator), r = state(rightIndicator), h = state(hazardLights);

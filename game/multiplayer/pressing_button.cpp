@@ -42,16 +42,27 @@ void PressingButton::PressedButton() { pressed = !pressed; }
 
 void PressingButton::Switch(void (Emission::*on)(), void (Emission::*off)()) {
   Emission* e = CarEmission();
-  if (pressed) {
-    checkOn = true;
-    if (e) (e->*on)();
-    Invoke([this] { checkOn = false; }, kPulseSeconds);
-  } else {
-    checkOff = true;
-    if (e) (e->*off)();
-    Invoke([this] { checkOff = false; }, kPulseSeconds);
-  }
+  // A new switch ends the last one's pulse.
+  CancelInvoke();
+  checkOn = pressed;
+  checkOff = !pressed;
+  pulseWritten_ = pulseTimeUp_ = false;
+  if (e) (pressed ? (e->*on)() : (e->*off)());
+  Invoke(
+      [this] {
+        pulseTimeUp_ = true;
+        if (pulseWritten_) EndPulse();
+      },
+      kPulseSeconds);
 }
+
+void PressingButton::PulseWritten() {
+  if (!checkOn && !checkOff) return;
+  pulseWritten_ = true;
+  if (pulseTimeUp_) EndPulse();
+}
+
+void PressingButton::EndPulse() { checkOn = checkOff = false; }
 
 void PressingButton::LeftIndicator() { Switch(&Emission::LeftIndicatorOn, &Emission::LeftIndicatorOff); }
 void PressingButton::RightIndicator() { Switch(&Emission::RightIndicatorOn, &Emission::RightIndicatorOff); }

@@ -13,9 +13,6 @@
 
 namespace trelvona {
 namespace {
-// How long before the room's relay a record should reach the server: one frame of the
-// game at 60 per second, since the stream is sent from the frame after the moment is due.
-constexpr double kSendAheadSeconds = 0.02;
 // The ping keeps the shown ping and the room clock's round trip current; the relay
 // packets themselves keep the clock's phase, so it need not be frequent. A ping can
 // wait for the server's next read, and the clock takes the shortest round trip seen,
@@ -522,9 +519,13 @@ void RoomClient::SendStreams(double now) {
   // At the room's own rate the records go just before the room relays, so they all
   // leave in one packet per client instead of waiting up to a tick. The moment is asked
   // again every frame, so a clock corrected since the last send counts at once; half a
-  // tick on at least, so a clock that moved later cannot send twice in one.
+  // tick on at least, so a clock that moved later cannot send twice in one; and never
+  // more than one interval after the last send, since a state held for one interval (a
+  // switch's pulse) must reach a record.
   if (roomClock_.known() && std::abs(roomClock_.interval() - interval) < 1e-3) {
-    if (now < roomClock_.NextSend(lastSend_ + interval / 2, kSendAheadSeconds)) return;
+    double due =
+        std::min(roomClock_.NextSend(lastSend_ + interval / 2, RoomClock::kSendAheadSeconds), lastSend_ + interval);
+    if (now < due) return;
   } else {
     if (now < nextSend_) return;
     nextSend_ = std::max(nextSend_ + interval, now + interval * 0.5);

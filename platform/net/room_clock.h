@@ -10,6 +10,10 @@ namespace trelvona {
 
 class RoomClock {
  public:
+  // How long before the room's relay a record should reach the server: one frame of the
+  // game at 60 per second, since the stream is sent from the frame after the moment is due.
+  static constexpr double kSendAheadSeconds = 0.02;
+
   // `now` is when the server's message arrived, `roundTrip` the latest measured round
   // trip (0 when unknown), `interval` and `untilRelay` the server's figures in seconds.
   void Update(double now, double roundTrip, double interval, double untilRelay);

@@ -131,6 +131,7 @@ TEST_F(RelayTest, EachPlayerGetsEveryOtherRecordOnceInPacketsUnderTheBudget) {
       {"two records per owner in one tick", 4, 10, 2, 1},
       {"full room, large records", 12, 30, 1, 2},
   };
+  config_.roomTickRate = config_.tickRate;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     core_ = std::make_unique<ServerCore>(config_, out_);
@@ -182,6 +183,8 @@ std::pair<uint32_t, uint32_t> JoinReplyClock(const std::vector<uint8_t>& bytes) 
 }
 
 TEST_F(RelayTest, RelayingEveryTickARoundGoesOutWhenItsOwnersHaveAllWritten) {
+  config_.roomTickRate = config_.tickRate;
+  core_ = std::make_unique<ServerCore>(config_, out_);
   SeatPlayers(3);
   const double tick = 1.0 / config_.tickRate;
   // Stream packets per client since the last look, and the records they held.
@@ -355,20 +358,32 @@ TEST_F(RelayTest, RecordsALittleLateForTheirRoomsRelayGoOutBeforeItsNextOne) {
   tickAt(relay);
   ASSERT_EQ(batchesToSecond(), Count(1, 0));
 
-  // Just after the relay, between ticks: out at the next read, not a room tick later.
-  now_ += tick / 4;
+  // Just after the relay, between ticks: out at the first read after it waited a
+  // moment for others as late, not a room tick later.
+  now_ += tick / 8;
   Stream(1, {2}, 1);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_), 0u);
+  EXPECT_NEAR(core_->rooms().NextRoundDue(), now_ + config_.lateGatherMs / 1000.0, 0.001);
+  now_ += config_.lateGatherMs / 1000.0;
   core_->RelayBetweenTicks(now_);
   EXPECT_EQ(batchesToSecond(), Count(0, 1));
   // Arrived after the relay and before the next tick: that tick takes it.
   Stream(1, {3}, 1);
   tickAt(relay + 1);
   EXPECT_EQ(batchesToSecond(), Count(0, 1));
-  // Later than that it is early for the room's next relay, and waits for it.
+  // Later than that, yet far ahead of the room's next relay (a sender that stalled or
+  // keeps a clock of its own), it does not wait for the relay either.
+  const double gather = config_.lateGatherMs / 1000.0;
   now_ += tick / 4;
   Stream(1, {4}, 1);
   EXPECT_EQ(core_->RelayBetweenTicks(now_), 0u);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_ += gather), 1u);
+  EXPECT_EQ(batchesToSecond(), Count(0, 1));
+  // Just ahead of the relay, as senders on the room's clock come, it waits for it.
   tickAt(relay + 2);
+  now_ += tick - config_.earlyHoldMs / 1000.0 + 0.002;
+  Stream(1, {5}, 1);
+  EXPECT_EQ(core_->RelayBetweenTicks(now_ += gather), 0u);
   EXPECT_EQ(batchesToSecond(), Count(0, 0));
   tickAt(relay + 3);
   EXPECT_EQ(batchesToSecond(), Count(1, 0));
