@@ -601,8 +601,7 @@ void NodeDirectory::ReadRemote() {
   }
   // An entry that expired leaves its name in the index; whoever reads it first takes it
   // out (its node puts it back with the next refresh if the room is alive after all).
-  for (const std::string& name : stale)
-    redisAppendCommand(writer_, "SREM %s %b", kRoomIndex, name.data(), name.size());
+  for (const std::string& name : stale) redisAppendCommand(writer_, "SREM %s %b", kRoomIndex, name.data(), name.size());
   for (size_t i = 0; i < stale.size(); ++i) {
     void* raw = nullptr;
     if (redisGetReply(writer_, &raw) != REDIS_OK) return Disconnect();

@@ -234,7 +234,7 @@ class RoomService {
   size_t lastSlot_ = 0;                        // the slot of the latest tick
   // When the first room's records that go out before its relay have waited for others.
   double lateDue_ = std::numeric_limits<double>::infinity();
-  std::vector<Room*> roundsOpen_;              // relaying every tick: rooms with records waiting
+  std::vector<Room*> roundsOpen_;  // relaying every tick: rooms with records waiting
   // Reused for every record and relay packet, so the stream path keeps its buffers.
   WireWriter record_;
   WireWriter batch_;
