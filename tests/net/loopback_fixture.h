@@ -1,7 +1,11 @@
 #pragma once
 // A real server on a free loopback port and helpers that pump real clients until
 // something arrives or a short deadline passes.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +22,34 @@
 #include "server/game_log/service_log_to_game_log.h"
 
 namespace trelvona {
+
+// A loopback UDP port held open that never answers: a connect to it can only time out.
+// A stopped server's port would do the same until another test, running at the same time,
+// starts a server on it.
+class SilentPort {
+ public:
+  SilentPort() {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&at), size) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size) == 0)
+      port_ = ntohs(at.sin_port);
+  }
+  ~SilentPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  uint16_t port() const { return port_; }  // 0 when no port could be held
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
 
 // Records every event of one room client as a short line, plus what tests look at most.
 class RecordingCallbacks : public RoomCallbacks {

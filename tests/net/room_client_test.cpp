@@ -359,25 +359,22 @@ TEST_F(RoomClientTest, StatisticsPingAndBadAddresses) {
 }
 
 TEST_F(RoomClientTest, UnreachableServerEndsInConnectFailed) {
-  // A port nothing listens on: stop a server and reuse its port.
-  uint16_t dead = port();
-  server_->Stop();
+  SilentPort dead;
+  ASSERT_NE(dead.port(), 0);
   TestPlayer& p = NewPlayer("Lonely");
   p.client.SetConnectTimeout(1.0);
-  ASSERT_TRUE(p.client.ConnectToAddress("127.0.0.1", dead, "test"));
+  ASSERT_TRUE(p.client.ConnectToAddress("127.0.0.1", dead.port(), "test"));
   EXPECT_TRUE(PumpUntil([&] { return p.cb.Saw("disconnected:ConnectFailed"); }, 5.0));
   EXPECT_EQ(p.client.State(), ClientState::Disconnected);
 }
 
 TEST_F(RoomClientTest, SeveralNodesAreTriedInTurnUntilOneCanBeReached) {
   std::string live = "127.0.0.1:" + std::to_string(port());
-  // Ports nothing listens on: servers started and stopped.
+  SilentPort silent[2];
   std::vector<std::string> dead;
-  for (int i = 0; i < 2; ++i) {
-    EmbeddedServer gone(TestConfig());
-    ASSERT_TRUE(gone.Start(nullptr));
-    dead.push_back("127.0.0.1:" + std::to_string(gone.port()));
-    gone.Stop();
+  for (const SilentPort& s : silent) {
+    ASSERT_NE(s.port(), 0);
+    dead.push_back(s.address());
   }
   TestPlayer& roamer = NewPlayer("Roamer");
   roamer.client.SetConnectTimeout(0.5);
